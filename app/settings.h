@@ -1,0 +1,20 @@
+// The two values that survive from one run to the next, and the stop word.
+#pragma once
+
+struct Settings {
+    int windowMode;   // 0 full screen, any other value windowed
+    int fpsFlag;      // carried from the file and back; nothing acts on it
+    int stopRequest;  // non-zero ends the main loop; never in the file
+};
+
+constexpr const char* kSettingsSection = "Veldrake";
+constexpr const char* kSettingsFileName = "setting.ini";
+
+Settings* CreateSettings();
+void DestroySettings(Settings* settings);
+
+// Missing file, section or key: 0.
+void ReadSettings(Settings* settings, const char* path, const char* section);
+
+// FpsFlag first, then WindowMode, each "1" or "0". Failures are ignored.
+void WriteSettings(const Settings* settings, const char* path, const char* section);

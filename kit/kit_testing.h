@@ -1,0 +1,44 @@
+// The kit's test seam: a headless kit whose frame is memory a test reads
+// pixel by pixel, a clock the test sets, keys the test holds down and a
+// virtual joypad. Only tests and benchmarks include this.
+#pragma once
+
+#include <cstdint>
+
+// Call before KitStart: start without a window or display. Everything else
+// (images, text, drawing, input through the virtual joypad) works as usual.
+void KitUseHeadless(int headless);
+
+// The frame, kKitScreenWidth * kKitScreenHeight pixels, row by row, each
+// 0x00RRGGBB (the top byte is not part of the colour and reads 0).
+const std::uint32_t* KitFramePixels();
+std::uint32_t KitPixel(int x, int y);
+
+// Headless clock: KitClockMs returns the value set here, then adds the step
+// (0 unless set) so that a loop that reads the clock sees time pass.
+// KitSleepMs adds its argument. The value is kept to the low 31 bits.
+void KitTestSetClock(int ms);
+void KitTestSetClockStep(int msPerRead);
+
+// Headless keyboard: the keys held down, as a set of the bits below.
+enum KitTestKey : std::uint32_t {
+    kKeyDown = 1u << 0,
+    kKeyLeft = 1u << 1,
+    kKeyRight = 1u << 2,
+    kKeyUp = 1u << 3,
+    kKeyPad2 = 1u << 4,
+    kKeyPad4 = 1u << 5,
+    kKeyPad6 = 1u << 6,
+    kKeyPad8 = 1u << 7,
+    kKeyZ = 1u << 8,
+    kKeyX = 1u << 9,
+    kKeySpace = 1u << 10,  // a key the bench does not use
+};
+void KitTestHoldKeys(std::uint32_t keys);
+
+// Virtual joypad: attaches one with two axes and two buttons as the first
+// joypad. Axis values are SDL's raw -32768..32767. Returns 0 on success.
+int KitTestAttachPad();
+void KitTestSetPadAxis(int axis, int value);
+void KitTestSetPadButton(int button, int down);
+void KitTestDetachPad();

@@ -1,0 +1,148 @@
+// Veldrake boss plug-in contract.
+//
+// This is the one header a boss plug-in is built against, and the bench is
+// built against it too, so the records below are an interface between two
+// separately built binaries: never reorder, resize or add fields.
+//
+// Units and playfield
+//   Every position and size is a signed 32-bit integer in milli-pixels
+//   (1000 per screen pixel). (x, y) is the top-left corner of a sprite;
+//   x grows to the right and y downward. The bench turns a milli-pixel value
+//   into a screen pixel by dividing by 1000, truncating toward zero.
+//   The playfield is left 32000, top 16000, right 416000, bottom 464000
+//   (384 by 448 pixels) on a 640 by 480 screen.
+//
+// The records
+//   Shot, Player and Boss all begin with the same nine "entity" fields.
+//   active: 0 means out of play (not drawn, no hit box shown, not counted);
+//           any other value means in play.
+//   graphic: the address of an image-handle slot, never the handle itself.
+//           The bench reads the handle through this pointer every time it
+//           draws, so images loaded after the record was made still show.
+//   param / param2: free words. The bench shows a boss's param on its info
+//           panel and never writes it.
+//   shots / shotCount: the first of shotCount Shot records lying one after
+//           another. With shotCount 0 or less, shots is never read.
+//
+// The six operations, in the order the bench calls them
+//   DLL_Create(bossGraphic, bossShotGraphic)
+//       Once, at start, after the player exists and before any image is
+//       loaded: both slots still hold 0. Store bossGraphic as the boss's
+//       graphic and bossShotGraphic as every boss shot's graphic. Return a
+//       boss that stays valid until DLL_Destroy. The plug-in owns the boss
+//       and its shot array: allocate them here, not while frames run.
+//   DLL_GetGraphicPath()
+//       Once, right before the boss image is loaded. Return a path relative
+//       to the bench's working directory ("Image\\boss.png" or
+//       "Image/boss.png"); it need stay readable only until the load returns.
+//   DLL_GetShotGraphicPath()
+//       Once, right after that, before the boss-shot image is loaded.
+//   DLL_Update(boss, player)
+//       Every frame, after the player has moved and fired. The player and its
+//       shots are handed over writable: a boss may test and answer hits itself.
+//   DLL_UpdateShot(boss, player)
+//       Every frame, right after DLL_Update, before hit testing and drawing.
+//   DLL_Destroy(boss)
+//       Once, at shutdown, after the window is gone and the player has been
+//       released: do not touch the player here. Release the boss and its shots.
+//
+// Everything runs on one thread; a frame is one pass of the bench's loop,
+// about 58.8 a second. The bench reads the boss's and its shots' entity
+// fields every frame and draws whatever is in play.
+
+#ifndef VELDRAKE_BOSS_PLUGIN_H
+#define VELDRAKE_BOSS_PLUGIN_H
+
+#include <stddef.h>
+
+#if defined(__GNUC__)
+#define VELDRAKE_PLUGIN_EXPORT __attribute__((visibility("default")))
+#else
+#define VELDRAKE_PLUGIN_EXPORT
+#endif
+
+struct Shot {
+    int x;
+    int y;
+    int width;
+    int height;
+    int hitWidth;
+    int hitHeight;
+    int active;
+    int* graphic;
+    int param;
+    int param2;
+};
+
+struct Player {
+    int x;
+    int y;
+    int width;
+    int height;
+    int hitWidth;
+    int hitHeight;
+    int active;
+    int* graphic;
+    int param;
+    Shot* shots;
+    int shotCount;
+};
+
+// The same layout as Player, but its own type, so the compiler tells the
+// two characters apart in every signature.
+struct Boss {
+    int x;
+    int y;
+    int width;
+    int height;
+    int hitWidth;
+    int hitHeight;
+    int active;
+    int* graphic;
+    int param;
+    Shot* shots;
+    int shotCount;
+};
+
+VELDRAKE_PLUGIN_EXPORT Boss* DLL_Create(int* bossGraphic, int* bossShotGraphic);
+VELDRAKE_PLUGIN_EXPORT char* DLL_GetGraphicPath(void);
+VELDRAKE_PLUGIN_EXPORT char* DLL_GetShotGraphicPath(void);
+VELDRAKE_PLUGIN_EXPORT void DLL_Update(Boss* boss, Player* player);
+VELDRAKE_PLUGIN_EXPORT void DLL_UpdateShot(Boss* boss, Player* player);
+VELDRAKE_PLUGIN_EXPORT void DLL_Destroy(Boss* boss);
+
+// The layout is locked for the 64-bit Linux target: 32-bit int fields,
+// pointers at their native 8 bytes and alignment. A plug-in and a bench that
+// disagree here would read each other's fields as garbage, so make the
+// compiler refuse instead.
+static_assert(sizeof(int) == 4, "the records are made of 32-bit ints");
+static_assert(sizeof(void*) == 8, "this layout is for 64-bit targets");
+
+#define VELDRAKE_ENTITY_LAYOUT(T)                                      \
+    static_assert(offsetof(T, x) == 0, #T ".x");                        \
+    static_assert(offsetof(T, y) == 4, #T ".y");                        \
+    static_assert(offsetof(T, width) == 8, #T ".width");                \
+    static_assert(offsetof(T, height) == 12, #T ".height");             \
+    static_assert(offsetof(T, hitWidth) == 16, #T ".hitWidth");         \
+    static_assert(offsetof(T, hitHeight) == 20, #T ".hitHeight");       \
+    static_assert(offsetof(T, active) == 24, #T ".active");             \
+    static_assert(offsetof(T, graphic) == 32, #T ".graphic");           \
+    static_assert(offsetof(T, param) == 40, #T ".param")
+
+VELDRAKE_ENTITY_LAYOUT(Shot);
+VELDRAKE_ENTITY_LAYOUT(Player);
+VELDRAKE_ENTITY_LAYOUT(Boss);
+#undef VELDRAKE_ENTITY_LAYOUT
+
+static_assert(offsetof(Shot, param2) == 44, "Shot.param2");
+static_assert(sizeof(Shot) == 48, "Shot is 48 bytes; shot arrays step by it");
+
+static_assert(offsetof(Player, shots) == 48, "Player.shots");
+static_assert(offsetof(Player, shotCount) == 56, "Player.shotCount");
+static_assert(sizeof(Player) == 64, "Player is 64 bytes");
+
+static_assert(offsetof(Boss, shots) == 48, "Boss.shots");
+static_assert(offsetof(Boss, shotCount) == 56, "Boss.shotCount");
+static_assert(sizeof(Boss) == 64, "Boss is 64 bytes");
+
+#endif
