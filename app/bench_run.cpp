@@ -1,1 +1,98 @@
-// placeholder
+#include "app/bench_run.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/main_loop.h"
+#include "app/settings.h"
+#include "kit/kit.h"
+#include "sim/simulation.h"
+
+namespace {
+
+void* LoadStartupModule(const std::string& path) {
+    // The loader hands back the program itself for an empty path, which
+    // would let a bench with no module named start; that is a failed load.
+    if (path.empty()) {
+        std::fprintf(stderr,
+                     "veldrake: no start-up module given (usage: veldrake PATH-TO-LIBRARY)\n");
+        return nullptr;
+    }
+    void* module = dlopen(path.c_str(), RTLD_NOW);
+    if (!module) {
+        const char* reason = dlerror();
+        std::fprintf(stderr, "veldrake: cannot load the start-up module \"%s\": %s\n", path.c_str(),
+                     reason ? reason : "unknown reason");
+    }
+    return module;
+}
+
+// The directory current at start, however long; "." when it cannot be told,
+// which still names the same folder for the settings file.
+std::string CurrentDirectory() {
+    std::string dir(256, '\0');
+    for (;;) {
+        if (getcwd(dir.data(), dir.size())) return std::string(dir.c_str());
+        if (errno != ERANGE) return ".";
+        dir.resize(dir.size() * 2);
+    }
+}
+
+std::string PluginFileName() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&DLL_Create), &info) && info.dli_fname) return info.dli_fname;
+    return "libQuorvane.so";
+}
+
+}  // namespace
+
+std::string StartupModulePath(int argc, const char* const* argv) {
+    std::string path;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) path += ' ';
+        path += argv[i];
+    }
+    return path;
+}
+
+int RunBench(int argc, const char* const* argv) {
+    void* module = LoadStartupModule(StartupModulePath(argc, argv));
+    if (!module) return kExitStartFailed;
+
+    Settings* settings = CreateSettings();
+    const std::string settingsPath = SettingsPathFor(CurrentDirectory().c_str());
+    ReadSettings(settings, settingsPath.c_str(), kSettingsSection);
+
+    KitSelectWindowMode(settings->windowMode);
+    if (KitStart() == -1) {
+        std::fprintf(stderr, "veldrake: cannot start: %s\n", KitStartError());
+        return kExitStartFailed;  // the settings file stays as it was
+    }
+    KitSelectBackBuffer();
+
+    Simulation* simulation = CreateSimulation();
+    if (!SimulationBoss(simulation)) {
+        KitEnd();
+        std::fprintf(stderr, "veldrake: the boss plug-in %s made no boss (DLL_Create returned null)\n",
+                     PluginFileName().c_str());
+        DestroySimulation(simulation);
+        DestroySettings(settings);
+        dlclose(module);
+        return kExitNoBoss;
+    }
+    InitSimulation(simulation);
+
+    RunMainLoop(simulation, settings);
+
+    KitEnd();
+    WriteSettings(settings, settingsPath.c_str(), kSettingsSection);
+    DestroySettings(settings);
+    DestroySimulation(simulation);  // hands the boss back after the kit has ended
+    dlclose(module);
+    return kExitOk;
+}

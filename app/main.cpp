@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "app/bench_run.h"
+
+int main(int argc, char** argv) { return RunBench(argc, argv); }

@@ -1,1 +1,58 @@
-// placeholder
+#include "draw/scene.h"
+
+#include "kit/kit.h"
+#include "sim/entity.h"
+
+namespace {
+constexpr int kBackgroundX = 32;            // the playfield's left edge
+constexpr int kBackgroundWrapAt = 464;      // a copy whose top reached here...
+constexpr int kBackgroundRestartY = -428;   // ...jumps back above the other
+constexpr int kBackgroundStep = 4;          // pixels per frame
+
+// Two copies 448 pixels apart (modulo 896), so an image as tall as the
+// playfield joins itself without a seam.
+BackgroundScroll g_scroll{kBackgroundStartY1, kBackgroundStartY2};
+
+int NextScroll(int y) { return y < kBackgroundWrapAt ? y + kBackgroundStep : kBackgroundRestartY; }
+
+template <class E> void DrawEntity(const E* entity) {
+    if (entity->active == 0) return;
+    // The handle is read through the slot now, so an image loaded after the
+    // record was made is the one drawn.
+    KitDrawImage(MilliToPixel(entity->x), MilliToPixel(entity->y), *entity->graphic, 1);
+}
+
+template <class C> void DrawCharacterShots(const C* character) {
+    for (int i = 0; i < character->shotCount; ++i) DrawEntity(&character->shots[i]);
+}
+}  // namespace
+
+void LoadGraphics(GraphicTable* table) {
+    table->frame = KitLoadImage("Image\\frame.png", 0);
+    table->player = KitLoadImage("Image\\player.png", 0);
+    table->shot = KitLoadImage("Image\\shot.png", 0);
+    table->boss = KitLoadImage(DLL_GetGraphicPath(), 0);
+    table->bossShot = KitLoadImage(DLL_GetShotGraphicPath(), 0);
+    table->background = KitLoadImage("Image\\back_ground.png", 0);
+}
+
+void DrawFrame(const Simulation* simulation) {
+    KitDrawImage(0, 0, SimulationGraphics(simulation)->frame, 1);
+}
+
+void DrawBackground(const Simulation* simulation) {
+    g_scroll.y1 = NextScroll(g_scroll.y1);
+    g_scroll.y2 = NextScroll(g_scroll.y2);
+    const int handle = SimulationGraphics(simulation)->background;
+    KitDrawImage(kBackgroundX, g_scroll.y1, handle, 0);
+    KitDrawImage(kBackgroundX, g_scroll.y2, handle, 0);
+}
+
+void DrawSprite(const Shot* entity) { DrawEntity(entity); }
+void DrawSprite(const Player* entity) { DrawEntity(entity); }
+void DrawSprite(const Boss* entity) { DrawEntity(entity); }
+void DrawShots(const Player* character) { DrawCharacterShots(character); }
+void DrawShots(const Boss* character) { DrawCharacterShots(character); }
+
+BackgroundScroll CurrentBackgroundScroll() { return g_scroll; }
+void ResetBackgroundScroll() { g_scroll = BackgroundScroll{kBackgroundStartY1, kBackgroundStartY2}; }

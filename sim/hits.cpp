@@ -1,1 +1,29 @@
-// placeholder
+#include "sim/hits.h"
+
+#include "sim/simulation.h"
+
+namespace {
+HitTally g_tally;
+
+template <class C, class T> int CountHitsOn(const C* character, const T* shooter) {
+    int hits = 0;
+    for (int i = 0; i < shooter->shotCount; ++i) {
+        const Shot* shot = &shooter->shots[i];
+        // Every pair is tested; only a shot in play makes a hit worth showing.
+        if (IsHit(shot, character) && shot->active != 0) ++hits;
+    }
+    return hits;
+}
+}  // namespace
+
+void TestHits(const Simulation* simulation) {
+    const Player* player = SimulationPlayer(simulation);
+    const Boss* boss = SimulationBoss(simulation);
+    g_tally.bossHitsThisFrame = CountHitsOn(boss, player);
+    g_tally.playerHitsThisFrame = CountHitsOn(player, boss);
+    g_tally.bossHitsTotal += g_tally.bossHitsThisFrame;
+    g_tally.playerHitsTotal += g_tally.playerHitsThisFrame;
+}
+
+const HitTally* CurrentHitTally() { return &g_tally; }
+void ResetHitTally() { g_tally = HitTally{}; }

@@ -1,0 +1,17 @@
+// The bench from start-up to shutdown.
+#pragma once
+
+#include <string>
+
+constexpr int kExitOk = 0;
+constexpr int kExitStartFailed = -1;   // the process status is then 255
+constexpr int kExitNoBoss = 1;
+
+// The start-up module's path: the arguments after the program's name joined
+// by single spaces, taken verbatim (quotes included).
+std::string StartupModulePath(int argc, const char* const* argv);
+
+// Loads the start-up module, reads the settings, starts the kit, runs the
+// loop until the window is closed and shuts down in order. Returns the
+// process exit status; failures print one line on stderr.
+int RunBench(int argc, const char* const* argv);
