@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Veldrake needs that are not there yet.
+#   scripts/install-deps.sh          what building and running the bench needs
+#   scripts/install-deps.sh --tests  that, plus what the tests and benchmarks need
+set -euo pipefail
+
+packages=(g++ cmake make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
+          libfontconfig-dev fonts-dejavu-core zlib1g-dev)
+if [[ "${1:-}" == "--tests" ]]; then
+  packages+=(libgtest-dev googletest libbenchmark-dev xvfb xauth xdotool openbox libx11-dev
+             x11-utils binutils)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[[ $(id -u) -ne 0 ]] && sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,173 @@
+// The real bench on a virtual X screen: start-up, failures, full screen and
+// window, keys, closing as a user would, and the settings file afterwards.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "x_session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBuild = VELDRAKE_BUILD_DIR;
+const std::string kTools = VELDRAKE_TEST_TOOLS;
+
+class XEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { StartXSession(); }
+    void TearDown() override { StopXSession(); }
+};
+const auto* const kXEnvironment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
+
+// A run folder of its own for each test: the bench, a boss and Image/.
+class BenchE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        runDir_ = fs::temp_directory_path() /
+                  ("veldrake-e2e-" + std::string(::testing::UnitTest::GetInstance()
+                                                     ->current_test_info()
+                                                     ->name()) +
+                   "-" + std::to_string(getpid()));
+        fs::remove_all(runDir_);
+        fs::create_directories(runDir_);
+        fs::copy(kBuild + "/veldrake", runDir_ / "veldrake");
+        fs::copy(kBuild + "/Image", runDir_ / "Image", fs::copy_options::recursive);
+        UseBoss(kBuild + "/libQuorvane.so");
+    }
+    void TearDown() override {
+        if (bench_.pid > 0) WaitForExit(bench_, 0);
+        if (!HasFailure()) fs::remove_all(runDir_);
+    }
+    void UseBoss(const std::string& library) {
+        fs::copy(library, runDir_ / "libQuorvane.so", fs::copy_options::overwrite_existing);
+    }
+    std::string Dir() const { return runDir_.string(); }
+    std::string Settings() const { return ReadFile(Dir() + "/setting.ini"); }
+    std::string Stderr() const { return ReadFile(Dir() + "/stderr.txt"); }
+
+    void Start(const std::vector<std::string>& args, const char* display = getenv("DISPLAY")) {
+        std::vector<std::string> argv{Dir() + "/veldrake"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        bench_ = Spawn(argv, Dir(), display ? display : "");
+    }
+    unsigned long WaitForWindow() {
+        const unsigned long window = FindBenchWindow(10.0);
+        EXPECT_NE(window, 0ul) << "no window titled DxLib; stderr: " << Stderr();
+        return window;
+    }
+    int CloseAndWait(unsigned long window) {
+        EXPECT_EQ(std::system((kTools + "/close_window " + std::to_string(window)).c_str()), 0);
+        return WaitForExit(bench_, 10.0);
+    }
+
+    fs::path runDir_;
+    Process bench_;
+};
+
+TEST_F(BenchE2E, WindowModeOneOpensAWindowAndClosingEndsCleanly) {
+    WriteFile(Dir() + "/setting.ini", "; kept\n[Veldrake]\nWindowMode=2\n");
+    Start({"./libQuorvane.so"});
+    const unsigned long window = WaitForWindow();
+    ASSERT_NE(window, 0ul);
+    const Size size = WindowSize(window);
+    EXPECT_EQ(size.width, 640);
+    EXPECT_EQ(size.height, 480);
+    SleepSeconds(0.5);
+    EXPECT_EQ(CloseAndWait(window), 0) << Stderr();
+    EXPECT_EQ(Settings(), "; kept\n[Veldrake]\nWindowMode=1\nFpsFlag=0\n");
+    EXPECT_EQ(Stderr(), "");
+}
+
+TEST_F(BenchE2E, NoSettingsFileMeansFullScreenAndTheFileIsWrittenAtExit) {
+    Start({"./libQuorvane.so"});
+    const unsigned long window = WaitForWindow();
+    ASSERT_NE(window, 0ul);
+    SleepSeconds(1.0);  // the window manager takes a moment to make it full screen
+    const Size size = WindowSize(window);
+    EXPECT_EQ(size.width, 1024);
+    EXPECT_EQ(size.height, 768);
+    EXPECT_EQ(CloseAndWait(window), 0) << Stderr();
+    const std::string settings = Settings();
+    EXPECT_NE(settings.find("[Veldrake]"), std::string::npos) << settings;
+    ASSERT_NE(settings.find("FpsFlag=0"), std::string::npos) << settings;
+    ASSERT_NE(settings.find("WindowMode=0"), std::string::npos) << settings;
+    EXPECT_LT(settings.find("FpsFlag"), settings.find("WindowMode")) << "FpsFlag is written first";
+}
+
+TEST_F(BenchE2E, ArrowKeysMoveTheShipAndZFires) {
+    WriteFile(Dir() + "/setting.ini", "[Veldrake]\nWindowMode=1\n");
+    Start({"./libQuorvane.so"});
+    const unsigned long window = WaitForWindow();
+    ASSERT_NE(window, 0ul);
+    Capture("xdotool windowactivate --sync " + std::to_string(window) + " 2>/dev/null");
+    SleepSeconds(0.5);
+    // The player's panel, right of the playfield: line 0 x, line 1 y, line 2 shots.
+    const Picture before = Grab(window, Dir() + "/before.ppm");
+    const Picture still = Grab(window, Dir() + "/still.ppm");
+    ASSERT_EQ(before.width, 640);
+    EXPECT_TRUE(SameRegion(before, still, 448, 0, 640, 36)) << "nothing held, nothing changes";
+
+    Capture("xdotool keydown Left; sleep 0.4; xdotool keyup Left");
+    SleepSeconds(0.2);
+    const Picture moved = Grab(window, Dir() + "/moved.ppm");
+    EXPECT_FALSE(SameRegion(before, moved, 448, 0, 640, 12)) << "x changed";
+    EXPECT_TRUE(SameRegion(before, moved, 448, 12, 640, 24)) << "y did not";
+
+    Capture("xdotool keydown z; sleep 0.3");
+    const Picture firing = Grab(window, Dir() + "/firing.ppm");
+    Capture("xdotool keyup z");
+    EXPECT_FALSE(SameRegion(before, firing, 448, 24, 640, 36)) << "shots in play changed";
+
+    EXPECT_EQ(CloseAndWait(window), 0) << Stderr();
+}
+
+struct StartFailure {
+    const char* what;
+    std::vector<std::string> args;
+    bool noDisplay;
+    const char* message;
+};
+
+TEST_F(BenchE2E, StartUpFailuresEndWith255AndOneLineAndLeaveTheSettingsAlone) {
+    WriteFile(Dir() + "/not_a_library.so", "this is text\n");
+    const std::string settings = "[Veldrake]\nWindowMode=1\nFpsFlag=7\n";
+    const StartFailure cases[] = {
+        {"no argument", {}, false, "no start-up module"},
+        {"missing module", {"./missing.so"}, false, "missing.so"},
+        {"not a library", {"./not_a_library.so"}, false, "not_a_library.so"},
+        {"quoted path", {"\"./libQuorvane.so\""}, false, "\"./libQuorvane.so\""},
+        {"no display", {"./libQuorvane.so"}, true, "display"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(Dir() + "/setting.ini", settings);
+        Start(c.args, c.noDisplay ? "" : getenv("DISPLAY"));
+        EXPECT_EQ(WaitForExit(bench_, 10.0), 255) << c.what;
+        const std::string err = Stderr();
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ": " << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << c.what << ": one line: " << err;
+        EXPECT_EQ(Settings(), settings) << c.what;
+        EXPECT_EQ(FindBenchWindow(0.0), 0ul) << c.what;
+    }
+}
+
+TEST_F(BenchE2E, APlugInMissingAnExportStopsTheBenchBeforeItStarts) {
+    UseBoss(kTools + "/missing_export/libQuorvane.so");
+    Start({"./libQuorvane.so"});
+    EXPECT_NE(WaitForExit(bench_, 10.0), 0);
+    EXPECT_NE(Stderr().find("DLL_UpdateShot"), std::string::npos) << Stderr();
+    EXPECT_FALSE(fs::exists(Dir() + "/setting.ini"));
+}
+
+TEST_F(BenchE2E, APlugInThatMakesNoBossIsNamedAndTheBenchShutsDown) {
+    UseBoss(kTools + "/null_boss/libQuorvane.so");
+    Start({"./libQuorvane.so"});
+    EXPECT_EQ(WaitForExit(bench_, 10.0), 1);
+    const std::string err = Stderr();
+    EXPECT_NE(err.find("libQuorvane.so made no boss"), std::string::npos) << err;
+    EXPECT_EQ(FindBenchWindow(0.0), 0ul);
+}
+
+}  // namespace
