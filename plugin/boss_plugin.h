@@ -49,6 +49,40 @@
 // Everything runs on one thread; a frame is one pass of the bench's loop,
 // about 58.8 a second. The bench reads the boss's and its shots' entity
 // fields every frame and draws whatever is in play.
+//
+// A frame, in order: the player moves, the player's shots move (a new one
+// fired from the player's centre), DLL_Update, DLL_UpdateShot, the bench's
+// hit test, then drawing back to front (frame, background, player, boss,
+// player shots, boss shots) and the overlay (hit boxes, info panels) on top.
+// So whatever the two updates leave in the records is what this frame tests
+// and shows.
+//
+// Hit boxes
+//   An entity's hit box is left x + (width - hitWidth) / 2, right
+//   x + (width + hitWidth) / 2, top y + (height - hitHeight) / 2, bottom
+//   y + (height + hitHeight) / 2 (integer halves, truncated toward zero).
+//   Two boxes hit when a.left < b.right, b.left < a.right, a.top < b.bottom
+//   and b.top < a.bottom: boxes that only touch do not hit. The bench tests
+//   every player shot against the boss and every boss shot against the player
+//   but only counts the hits for its overlay: no shot leaves play and nothing
+//   loses health. A boss that wants to take damage tests the player's shots
+//   itself in DLL_Update (the player's shots are 8000 by 8000 with a 6000 by
+//   6000 hit box, and move 16000 up a frame).
+//
+// For authors
+//   - Build against this header; never copy the records into your own code.
+//     The bench binds the six by their C++ names, which encode these exact
+//     signatures: do not wrap them in extern "C" or change a parameter type.
+//   - Build with hidden visibility (-fvisibility=hidden); the six are marked
+//     for export below and nothing else of yours needs to be seen.
+//   - Keep your state behind the Boss you return, e.g. a struct whose first
+//     member is the Boss, found again from the Boss* the bench hands back.
+//     Globals survive from one DLL_Create to the next.
+//   - graphic is the slot pointer you were handed, never *slot.
+//   - shotCount must not exceed the records shots points at; the bench steps
+//     through them by whole Shot records (sizeof(Shot) is fixed below).
+//   - Allocate in DLL_Create, release in DLL_Destroy; nothing per frame.
+//   - DLL_Destroy may not touch the player: it is gone by then.
 
 #ifndef VELDRAKE_BOSS_PLUGIN_H
 #define VELDRAKE_BOSS_PLUGIN_H

@@ -1,51 +1,61 @@
-// Minimal sample boss: one record with a fixed shot array, drifting side to
-// side. (To be grown into the full sample boss.)
-#include <cstdlib>
+// Quorvane, the sample boss: the six operations the bench binds. Each one
+// only finds the boss's state behind the Boss* and hands it to the part that
+// does the work.
+#include <new>
 
+#include "boss_hits.h"
+#include "boss_motion.h"
 #include "boss_plugin.h"
+#include "boss_state.h"
+#include "patterns.h"
+#include "shot_pool.h"
 
-namespace {
-constexpr int kShotCount = 64;
-int g_frame = 0;
-}
+using quorvane::State;
+using quorvane::StateOf;
 
 Boss* DLL_Create(int* bossGraphic, int* bossShotGraphic) {
-    Boss* boss = static_cast<Boss*>(std::calloc(1, sizeof(Boss)));
-    Shot* shots = static_cast<Shot*>(std::calloc(kShotCount, sizeof(Shot)));
-    if (!boss || !shots) {
-        std::free(boss);
-        std::free(shots);
-        return nullptr;
-    }
-    boss->x = 192000;
-    boss->y = 48000;
-    boss->width = boss->height = 64000;
-    boss->hitWidth = boss->hitHeight = 48000;
-    boss->active = 1;
-    boss->graphic = bossGraphic;
-    boss->shots = shots;
-    boss->shotCount = kShotCount;
-    for (int i = 0; i < kShotCount; ++i) {
-        shots[i].width = shots[i].height = 16000;
-        shots[i].hitWidth = shots[i].hitHeight = 8000;
-        shots[i].graphic = bossShotGraphic;
-    }
-    return boss;
+    // The state, the boss and its whole shot pool are one block, made here
+    // once; frames only ever reuse it.
+    State* state = new (std::nothrow) State{};
+    if (state == nullptr) return nullptr;
+    quorvane::SetUpState(*state, bossGraphic, bossShotGraphic);
+    return &state->boss;
 }
 
-char* DLL_GetGraphicPath() { return const_cast<char*>("Image\\quorvane_boss.png"); }
-char* DLL_GetShotGraphicPath() { return const_cast<char*>("Image\\quorvane_shot.png"); }
+// The bench reads a backslash as '/', so the paths stay as a Windows author
+// would write them.
+char* DLL_GetGraphicPath(void) { return const_cast<char*>("Image\\quorvane_boss.png"); }
+char* DLL_GetShotGraphicPath(void) { return const_cast<char*>("Image\\quorvane_shot.png"); }
 
-void DLL_Update(Boss* boss, Player*) {
-    ++g_frame;
-    const int phase = g_frame % 240;
-    boss->x += phase < 120 ? 1000 : -1000;
+void DLL_Update(Boss* boss, Player* player) {
+    if (boss == nullptr) return;
+    State& state = StateOf(boss);
+
+    // Move first, so hits are judged where the bench will draw the boss.
+    // The entry fires nothing, and neither does the frame that ends it.
+    const bool flying = state.phase != quorvane::Phase::Entering;
+    if (flying) {
+        quorvane::StepPath(state);
+    } else if (quorvane::StepEntry(state)) {
+        state.phase = quorvane::Phase::AimedVolleys;
+        state.phaseFrame = 0;
+    }
+
+    quorvane::TakeHits(state, player);
+    if (state.health <= 0) {
+        quorvane::RestartState(state);
+        return;
+    }
+    if (flying) quorvane::StepPhase(state, player);
+    boss->param = state.health;
 }
 
-void DLL_UpdateShot(Boss*, Player*) {}
+void DLL_UpdateShot(Boss* boss, Player*) {
+    if (boss == nullptr) return;
+    quorvane::MoveShots(StateOf(boss));
+}
 
 void DLL_Destroy(Boss* boss) {
-    if (!boss) return;
-    std::free(boss->shots);
-    std::free(boss);
+    if (boss == nullptr) return;
+    delete &StateOf(boss);
 }

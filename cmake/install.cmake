@@ -1,0 +1,85 @@
+# What `cmake --install` lays out under the prefix:
+#
+#   <libdir>/veldrake/             the run folder: veldrake, libQuorvane.so and
+#                                  Image/ side by side (run the bench from here)
+#   <includedir>/veldrake/         boss_plugin.h, the one header a boss needs
+#   <libdir>/cmake/Veldrake/       the CMake package: Veldrake::BossPlugin
+#   <libdir>/pkgconfig/veldrake.pc the same for plain Makefiles
+#   <datadir>/veldrake/boss-template/  the smallest complete boss, to copy
+#   <docdir>/writing-a-boss.md
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(VELDRAKE_INSTALL_RUNDIR "${CMAKE_INSTALL_LIBDIR}/veldrake" CACHE STRING
+  "Run folder under the prefix: the bench, its boss and Image/ side by side")
+set(VELDRAKE_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/Veldrake" CACHE STRING
+  "Where the Veldrake CMake package goes under the prefix")
+mark_as_advanced(VELDRAKE_INSTALL_RUNDIR VELDRAKE_INSTALL_CMAKEDIR)
+
+# ---- the run folder ---------------------------------------------------------
+
+# The bench finds its boss through RUNPATH $ORIGIN, so the two must stay in one
+# folder; its images are read relative to the working directory, so Image/
+# sits there too.
+install(TARGETS veldrake Quorvane
+  RUNTIME DESTINATION ${VELDRAKE_INSTALL_RUNDIR} COMPONENT bench
+  LIBRARY DESTINATION ${VELDRAKE_INSTALL_RUNDIR} COMPONENT bench)
+foreach(image_dir ${CMAKE_SOURCE_DIR}/assets/Image ${CMAKE_SOURCE_DIR}/bosses/quorvane/Image)
+  if(EXISTS ${image_dir})
+    install(DIRECTORY ${image_dir}/ DESTINATION ${VELDRAKE_INSTALL_RUNDIR}/Image
+      COMPONENT bench FILES_MATCHING PATTERN "*.png")
+  endif()
+endforeach()
+
+# ---- the boss author's kit --------------------------------------------------
+
+install(FILES ${CMAKE_SOURCE_DIR}/plugin/boss_plugin.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/veldrake COMPONENT dev)
+
+# Only an include path: a boss links nothing of the bench, it is bound by the
+# bench when the bench loads.
+add_library(veldrake_boss_plugin INTERFACE)
+target_include_directories(veldrake_boss_plugin INTERFACE
+  $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/plugin>
+  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/veldrake>)
+target_compile_features(veldrake_boss_plugin INTERFACE cxx_std_11)
+set_target_properties(veldrake_boss_plugin PROPERTIES EXPORT_NAME BossPlugin)
+add_library(Veldrake::BossPlugin ALIAS veldrake_boss_plugin)
+
+install(TARGETS veldrake_boss_plugin EXPORT VeldrakeTargets COMPONENT dev)
+install(EXPORT VeldrakeTargets NAMESPACE Veldrake::
+  DESTINATION ${VELDRAKE_INSTALL_CMAKEDIR} COMPONENT dev)
+
+configure_package_config_file(
+  ${CMAKE_SOURCE_DIR}/cmake/VeldrakeConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/cmake/VeldrakeConfig.cmake
+  INSTALL_DESTINATION ${VELDRAKE_INSTALL_CMAKEDIR}
+  PATH_VARS VELDRAKE_INSTALL_RUNDIR CMAKE_INSTALL_INCLUDEDIR)
+# The records are laid out for 64-bit targets, so the version file's check
+# that the consumer's pointer size matches stays on.
+write_basic_package_version_file(
+  ${CMAKE_BINARY_DIR}/cmake/VeldrakeConfigVersion.cmake
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  ${CMAKE_BINARY_DIR}/cmake/VeldrakeConfig.cmake
+  ${CMAKE_BINARY_DIR}/cmake/VeldrakeConfigVersion.cmake
+  DESTINATION ${VELDRAKE_INSTALL_CMAKEDIR} COMPONENT dev)
+
+# pkg-config: the prefix is worked out from where the .pc file lies, so the
+# file stays right under any `cmake --install --prefix`.
+file(RELATIVE_PATH VELDRAKE_PC_TO_PREFIX
+  /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" VELDRAKE_PC_TO_PREFIX "${VELDRAKE_PC_TO_PREFIX}")
+configure_file(${CMAKE_SOURCE_DIR}/cmake/veldrake.pc.in
+  ${CMAKE_BINARY_DIR}/cmake/veldrake.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/cmake/veldrake.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/bosses/template/
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/veldrake/boss-template COMPONENT dev
+  PATTERN "build*" EXCLUDE)
+if(EXISTS ${CMAKE_SOURCE_DIR}/docs/writing-a-boss.md)
+  install(FILES ${CMAKE_SOURCE_DIR}/docs/writing-a-boss.md
+    DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT dev)
+endif()
