@@ -1,1 +1,324 @@
-// placeholder
+// The INI reader and writer. The file is read whole into memory and split into
+// lines; a write splices the new text into that copy and swaps the result in
+// with rename(), so readers only ever see the old file or the new one.
+//
+// Format choices:
+// - Lines end in LF or CRLF; one '\r' before the '\n' is not part of the line.
+// - "[name]" (blanks allowed before '[') opens a section; the name runs to the
+//   last ']' on the line and is trimmed. A '[' line without ']' opens nothing.
+// - A line whose first non-blank character is ';' or '#' is a comment.
+// - "key=value" splits at the first '='; key and value are trimmed. A line
+//   without '=' holds no key. Lines before the first section are in none.
+// - Names match without regard to ASCII case. When a section or a key appears
+//   more than once, the first one is the one read and written.
+#include "app/profile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    }
+    return true;
+}
+
+// [begin, end) of `text` without its blanks at either side.
+void Trim(const std::string& text, size_t& begin, size_t& end) {
+    while (begin < end && IsBlank(text[begin])) ++begin;
+    while (end > begin && IsBlank(text[end - 1])) --end;
+}
+
+struct Line {
+    size_t begin;       // first byte
+    size_t contentEnd;  // before the line ending
+    size_t end;         // after the line ending ('\n' included)
+};
+
+std::vector<Line> SplitLines(const std::string& text) {
+    std::vector<Line> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        size_t end = (nl == std::string::npos) ? text.size() : nl + 1;
+        size_t contentEnd = (nl == std::string::npos) ? text.size() : nl;
+        if (contentEnd > pos && text[contentEnd - 1] == '\r') --contentEnd;
+        lines.push_back({pos, contentEnd, end});
+        pos = end;
+    }
+    return lines;
+}
+
+// What a line is, and where its name and value lie.
+struct LineKind {
+    enum { Other, Header, Key } kind = Other;
+    size_t nameBegin = 0, nameEnd = 0;    // section name or key, trimmed
+    size_t valueBegin = 0, valueEnd = 0;  // key lines only, trimmed
+};
+
+LineKind Classify(const std::string& text, const Line& line) {
+    LineKind k;
+    size_t first = line.begin;
+    while (first < line.contentEnd && IsBlank(text[first])) ++first;
+    if (first == line.contentEnd) return k;
+    char c = text[first];
+    if (c == ';' || c == '#') return k;
+    if (c == '[') {
+        size_t close = line.contentEnd;
+        while (close > first + 1 && text[close - 1] != ']') --close;
+        if (close == first + 1) return k;  // no ']' after the '['
+        k.kind = LineKind::Header;
+        k.nameBegin = first + 1;
+        k.nameEnd = close - 1;
+        Trim(text, k.nameBegin, k.nameEnd);
+        return k;
+    }
+    size_t eq = first;
+    while (eq < line.contentEnd && text[eq] != '=') ++eq;
+    if (eq == line.contentEnd) return k;
+    k.kind = LineKind::Key;
+    k.nameBegin = first;
+    k.nameEnd = eq;
+    Trim(text, k.nameBegin, k.nameEnd);
+    k.valueBegin = eq + 1;
+    k.valueEnd = line.contentEnd;
+    Trim(text, k.valueBegin, k.valueEnd);
+    if (k.valueBegin == k.valueEnd) k.valueBegin = k.valueEnd = line.contentEnd;
+    return k;
+}
+
+struct Found {
+    bool section = false;
+    bool key = false;
+    size_t valueBegin = 0, valueEnd = 0;  // the key's value in the text
+    size_t tailLine = 0;                   // the section's last non-blank line
+};
+
+Found Locate(const std::string& text, const std::vector<Line>& lines, std::string_view section,
+             std::string_view key) {
+    Found f;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        LineKind k = Classify(text, lines[i]);
+        if (k.kind == LineKind::Header) {
+            if (f.section) break;  // the first section of that name is the one
+            std::string_view name(text.data() + k.nameBegin, k.nameEnd - k.nameBegin);
+            if (SameName(name, section)) {
+                f.section = true;
+                f.tailLine = i;
+            }
+            continue;
+        }
+        if (!f.section) continue;
+        size_t b = lines[i].begin, e = lines[i].contentEnd;
+        Trim(text, b, e);
+        if (b < e) f.tailLine = i;
+        if (k.kind == LineKind::Key && !f.key) {
+            std::string_view name(text.data() + k.nameBegin, k.nameEnd - k.nameBegin);
+            if (SameName(name, key)) {
+                f.key = true;
+                f.valueBegin = k.valueBegin;
+                f.valueEnd = k.valueEnd;
+            }
+        }
+    }
+    return f;
+}
+
+// Blanks, an optional sign, then decimal digits; whatever follows is ignored.
+// Values beyond the int range stop at INT_MAX or INT_MIN. "0x10" is 0: the
+// digits end at the 'x'.
+int ParseInt(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && IsBlank(s[i])) ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = (s[i++] == '-');
+    long long magnitude = 0;
+    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+        magnitude = magnitude * 10 + (s[i] - '0');
+        if (magnitude > limit) magnitude = limit;  // stays small, so no overflow
+    }
+    return static_cast<int>(negative ? -magnitude : magnitude);
+}
+
+enum class ReadResult { Ok, Missing, Failed };
+
+// Reads a regular file whole. Anything else at the path (a folder, a device,
+// a pipe) is refused so it can neither block nor read forever.
+ReadResult ReadWhole(const std::string& path, std::string& out) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return ReadResult::Failed;
+    }
+    out.clear();
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            out.append(buffer, static_cast<size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            close(fd);
+            return ReadResult::Failed;
+        }
+    }
+    close(fd);
+    return ReadResult::Ok;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && errno != EINTR) {
+            return false;
+        } else if (n == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+mode_t NewFileMode() {
+    // umask can only be read by setting it; the program has one thread.
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// Writes `contents` to a temporary file beside `path` and renames it over
+// `path`. `existing` is the old file's status, or null for a new file.
+int ReplaceFile(const std::string& path, const std::string& contents, const struct stat* existing) {
+    size_t slash = path.rfind('/');
+    std::string folder = (slash == std::string::npos) ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    std::string base = (slash == std::string::npos) ? path : path.substr(slash + 1);
+    std::string temp = (folder == "/" ? "" : folder) + "/." + base + ".XXXXXX";
+
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    bool ok = true;
+    if (existing) {
+        // As root the new file would otherwise change owner; others cannot
+        // chown, and then the file simply becomes theirs as rename dictates.
+        if (existing->st_uid != geteuid() || existing->st_gid != getegid()) {
+            (void)fchown(fd, existing->st_uid, existing->st_gid);
+        }
+        ok = fchmod(fd, existing->st_mode & 07777) == 0;
+    } else {
+        ok = fchmod(fd, NewFileMode()) == 0;
+    }
+    ok = ok && WriteAll(fd, contents) && fsync(fd) == 0;
+    ok = (close(fd) == 0) && ok;
+    ok = ok && rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        unlink(temp.c_str());
+        return -1;
+    }
+    // Make the rename itself durable; the new file is in place either way.
+    int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        (void)fsync(dirFd);
+        close(dirFd);
+    }
+    return 0;
+}
+
+// Names and values that would not read back as written are refused: line
+// breaks, an '=' in the key, a key that would read as a comment or a header,
+// and names with blanks at either end (the reader trims those away).
+bool Writable(std::string_view section, std::string_view key, std::string_view value) {
+    auto hasBreak = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
+    auto padded = [](std::string_view s) { return !s.empty() && (IsBlank(s.front()) || IsBlank(s.back())); };
+    if (hasBreak(section) || hasBreak(key) || hasBreak(value)) return false;
+    if (padded(section) || padded(key) || key.empty()) return false;
+    if (key.find('=') != std::string_view::npos) return false;
+    return key[0] != ';' && key[0] != '#' && key[0] != '[';
+}
+
+}  // namespace
+
+int ProfileReadInt(const char* path, const char* section, const char* key, int fallback) {
+    if (!path || !section || !key) return fallback;
+    std::string text;
+    if (ReadWhole(path, text) != ReadResult::Ok) return fallback;
+    std::vector<Line> lines = SplitLines(text);
+    Found f = Locate(text, lines, section, key);
+    if (!f.key) return fallback;
+    return ParseInt(std::string_view(text).substr(f.valueBegin, f.valueEnd - f.valueBegin));
+}
+
+// A symlink at the path is followed: the file it names is the one replaced,
+// and the link stays. A missing file is created with LF line endings; an
+// existing file keeps its own (CRLF when its first line ends in CRLF). A key
+// added to a section goes right after the section's last non-blank line, so
+// blank lines that separate it from the next section stay after it. A new
+// section goes at the end of the file, with no blank line before it.
+int ProfileWriteString(const char* path, const char* section, const char* key, const char* value) {
+    if (!path || !section || !key || !value || !*path) return -1;
+    if (!Writable(section, key, value)) return -1;
+
+    std::string target = path;
+    struct stat st;
+    bool exists = false;
+    if (lstat(path, &st) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            char* resolved = realpath(path, nullptr);
+            if (!resolved) return -1;  // a dangling or looping link
+            target = resolved;
+            free(resolved);
+            if (stat(target.c_str(), &st) != 0) return -1;
+        }
+        if (!S_ISREG(st.st_mode)) return -1;
+        // access() tells a non-root caller; root passes it for any file, so
+        // a file with no write bit at all is taken as read-only too.
+        if (access(target.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0) return -1;
+        exists = true;
+    } else if (errno != ENOENT) {
+        return -1;
+    }
+    if (target.back() == '/') return -1;
+
+    std::string text;
+    if (exists && ReadWhole(target, text) != ReadResult::Ok) return -1;
+
+    std::vector<Line> lines = SplitLines(text);
+    size_t firstNl = text.find('\n');
+    const char* eol = (firstNl != std::string::npos && firstNl > 0 && text[firstNl - 1] == '\r') ? "\r\n" : "\n";
+    std::string keyLine = std::string(key) + "=" + value + eol;
+
+    Found f = Locate(text, lines, section, key);
+    std::string out;
+    if (f.key) {
+        out = text.substr(0, f.valueBegin) + value + text.substr(f.valueEnd);
+    } else if (f.section) {
+        const Line& tail = lines[f.tailLine];
+        bool tailEnded = tail.end > tail.begin && text[tail.end - 1] == '\n';
+        out = text.substr(0, tail.end) + (tailEnded ? "" : eol) + keyLine + text.substr(tail.end);
+    } else {
+        out = text;
+        if (!out.empty() && out.back() != '\n') out += eol;
+        out += "[" + std::string(section) + "]" + eol + keyLine;
+    }
+    return ReplaceFile(target, out, exists ? &st : nullptr);
+}

@@ -1,1 +1,26 @@
-// placeholder
+// The settings record and its two keys in the settings file.
+#include "app/settings.h"
+
+#include "app/profile.h"
+
+Settings* CreateSettings() { return new Settings{}; }
+
+void DestroySettings(Settings* settings) { delete settings; }
+
+void ReadSettings(Settings* settings, const char* path, const char* section) {
+    settings->fpsFlag = ProfileReadInt(path, section, "FpsFlag", 0);
+    settings->windowMode = ProfileReadInt(path, section, "WindowMode", 0);
+}
+
+void WriteSettings(const Settings* settings, const char* path, const char* section) {
+    // A file that cannot be written keeps its old values; the run still ends
+    // normally, so the results are not looked at.
+    (void)ProfileWriteString(path, section, "FpsFlag", settings->fpsFlag ? "1" : "0");
+    (void)ProfileWriteString(path, section, "WindowMode", settings->windowMode ? "1" : "0");
+}
+
+std::string SettingsPathFor(const char* currentDir) {
+    std::string path = currentDir ? currentDir : "";
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path + kSettingsFileName;
+}

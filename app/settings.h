@@ -1,6 +1,8 @@
 // The two values that survive from one run to the next, and the stop word.
 #pragma once
 
+#include <string>
+
 struct Settings {
     int windowMode;   // 0 full screen, any other value windowed
     int fpsFlag;      // carried from the file and back; nothing acts on it
@@ -18,3 +20,8 @@ void ReadSettings(Settings* settings, const char* path, const char* section);
 
 // FpsFlag first, then WindowMode, each "1" or "0". Failures are ignored.
 void WriteSettings(const Settings* settings, const char* path, const char* section);
+
+// The settings file's path in `currentDir`: "/setting.ini" appended, with no
+// second '/' when the directory already ends in one ("/" gives
+// "/setting.ini"). An empty or null directory gives the bare file name.
+std::string SettingsPathFor(const char* currentDir);

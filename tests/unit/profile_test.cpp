@@ -1,0 +1,303 @@
+// The INI reader and writer: what a read finds, what a write changes (and
+// everything it must not), and how a write that cannot happen leaves things.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/profile.h"
+#include "ini_test_dir.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr const char* kFile = "setting.ini";
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+class ProfileRead : public IniTestDir {};
+
+TEST_F(ProfileRead, TableOfFilesAndNames) {
+    const struct {
+        const char* what;
+        std::optional<std::string> file;
+        const char* section;
+        const char* key;
+        int expected;  // the fallback is 42
+    } cases[] = {
+        {"missing file", std::nullopt, "Veldrake", "WindowMode", 42},
+        {"empty file", "", "Veldrake", "WindowMode", 42},
+        {"missing section", "[Other]\nWindowMode=1\n", "Veldrake", "WindowMode", 42},
+        {"missing key", "[Veldrake]\nFpsFlag=1\n", "Veldrake", "WindowMode", 42},
+        {"empty value", "[Veldrake]\nWindowMode=\n", "Veldrake", "WindowMode", 0},
+        {"a word", "[Veldrake]\nWindowMode=yes\n", "Veldrake", "WindowMode", 0},
+        {"digits then letters", "[Veldrake]\nWindowMode=12abc\n", "Veldrake", "WindowMode", 12},
+        {"leading blank", "[Veldrake]\nWindowMode= 7\n", "Veldrake", "WindowMode", 7},
+        {"blanks around =", "[Veldrake]\n  WindowMode \t=\t 7 \n", "Veldrake", "WindowMode", 7},
+        {"minus", "[Veldrake]\nWindowMode=-3\n", "Veldrake", "WindowMode", -3},
+        {"plus", "[Veldrake]\nWindowMode=+4\n", "Veldrake", "WindowMode", 4},
+        {"sign alone", "[Veldrake]\nWindowMode=-\n", "Veldrake", "WindowMode", 0},
+        {"two signs", "[Veldrake]\nWindowMode=--3\n", "Veldrake", "WindowMode", 0},
+        {"hex prefix is not read", "[Veldrake]\nWindowMode=0x10\n", "Veldrake", "WindowMode", 0},
+        {"largest int", "[Veldrake]\nWindowMode=2147483647\n", "Veldrake", "WindowMode", INT_MAX},
+        {"smallest int", "[Veldrake]\nWindowMode=-2147483648\n", "Veldrake", "WindowMode", INT_MIN},
+        {"too large stops at max", "[Veldrake]\nWindowMode=99999999999999999999\n", "Veldrake", "WindowMode", INT_MAX},
+        {"too small stops at min", "[Veldrake]\nWindowMode=-2147483649\n", "Veldrake", "WindowMode", INT_MIN},
+        {"lower-case names in file", "[veldrake]\nwindowmode=5\n", "Veldrake", "WindowMode", 5},
+        {"upper-case names asked", "[Veldrake]\nWindowMode=5\n", "VELDRAKE", "WINDOWMODE", 5},
+        {"CRLF", "[Veldrake]\r\nFpsFlag=3\r\nWindowMode=9\r\n", "Veldrake", "WindowMode", 9},
+        {"CRLF, no digits", "[Veldrake]\r\nWindowMode=\r\n", "Veldrake", "WindowMode", 0},
+        {"section name with blanks", "  [  Veldrake\t]  \nWindowMode=6\n", "Veldrake", "WindowMode", 6},
+        {"key before any section", "WindowMode=1\n[Veldrake]\n", "Veldrake", "WindowMode", 42},
+        {"key in a later section", "[Veldrake]\n[Other]\nWindowMode=1\n", "Veldrake", "WindowMode", 42},
+        {"comment with ;", "[Veldrake]\n;WindowMode=1\n", "Veldrake", "WindowMode", 42},
+        {"comment with #", "[Veldrake]\n  # WindowMode=1\n", "Veldrake", "WindowMode", 42},
+        {"line without =", "[Veldrake]\nWindowMode\n", "Veldrake", "WindowMode", 42},
+        {"header without ]", "[Veldrake\nWindowMode=1\n", "Veldrake", "WindowMode", 42},
+        {"first key wins", "[Veldrake]\nWindowMode=1\nWindowMode=2\n", "Veldrake", "WindowMode", 1},
+        {"first section wins", "[Veldrake]\nA=1\n[Veldrake]\nWindowMode=2\n", "Veldrake", "WindowMode", 42},
+        {"prefix of a key is not the key", "[Veldrake]\nWindowModeX=3\n", "Veldrake", "WindowMode", 42},
+        {"no line end at the end", "[Veldrake]\nWindowMode=8", "Veldrake", "WindowMode", 8},
+        {"NUL in a value", "[Veldrake]\nWindowMode=3\0" "4\n"s, "Veldrake", "WindowMode", 3},
+    };
+    for (const auto& c : cases) {
+        std::remove(PathOf(kFile).c_str());
+        if (c.file) Put(kFile, *c.file);
+        EXPECT_EQ(ProfileReadInt(PathOf(kFile).c_str(), c.section, c.key, 42), c.expected) << c.what;
+    }
+}
+
+TEST_F(ProfileRead, SomethingOtherThanAFileGivesTheFallback) {
+    ASSERT_EQ(mkdir(PathOf(kFile).c_str(), 0755), 0);
+    EXPECT_EQ(ProfileReadInt(PathOf(kFile).c_str(), "Veldrake", "WindowMode", 42), 42);
+    EXPECT_EQ(ProfileReadInt("/dev/zero", "Veldrake", "WindowMode", 42), 42);
+}
+
+TEST_F(ProfileRead, HostileContentsDoNotCrash) {
+    // A file of NULs, one very long line of digits, a very long section name.
+    Put(kFile, std::string(1 << 16, '\0'));
+    EXPECT_EQ(ProfileReadInt(PathOf(kFile).c_str(), "Veldrake", "WindowMode", 42), 42);
+
+    Put(kFile, "[Veldrake]\nWindowMode=" + std::string(1 << 20, '9') + "\n");
+    EXPECT_EQ(ProfileReadInt(PathOf(kFile).c_str(), "Veldrake", "WindowMode", 42), INT_MAX);
+
+    Put(kFile, "[" + std::string(1 << 20, 'V') + "]\nWindowMode=1\n[Veldrake]\nWindowMode=2\n");
+    EXPECT_EQ(ProfileReadInt(PathOf(kFile).c_str(), "Veldrake", "WindowMode", 42), 2);
+}
+
+// Arbitrary bytes: the read must not crash, and a write must keep them all
+// and make the key read back.
+TEST_F(ProfileRead, RandomBytesSurviveAWrite) {
+    uint32_t state = 12345;
+    auto next = [&state] { state = state * 1664525u + 1013904223u; return state >> 24; };
+    for (int round = 0; round < 50; ++round) {
+        std::string bytes;
+        int length = static_cast<int>(next()) * 8;
+        for (int i = 0; i < length; ++i) {
+            // Lean towards the characters the format cares about.
+            const char special[] = "[]=;#\r\n \t";
+            uint32_t r = next();
+            bytes += (r < 64) ? special[r % 9] : static_cast<char>(r);
+        }
+        Put(kFile, bytes);
+        (void)ProfileReadInt(PathOf(kFile).c_str(), "Veldrake", "WindowMode", 0);
+        ASSERT_EQ(ProfileWriteString(PathOf(kFile).c_str(), "Veldrake", "WindowMode", "1"), 0) << round;
+        EXPECT_EQ(ProfileReadInt(PathOf(kFile).c_str(), "Veldrake", "WindowMode", 42), 1) << round;
+        std::string after = Get(kFile).value_or("");
+        EXPECT_EQ(after.compare(0, bytes.size(), bytes), 0) << round;
+    }
+}
+
+class ProfileWrite : public IniTestDir {};
+
+TEST_F(ProfileWrite, TableOfBeforeAndAfter) {
+    const struct {
+        const char* what;
+        std::optional<std::string> before;
+        const char* key;
+        const char* value;
+        std::string after;
+    } cases[] = {
+        {"no file", std::nullopt, "WindowMode", "1", "[Veldrake]\nWindowMode=1\n"},
+        {"empty file", "", "WindowMode", "1", "[Veldrake]\nWindowMode=1\n"},
+        {"a word replaced", "[Veldrake]\nWindowMode=yes\n", "WindowMode", "0", "[Veldrake]\nWindowMode=0\n"},
+        {"key keeps its spelling", "[Veldrake]\nwindowmode=1\n", "WindowMode", "0", "[Veldrake]\nwindowmode=0\n"},
+        {"section keeps its spelling", "[ veldrake ]\nWINDOWMODE=1\n", "WindowMode", "0",
+         "[ veldrake ]\nWINDOWMODE=0\n"},
+        {"blanks around the value kept", "[Veldrake]\n\tWindowMode =  7 \n", "WindowMode", "0",
+         "[Veldrake]\n\tWindowMode =  0 \n"},
+        {"empty value filled", "[Veldrake]\nWindowMode=\nFpsFlag=1\n", "WindowMode", "1",
+         "[Veldrake]\nWindowMode=1\nFpsFlag=1\n"},
+        {"other sections and comments kept",
+         "; made by hand\n[Other]\nWindowMode=5\n\n[Veldrake]\n# keep me\nFpsFlag=1\nWindowMode=1\n\n[Tail]\nX = y \n",
+         "WindowMode", "0",
+         "; made by hand\n[Other]\nWindowMode=5\n\n[Veldrake]\n# keep me\nFpsFlag=1\nWindowMode=0\n\n[Tail]\nX = y \n"},
+        {"CRLF kept on replace", "[Veldrake]\r\nWindowMode=1\r\nFpsFlag=0\r\n", "WindowMode", "0",
+         "[Veldrake]\r\nWindowMode=0\r\nFpsFlag=0\r\n"},
+        {"CRLF used for an added key", "[Veldrake]\r\nFpsFlag=0\r\n", "WindowMode", "1",
+         "[Veldrake]\r\nFpsFlag=0\r\nWindowMode=1\r\n"},
+        {"CRLF used for an added section", "[Other]\r\nA=1\r\n", "WindowMode", "1",
+         "[Other]\r\nA=1\r\n[Veldrake]\r\nWindowMode=1\r\n"},
+        {"added at the end of its section", "[Veldrake]\nFpsFlag=1\n\n[Other]\nA=1\n", "WindowMode", "1",
+         "[Veldrake]\nFpsFlag=1\nWindowMode=1\n\n[Other]\nA=1\n"},
+        {"added to an empty section", "[Veldrake]\n[Other]\n", "WindowMode", "1",
+         "[Veldrake]\nWindowMode=1\n[Other]\n"},
+        {"added before trailing blank lines", "[Veldrake]\nFpsFlag=1\n\n\n", "WindowMode", "1",
+         "[Veldrake]\nFpsFlag=1\nWindowMode=1\n\n\n"},
+        {"added after a last line with no end", "[Veldrake]\nFpsFlag=1", "WindowMode", "1",
+         "[Veldrake]\nFpsFlag=1\nWindowMode=1\n"},
+        {"section added to a file with no last line end", "[Other]\nA=1", "WindowMode", "1",
+         "[Other]\nA=1\n[Veldrake]\nWindowMode=1\n"},
+        {"CRLF file with no last line end", "[Other]\r\nA=1", "WindowMode", "1",
+         "[Other]\r\nA=1\r\n[Veldrake]\r\nWindowMode=1\r\n"},
+        {"key before any section is not it", "WindowMode=1\n[Veldrake]\n", "WindowMode", "0",
+         "WindowMode=1\n[Veldrake]\nWindowMode=0\n"},
+        {"first of repeated keys replaced", "[Veldrake]\nWindowMode=1\nWindowMode=2\n", "WindowMode", "0",
+         "[Veldrake]\nWindowMode=0\nWindowMode=2\n"},
+        {"first of repeated sections used", "[Veldrake]\nA=1\n[Veldrake]\nWindowMode=1\n", "WindowMode", "0",
+         "[Veldrake]\nA=1\nWindowMode=0\n[Veldrake]\nWindowMode=1\n"},
+        {"commented-out key stays", "[Veldrake]\n;WindowMode=1\n", "WindowMode", "0",
+         "[Veldrake]\n;WindowMode=1\nWindowMode=0\n"},
+        {"NUL bytes kept", "\0\0\0"s, "WindowMode", "1", "\0\0\0\n[Veldrake]\nWindowMode=1\n"s},
+    };
+    for (const auto& c : cases) {
+        std::remove(PathOf(kFile).c_str());
+        if (c.before) Put(kFile, *c.before);
+        ASSERT_EQ(ProfileWriteString(PathOf(kFile).c_str(), "Veldrake", c.key, c.value), 0) << c.what;
+        EXPECT_EQ(Get(kFile).value_or("<none>"), c.after) << c.what;
+        EXPECT_EQ(Names(), std::vector<std::string>{kFile}) << c.what;
+    }
+}
+
+TEST_F(ProfileWrite, RefusesTextThatWouldNotReadBack) {
+    const struct { const char* section; const char* key; const char* value; } cases[] = {
+        {"Veldrake", "Window\nMode", "1"}, {"Veld\rrake", "WindowMode", "1"}, {"Veldrake", "WindowMode", "1\n[X]"},
+        {"Veldrake", "Win=dow", "1"},      {"Veldrake", "", "1"},            {"Veldrake", ";Key", "1"},
+        {"Veldrake", " Key", "1"},         {" Veldrake", "Key", "1"},        {"Veldrake", "[Key", "1"},
+    };
+    Put(kFile, "[Veldrake]\nWindowMode=1\n");
+    for (const auto& c : cases) {
+        EXPECT_EQ(ProfileWriteString(PathOf(kFile).c_str(), c.section, c.key, c.value), -1) << c.key;
+    }
+    EXPECT_EQ(Get(kFile), "[Veldrake]\nWindowMode=1\n");
+}
+
+TEST_F(ProfileWrite, NewFileTakesTheUmask) {
+    mode_t old = umask(027);
+    int result = ProfileWriteString(PathOf(kFile).c_str(), "Veldrake", "WindowMode", "1");
+    umask(old);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(ModeOf(PathOf(kFile)), 0640u);
+}
+
+TEST_F(ProfileWrite, KeepsPermissions) {
+    Put(kFile, "[Veldrake]\nWindowMode=1\n");
+    ASSERT_EQ(chmod(PathOf(kFile).c_str(), 0600), 0);
+    ASSERT_EQ(ProfileWriteString(PathOf(kFile).c_str(), "Veldrake", "WindowMode", "0"), 0);
+    EXPECT_EQ(ModeOf(PathOf(kFile)), 0600u);
+    EXPECT_EQ(Get(kFile), "[Veldrake]\nWindowMode=0\n");
+}
+
+// Root may write any file, so what is checked here is that a file with no
+// write bit is still left alone, byte for byte and mode for mode.
+TEST_F(ProfileWrite, ReadOnlyFileLeftAsItWas) {
+    const std::string before = "; hand made\r\n[Veldrake]\r\nWindowMode=yes\r\n";
+    Put(kFile, before);
+    ASSERT_EQ(chmod(PathOf(kFile).c_str(), 0444), 0);
+    EXPECT_EQ(ProfileWriteString(PathOf(kFile).c_str(), "Veldrake", "WindowMode", "0"), -1);
+    EXPECT_EQ(ProfileWriteString(PathOf(kFile).c_str(), "Other", "Key", "0"), -1);
+    EXPECT_EQ(Get(kFile), before);
+    EXPECT_EQ(ModeOf(PathOf(kFile)), 0444u);
+    EXPECT_EQ(Names(), std::vector<std::string>{kFile});
+}
+
+// Root can write a 0555 folder, so the folder that cannot be written is one
+// that cannot exist: its parent is missing, or is a regular file.
+TEST_F(ProfileWrite, FolderThatCannotBeWrittenChangesNothing) {
+    Put("plain", "not a folder");
+    EXPECT_EQ(ProfileWriteString(PathOf("missing/setting.ini").c_str(), "Veldrake", "WindowMode", "1"), -1);
+    EXPECT_EQ(ProfileWriteString(PathOf("plain/setting.ini").c_str(), "Veldrake", "WindowMode", "1"), -1);
+    EXPECT_EQ(Get("plain"), "not a folder");
+    EXPECT_EQ(Names(), std::vector<std::string>{"plain"});
+}
+
+// The same with a 0555 folder, where the permission bits do keep us out.
+TEST_F(ProfileWrite, ReadOnlyFolderWhenNotRoot) {
+    Put(kFile, "[Veldrake]\nWindowMode=1\n");
+    ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
+    if (access(dir_.c_str(), W_OK) == 0) GTEST_SKIP() << "running as root: a 0555 folder is still writable";
+    EXPECT_EQ(ProfileWriteString(PathOf(kFile).c_str(), "Veldrake", "WindowMode", "0"), -1);
+    EXPECT_EQ(Get(kFile), "[Veldrake]\nWindowMode=1\n");
+    EXPECT_EQ(Names(), std::vector<std::string>{kFile});
+}
+
+TEST_F(ProfileWrite, FolderAtThePathIsNotReplaced) {
+    ASSERT_EQ(mkdir(PathOf(kFile).c_str(), 0755), 0);
+    EXPECT_EQ(ProfileWriteString(PathOf(kFile).c_str(), "Veldrake", "WindowMode", "1"), -1);
+    EXPECT_EQ(Names(), std::vector<std::string>{kFile});
+}
+
+// A write that fails half way (here the file-size limit stops it after the
+// temporary file exists) must remove the temporary and keep the old file.
+TEST_F(ProfileWrite, FailedWriteLeavesNoTemporary) {
+    const std::string before = "[Veldrake]\nWindowMode=1\n; " + std::string(4096, 'x') + "\n";
+    Put(kFile, before);
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 100;
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    int result = ProfileWriteString(PathOf(kFile).c_str(), "Veldrake", "WindowMode", "0");
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(Get(kFile), before);
+    EXPECT_EQ(Names(), std::vector<std::string>{kFile});
+}
+
+TEST_F(ProfileWrite, SymlinkWritesThroughToItsTarget) {
+    ASSERT_EQ(mkdir(PathOf("real").c_str(), 0755), 0);
+    Put("real/target.ini", "[Veldrake]\nWindowMode=1\n");
+    ASSERT_EQ(symlink("real/target.ini", PathOf(kFile).c_str()), 0);
+    ASSERT_EQ(ProfileWriteString(PathOf(kFile).c_str(), "Veldrake", "WindowMode", "0"), 0);
+    EXPECT_EQ(Get("real/target.ini"), "[Veldrake]\nWindowMode=0\n");
+    struct stat st {};
+    ASSERT_EQ(lstat(PathOf(kFile).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"real", kFile}));
+}
+
+TEST_F(ProfileWrite, DanglingSymlinkIsLeftAlone) {
+    ASSERT_EQ(symlink("nowhere.ini", PathOf(kFile).c_str()), 0);
+    EXPECT_EQ(ProfileWriteString(PathOf(kFile).c_str(), "Veldrake", "WindowMode", "0"), -1);
+    EXPECT_EQ(Names(), std::vector<std::string>{kFile});
+}
+
+TEST_F(ProfileWrite, RelativePathUsesTheCurrentFolder) {
+    char* previous = getcwd(nullptr, 0);
+    ASSERT_NE(previous, nullptr);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    int result = ProfileWriteString(kFile, "Veldrake", "WindowMode", "1");
+    int read = ProfileReadInt(kFile, "Veldrake", "WindowMode", 42);
+    ASSERT_EQ(chdir(previous), 0);
+    free(previous);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(read, 1);
+    EXPECT_EQ(Get(kFile), "[Veldrake]\nWindowMode=1\n");
+}
+
+}  // namespace
