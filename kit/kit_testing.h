@@ -42,3 +42,7 @@ int KitTestAttachPad();
 void KitTestSetPadAxis(int axis, int value);
 void KitTestSetPadButton(int button, int down);
 void KitTestDetachPad();
+
+// How many times the default face has been built since the program started;
+// a test reads the difference to see that unchanged settings cost no rebuild.
+int KitTestFontBuilds();

@@ -1,3 +1,45 @@
-// STUB: replaced by the kit-text work.
+// Rectangles in the frame. Edges arrive as any int; the work is done in
+// 64-bit so that right - 1 or a clip against the frame never overflows.
+#include <algorithm>
+
 #include "kit/kit_internal.h"
-int KitDrawRect(int, int, int, int, KitColour, int) { return 0; }
+
+namespace {
+
+void FillSpan(long long left, long long top, long long right, long long bottom,
+              std::uint32_t colour) {
+    // Inclusive bounds, clipped to the frame.
+    const long long x0 = std::max(left, 0LL);
+    const long long x1 = std::min(right, static_cast<long long>(kKitScreenWidth - 1));
+    const long long y0 = std::max(top, 0LL);
+    const long long y1 = std::min(bottom, static_cast<long long>(kKitScreenHeight - 1));
+    if (x0 > x1 || y0 > y1) return;
+    std::uint32_t* frame = KitFrame();
+    for (long long y = y0; y <= y1; ++y) {
+        std::fill(frame + y * kKitScreenWidth + x0, frame + y * kKitScreenWidth + x1 + 1, colour);
+    }
+}
+
+}  // namespace
+
+// An empty rectangle (right <= left or bottom <= top) draws nothing, outline
+// or filled.
+int KitDrawRect(int left, int top, int right, int bottom, KitColour colour, int fill) {
+    if (right <= left || bottom <= top) return 0;
+    const std::uint32_t ink = colour & 0x00FFFFFFu;
+    // The right and bottom edges are exclusive: the last column and row drawn
+    // are right - 1 and bottom - 1.
+    const long long l = left;
+    const long long t = top;
+    const long long r = static_cast<long long>(right) - 1;
+    const long long b = static_cast<long long>(bottom) - 1;
+    if (fill != 0) {
+        FillSpan(l, t, r, b, ink);
+        return 0;
+    }
+    FillSpan(l, t, r, t, ink);  // top row
+    FillSpan(l, b, r, b, ink);  // bottom row
+    FillSpan(l, t, l, b, ink);  // left column
+    FillSpan(r, t, r, b, ink);  // right column
+    return 0;
+}
