@@ -1,0 +1,445 @@
+// Loading images: every format read right, told by content, and every kind of
+// bad file refused with -1 rather than a crash or a huge allocation.
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+#include "kit_image_files.h"
+
+namespace kit_image_test {
+namespace {
+
+const Pixels kOpaque = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000, 0xFF804020};
+const Pixels kAlpha = {0x00FF0000, 0x4000FF00, 0x800000FF, 0xC0FFFFFF, 0xFF000000, 0xFF804020};
+constexpr std::uint32_t kGrey = 0x204060;
+
+using Indices = std::vector<int>;  // one per texel, texel i = row * 4 + column
+
+Bytes ColourBlock(std::uint16_t e0, std::uint16_t e1, const Indices& index) {
+    Bytes b;
+    PutLe16(&b, e0);
+    PutLe16(&b, e1);
+    std::uint32_t bits = 0;
+    for (int i = 0; i < 16; ++i) bits |= std::uint32_t(index[i]) << (2 * i);
+    PutLe32(&b, bits);
+    return b;
+}
+Bytes ExplicitAlphaBlock(const Indices& alpha4) {
+    Bytes b(8, 0);
+    for (int i = 0; i < 16; ++i) b[i / 2] |= alpha4[i] << (4 * (i % 2));
+    return b;
+}
+Bytes InterpolatedAlphaBlock(int a0, int a1, const Indices& index) {
+    Bytes b = {static_cast<std::uint8_t>(a0), static_cast<std::uint8_t>(a1)};
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 16; ++i) bits |= std::uint64_t(index[i]) << (3 * i);
+    for (int i = 0; i < 6; ++i) b.push_back((bits >> (8 * i)) & 0xFF);
+    return b;
+}
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+Bytes Cut(Bytes b, std::size_t keep) {
+    b.resize(keep);
+    return b;
+}
+
+// Texels 0..2 and 4..6 are the 3x2 image cut from the top-left of a block.
+const Indices kSpread = {0, 1, 2, 0, 3, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr std::uint16_t kRed565 = 0xF800, kBlue565 = 0x001F;
+
+Bytes Dxt1FourColour() { return DdsBlocks(3, 2, "DXT1", ColourBlock(kRed565, kBlue565, kSpread)); }
+Bytes Dxt1ThreeColour() {
+    return DdsBlocks(3, 2, "DXT1", ColourBlock(kBlue565, kRed565, {0, 1, 2, 0, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+// The colour endpoints are in three-colour order, which DXT3 ignores.
+Bytes Dxt3() {
+    return DdsBlocks(3, 2, "DXT3",
+                     ExplicitAlphaBlock({0, 15, 8, 0, 4, 15, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}) +
+                         ColourBlock(kBlue565, kRed565, {2, 3, 0, 0, 1, 3, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+Bytes Dxt5(int a0, int a1, const Indices& alphaIndex) {
+    return DdsBlocks(3, 2, "DXT5", InterpolatedAlphaBlock(a0, a1, alphaIndex) + ColourBlock(0xFFFF, 0, Indices(16, 0)));
+}
+// 5x5: four blocks, each one solid colour, of which only a rim of the right
+// and bottom ones lies inside the image.
+Bytes Dxt1FourBlocks() {
+    const Indices solid(16, 0);
+    return DdsBlocks(5, 5, "DXT1", ColourBlock(kRed565, 0, solid) + ColourBlock(0x07E0, 0, solid) +
+                                       ColourBlock(kBlue565, 0, solid) + ColourBlock(0xFFFF, 0, solid));
+}
+Pixels FourBlocksPixels() {
+    Pixels p;
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x)
+            p.push_back(y < 4 ? (x < 4 ? 0xFFFF0000 : 0xFF00FF00) : (x < 4 ? 0xFF0000FF : 0xFFFFFFFF));
+    return p;
+}
+
+const Pixels kRuns = {0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF0000FF, 0xFFFFFFFF, 0xFFFFFFFF};
+
+struct FormatCase {
+    const char* name;
+    Bytes file;
+    int width, height;
+    Pixels pixels;
+    bool hasAlpha;
+};
+
+std::vector<FormatCase> FormatCases() {
+    return {
+        {"png_rgb", Png(3, 2, kOpaque, false), 3, 2, kOpaque, false},
+        {"png_rgba", Png(3, 2, kAlpha, true), 3, 2, kAlpha, true},
+        {"bmp_bottom_up", Bmp24(3, 2, kOpaque), 3, 2, kOpaque, false},
+        {"bmp_top_down", Bmp24(3, 2, kOpaque, true), 3, 2, kOpaque, false},
+        {"tga_24_bottom_up", Tga(3, 2, kOpaque, 24, false), 3, 2, kOpaque, false},
+        {"tga_32_top_down", Tga(3, 2, kAlpha, 32, true), 3, 2, kAlpha, true},
+        {"tga_24_run_length", Tga(4, 2, kRuns, 24, false, true), 4, 2, kRuns, false},
+        {"dds_a8r8g8b8", DdsRgb(3, 2, kAlpha, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000), 3, 2, kAlpha, true},
+        {"dds_x8b8g8r8", DdsRgb(3, 2, kOpaque, 32, 0xFF, 0xFF00, 0xFF0000, 0), 3, 2, kOpaque, false},
+        {"dds_r8g8b8", DdsRgb(3, 2, kOpaque, 24, 0xFF0000, 0xFF00, 0xFF, 0), 3, 2, kOpaque, false},
+        {"dds_dxt1", Dxt1FourColour(), 3, 2,
+         {0xFFFF0000, 0xFF0000FF, 0xFFAA0055, 0xFF5500AA, 0xFFFF0000, 0xFF0000FF}, false},
+        {"dds_dxt1_transparent_texels", Dxt1ThreeColour(), 3, 2,
+         {0xFF0000FF, 0xFFFF0000, 0xFF800080, 0x00000000, 0x00000000, 0xFF0000FF}, true},
+        {"dds_dxt1_blocks_cut_by_edges", Dxt1FourBlocks(), 5, 5, FourBlocksPixels(), false},
+        {"dds_dxt3", Dxt3(), 3, 2,
+         {0x005500AA, 0xFFAA0055, 0x880000FF, 0x44FF0000, 0xFFAA0055, 0x115500AA}, true},
+        {"dds_dxt5_eight_levels", Dxt5(200, 40, {0, 1, 2, 0, 7, 5, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 3, 2,
+         {0xC8FFFFFF, 0x28FFFFFF, 0xB1FFFFFF, 0x3FFFFFFF, 0x6DFFFFFF, 0x9AFFFFFF}, true},
+        {"dds_dxt5_six_levels", Dxt5(40, 200, {6, 7, 2, 0, 5, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 3, 2,
+         {0x00FFFFFF, 0xFFFFFFFF, 0x48FFFFFF, 0xA8FFFFFF, 0x28FFFFFF, 0xC8FFFFFF}, true},
+    };
+}
+
+class KitImageLoad : public KitImageFixture {
+protected:
+    // Reads the image back through the frame twice: drawn opaque, which must
+    // give its colours, and drawn transparent over grey, which shows whether
+    // and how its alpha (or the black key) is applied.
+    void ExpectImage(int handle, const FormatCase& c) {
+        int w = -1, h = -1;
+        ASSERT_EQ(KitImageSize(handle, &w, &h), 0);
+        ASSERT_EQ(w, c.width);
+        ASSERT_EQ(h, c.height);
+
+        KitClear();
+        ASSERT_EQ(KitDrawImage(0, 0, handle, 0), 0);
+        Pixels opaque;
+        for (std::uint32_t p : c.pixels) opaque.push_back(p & 0xFFFFFF);
+        EXPECT_EQ(Frame(0, 0, w, h), opaque);
+
+        ASSERT_EQ(KitDrawImage(0, 0, Backdrop(w, h, kGrey), 0), 0);
+        ASSERT_EQ(KitDrawImage(0, 0, handle, 1), 0);
+        Pixels over;
+        for (std::uint32_t p : c.pixels) {
+            if (c.hasAlpha) over.push_back(Over(p, kGrey));
+            else over.push_back((p & 0xFFFFFF) ? p & 0xFFFFFF : kGrey);
+        }
+        EXPECT_EQ(Frame(0, 0, w, h), over);
+    }
+};
+
+TEST_F(KitImageLoad, EachFormatGivesItsSizeColoursAndAlpha) {
+    for (const FormatCase& c : FormatCases()) {
+        SCOPED_TRACE(c.name);
+        const int handle = LoadBytes(c.name, c.file);
+        ASSERT_GT(handle, 0);
+        ExpectImage(handle, c);
+    }
+}
+
+TEST_F(KitImageLoad, JpegDecodesCloseToItsColours) {
+    const int handle = LoadBytes("photo.jpg", Jpeg16x8());
+    ASSERT_GT(handle, 0);
+    int w = 0, h = 0;
+    KitImageSize(handle, &w, &h);
+    EXPECT_EQ(w, 16);
+    EXPECT_EQ(h, 8);
+    // A JPEG has no alpha: black would be keyed out, nothing is blended.
+    ASSERT_EQ(KitDrawImage(0, 0, handle, 1), 0);
+    auto near = [](std::uint32_t got, int r, int g, int b) {
+        return std::abs(int((got >> 16) & 255) - r) <= 4 && std::abs(int((got >> 8) & 255) - g) <= 4 &&
+               std::abs(int(got & 255) - b) <= 4;
+    };
+    EXPECT_TRUE(near(KitPixel(3, 4), 200, 40, 40)) << std::hex << KitPixel(3, 4);
+    EXPECT_TRUE(near(KitPixel(12, 4), 30, 60, 220)) << std::hex << KitPixel(12, 4);
+}
+
+TEST_F(KitImageLoad, FormatIsToldByContentNotName) {
+    const struct { const char* name; Bytes file; } cases[] = {
+        {"png_named.bmp", Png(3, 2, kOpaque, false)},
+        {"bmp_named.png", Bmp24(3, 2, kOpaque)},
+        {"jpeg_named.png", Jpeg16x8()},
+        {"dds_named.tga", DdsRgb(3, 2, kOpaque, 24, 0xFF0000, 0xFF00, 0xFF, 0)},
+        {"tga_named.dds", Tga(3, 2, kOpaque, 24, false)},
+        {"tga_without_extension", Tga(3, 2, kOpaque, 24, false)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_GT(LoadBytes(c.name, c.file), 0) << c.name;
+    }
+}
+
+TEST_F(KitImageLoad, HandlesCountFromOneAndStartAgainAfterTheKitEnds) {
+    const std::string path = Write("a.png", Png(3, 2, kOpaque, false));
+    EXPECT_EQ(KitLoadImage(path.c_str(), 0), 1);
+    EXPECT_EQ(KitLoadImage(path.c_str(), 0), 2);
+    EXPECT_EQ(KitLoadImage("no such file", 0), -1);
+    EXPECT_EQ(KitLoadImage(path.c_str(), 0), 3);
+
+    KitEnd();
+    ASSERT_EQ(KitStart(), 0);
+    int w = 0, h = 0;
+    EXPECT_EQ(KitImageSize(1, &w, &h), -1);
+    EXPECT_EQ(KitDrawImage(0, 0, 1, 0), -1);
+    EXPECT_EQ(KitLoadImage(path.c_str(), 0), 1);
+    EXPECT_EQ(KitImageSize(1, &w, &h), 0);
+}
+
+TEST_F(KitImageLoad, PathsAreReadWithBackslashAsSeparatorAndAnyLength) {
+    Write("x.png", Png(3, 2, kOpaque, false));
+    EXPECT_GT(KitLoadImage((dir_ + "\\x.png").c_str(), 0), 0);
+    EXPECT_GT(KitLoadImage(("./" + dir_ + "/x.png").c_str(), 0), 0);
+
+    // Longer than any fixed buffer a loader might keep, yet a valid path.
+    std::string longPath;
+    for (int i = 0; i < 1500; ++i) longPath += ".\\";
+    EXPECT_GT(KitLoadImage((longPath + dir_ + "\\x.png").c_str(), 0), 0);
+
+    // Longer than the OS takes: refused, not cut short into another name.
+    std::string tooLong;
+    for (int i = 0; i < 20000; ++i) tooLong += "./";
+    EXPECT_EQ(KitLoadImage((tooLong + dir_ + "/x.png").c_str(), 0), -1);
+}
+
+TEST_F(KitImageLoad, NothingToReadGivesMinusOne) {
+    EXPECT_EQ(KitLoadImage(nullptr, 0), -1);
+    EXPECT_EQ(KitLoadImage("", 0), -1);
+    EXPECT_EQ(KitLoadImage(Path("missing.png").c_str(), 0), -1);
+    EXPECT_EQ(KitLoadImage(dir_.c_str(), 0), -1);  // a folder
+}
+
+// The decoders are exercised on every kind of damage; each must refuse.
+TEST_F(KitImageLoad, DamagedFilesAreRefused) {
+    const Bytes png = Png(3, 2, kOpaque, false);
+    Bytes pngBadData = png;
+    pngBadData[png.size() - 16] ^= 0x5A;  // inside IDAT
+    Bytes pngZeroWidth = png;
+    SetBe32(&pngZeroWidth, 16, 0);
+    const Bytes bmp = Bmp24(3, 2, kOpaque);
+    Bytes bmpZeroWidth = bmp;
+    SetLe32(&bmpZeroWidth, 18, 0);
+    const Bytes jpeg = Jpeg16x8();
+    const Bytes tga = Tga(3, 2, kOpaque, 24, false);
+    const Bytes tgaRle = Tga(4, 2, kRuns, 24, false, true);
+    Bytes tgaZeroWidth = tga;
+    tgaZeroWidth[12] = tgaZeroWidth[13] = 0;
+    Bytes tgaMappedWithoutMap = tga;
+    tgaMappedWithoutMap[2] = 1;
+    const Bytes dds = DdsRgb(3, 2, kOpaque, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    Bytes ddsBadHeaderSize = dds;
+    SetLe32(&ddsBadHeaderSize, 4, 100);
+    Bytes ddsZeroWidth = dds;
+    SetLe32(&ddsZeroWidth, 16, 0);
+    Bytes ddsLuminance = DdsHeader(3, 2, 0x20000, nullptr, 8, 0xFF, 0, 0, 0);
+    ddsLuminance.resize(ddsLuminance.size() + 6, 0x80);
+
+    const struct { const char* name; Bytes file; } cases[] = {
+        {"empty", {}},
+        {"text", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e', '\n'}},
+        {"gif_signature", {'G', 'I', 'F', '8', '9', 'a', 3, 0, 2, 0, 0, 0, 0, ';'}},
+        {"png_signature_only", Cut(png, 8)},
+        {"png_cut_in_header", Cut(png, 20)},
+        {"png_cut_in_data", Cut(png, png.size() - 20)},
+        {"png_damaged_data", pngBadData},
+        {"png_zero_width", pngZeroWidth},
+        {"bmp_signature_only", Cut(bmp, 2)},
+        {"bmp_header_only", Cut(bmp, 54)},
+        {"bmp_cut_in_pixels", Cut(bmp, bmp.size() - 5)},
+        {"bmp_zero_width", bmpZeroWidth},
+        {"jpeg_start_and_end_only", {0xFF, 0xD8, 0xFF, 0xD9}},
+        {"jpeg_cut_in_tables", Cut(jpeg, 100)},
+        {"jpeg_cut_in_scan", Cut(jpeg, jpeg.size() - 20)},
+        {"jpeg_without_end_marker", Cut(jpeg, jpeg.size() - 2)},
+        {"jpeg_no_frame_header_before_scan", {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02, 0x00, 0xFF, 0xD9}},
+        {"tga_header_only", Cut(tga, 18)},
+        {"tga_cut_in_pixels", Cut(tga, tga.size() - 1)},
+        {"tga_run_length_cut", Cut(tgaRle, tgaRle.size() - 2)},
+        {"tga_zero_width", tgaZeroWidth},
+        {"tga_colour_mapped_without_map", tgaMappedWithoutMap},
+        {"dds_magic_only", Cut(dds, 4)},
+        {"dds_cut_in_header", Cut(dds, 100)},
+        {"dds_cut_in_pixels", Cut(dds, dds.size() - 1)},
+        {"dds_bad_header_size", ddsBadHeaderSize},
+        {"dds_zero_width", ddsZeroWidth},
+        {"dds_dxt1_cut", Cut(Dxt1FourBlocks(), Dxt1FourBlocks().size() - 1)},
+        {"dds_dxt3_cut", Cut(Dxt3(), Dxt3().size() - 1)},
+        {"dds_dxt5_cut", Cut(Dxt5(1, 2, Indices(16, 0)), 128 + 15)},
+        {"dds_16_bit", DdsRgb(2, 2, Pixels(4, 0xFFFFFFFF), 16, 0xF800, 0x07E0, 0x1F, 0)},
+        {"dds_luminance", ddsLuminance},
+        {"dds_dx10_header", DdsBlocks(1, 1, "DX10", Bytes(40, 0))},
+        {"dds_other_compression", DdsBlocks(4, 4, "ATI2", Bytes(16, 0))},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LoadBytes(c.name, c.file), -1) << c.name;
+    }
+}
+
+// A header may claim any size; such files must be refused before decoding,
+// or a damaged 100-byte file could cost gigabytes.
+TEST_F(KitImageLoad, AbsurdlyLargeClaimedSizesAreRefused) {
+    auto pngClaiming = [](std::uint32_t w, std::uint32_t h) {
+        Bytes png = Png(1, 1, {0xFFFFFFFF}, false);
+        SetBe32(&png, 16, w);
+        SetBe32(&png, 20, h);
+        SetBe32(&png, 29, static_cast<std::uint32_t>(crc32(0, png.data() + 12, 17)));  // still a valid chunk
+        return png;
+    };
+    auto bmpClaiming = [](std::uint32_t w, std::uint32_t h) {
+        Bytes bmp = Bmp24(1, 1, {0xFFFFFFFF});
+        SetLe32(&bmp, 18, w);
+        SetLe32(&bmp, 22, h);
+        return bmp;
+    };
+    auto jpegClaiming = [](int w, int h) {
+        Bytes jpeg = Jpeg16x8();
+        for (std::size_t i = 0; i + 9 < jpeg.size(); ++i) {
+            if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+                jpeg[i + 5] = h >> 8, jpeg[i + 6] = h & 255, jpeg[i + 7] = w >> 8, jpeg[i + 8] = w & 255;
+                break;
+            }
+        }
+        return jpeg;
+    };
+    auto tgaClaiming = [](int w, int h, bool rle) {
+        Bytes tga = Tga(3, 2, kOpaque, 24, false, rle);
+        tga[12] = w & 255, tga[13] = w >> 8, tga[14] = h & 255, tga[15] = h >> 8;
+        return tga;
+    };
+    auto ddsClaiming = [](std::uint32_t w, std::uint32_t h, Bytes dds) {
+        SetLe32(&dds, 12, h);
+        SetLe32(&dds, 16, w);
+        return dds;
+    };
+    const Bytes ddsRgb = DdsRgb(3, 2, kOpaque, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+
+    const struct { const char* name; Bytes file; } cases[] = {
+        {"png_100000_square", pngClaiming(100000, 100000)},
+        {"png_2_to_31", pngClaiming(0x7FFFFFFF, 0x7FFFFFFF)},
+        {"png_one_side_too_long", pngClaiming(16385, 1)},
+        {"png_too_many_pixels", pngClaiming(8193, 8193)},
+        {"bmp_100000_square", bmpClaiming(100000, 100000)},
+        {"bmp_top_down_100000", bmpClaiming(100000, static_cast<std::uint32_t>(-100000))},
+        {"bmp_most_negative_height", bmpClaiming(4, 0x80000000u)},
+        {"jpeg_65535_square", jpegClaiming(65535, 65535)},
+        {"jpeg_one_side_too_long", jpegClaiming(20000, 8)},
+        {"tga_65535_square", tgaClaiming(65535, 65535, false)},
+        {"tga_run_length_65535_square", tgaClaiming(65535, 65535, true)},
+        {"dds_100000_square", ddsClaiming(100000, 100000, ddsRgb)},
+        {"dds_dxt1_100000_square", ddsClaiming(100000, 100000, Dxt1FourColour())},
+        {"dds_most_unsigned", ddsClaiming(0xFFFFFFFF, 0xFFFFFFFF, Dxt1FourColour())},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LoadBytes(c.name, c.file), -1) << c.name;
+    }
+}
+
+TEST_F(KitImageLoad, LargestAllowedSideStillLoads) {
+    const Pixels row(16384, 0xFF102030);
+    const int handle = LoadBytes("long.png", Png(16384, 1, row, false));
+    ASSERT_GT(handle, 0);
+    int w = 0, h = 0;
+    KitImageSize(handle, &w, &h);
+    EXPECT_EQ(w, 16384);
+    EXPECT_EQ(h, 1);
+}
+
+// ---- masks -----------------------------------------------------------------
+
+class KitImageMask : public KitImageLoad {
+protected:
+    // Colour and mask for a 3x2 image: the mask's red gives alpha 0, 64, 128,
+    // 192, 255, 255; its green and blue are noise that must not count.
+    const Pixels colour_ = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000, 0xFF804020};
+    const Pixels mask_ = {0xFF00FF00, 0xFF4000FF, 0xFF80FF00, 0xFFC01234, 0xFFFF0000, 0xFFFFFFFF};
+
+    FormatCase Masked() const {
+        Pixels p;
+        for (std::size_t i = 0; i < colour_.size(); ++i) p.push_back((colour_[i] & 0xFFFFFF) | (mask_[i] & 0xFF0000) << 8);
+        return {"masked", {}, 3, 2, p, true};
+    }
+    FormatCase Plain() const { return {"plain", {}, 3, 2, colour_, false}; }
+};
+
+TEST_F(KitImageMask, MaskNameTakesUnderscoreABeforeTheFileNamesFirstDot) {
+    const struct { const char* image; const char* mask; const char* loadAs; } cases[] = {
+        {"frame.png", "frame_a.png", "/frame.png"},
+        {"frame.png", "frame_a.png", "\\frame.png"},
+        {"noext", "noext_a", "/noext"},
+        {"two.dots.png", "two_a.dots.png", "/two.dots.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.loadAs) + " with " + c.mask);
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directory(dir_);
+        Write(c.image, Png(3, 2, colour_, false));
+        Write(c.mask, Png(3, 2, mask_, false));
+        const int handle = KitLoadImage((dir_ + c.loadAs).c_str(), 0);
+        ASSERT_GT(handle, 0);
+        ExpectImage(handle, Masked());
+    }
+}
+
+// The dots of "./" belong to a folder; the mask is looked for beside the
+// file, not in a folder named "_a./...".
+TEST_F(KitImageMask, DotsInFoldersAreNotTheFileNamesDot) {
+    Write("x.png", Png(3, 2, colour_, false));
+    Write("x_a.png", Png(3, 2, mask_, false));
+    const int handle = KitLoadImage(("./" + dir_ + "/x.png").c_str(), 0);
+    ASSERT_GT(handle, 0);
+    ExpectImage(handle, Masked());
+}
+
+TEST_F(KitImageMask, MaskReplacesAlphaTheImageAlreadyHad) {
+    Pixels see_through = colour_;
+    for (auto& p : see_through) p &= 0x00FFFFFF;
+    Write("pic.png", Png(3, 2, see_through, true));
+    Write("pic_a.png", Png(3, 2, mask_, false));
+    const int handle = KitLoadImage(Path("pic.png").c_str(), 0);
+    ASSERT_GT(handle, 0);
+    ExpectImage(handle, Masked());
+}
+
+TEST_F(KitImageMask, MaskMayBeAnyFormat) {
+    Write("pic.png", Png(3, 2, colour_, false));
+    Write("pic_a.png", Bmp24(3, 2, mask_));  // a BMP under a PNG name
+    const int handle = KitLoadImage(Path("pic.png").c_str(), 0);
+    ASSERT_GT(handle, 0);
+    ExpectImage(handle, Masked());
+}
+
+TEST_F(KitImageMask, WithoutAReadableMaskTheImageIsPlain) {
+    Write("pic.png", Png(3, 2, colour_, false));
+    int handle = KitLoadImage(Path("pic.png").c_str(), 0);  // no mask at all
+    ASSERT_GT(handle, 0);
+    ExpectImage(handle, Plain());
+
+    Write("pic_a.png", Cut(Png(3, 2, mask_, false), 30));  // a mask that cannot be read
+    handle = KitLoadImage(Path("pic.png").c_str(), 0);
+    ASSERT_GT(handle, 0);
+    ExpectImage(handle, Plain());
+}
+
+TEST_F(KitImageMask, MaskOfAnotherSizeFailsTheWholeLoad) {
+    const struct { int w, h; } sizes[] = {{2, 2}, {4, 2}, {3, 1}, {3, 3}, {2, 3}};
+    Write("pic.png", Png(3, 2, colour_, false));
+    for (const auto& s : sizes) {
+        Write("pic_a.png", Png(s.w, s.h, Pixels(std::size_t(s.w) * s.h, 0xFFFFFFFF), false));
+        EXPECT_EQ(KitLoadImage(Path("pic.png").c_str(), 0), -1) << s.w << "x" << s.h;
+    }
+}
+
+}  // namespace
+}  // namespace kit_image_test
