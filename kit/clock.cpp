@@ -1,8 +1,54 @@
-// STUB: replaced by the kit-core work.
+// The millisecond clock. Only differences between two readings mean anything,
+// and those are taken as signed 32-bit values, so 31 bits that wrap to 0 are
+// all the callers need.
+#include <cerrno>
+#include <ctime>
+
 #include "kit/kit_internal.h"
 #include "kit/kit_testing.h"
-static int g_clock = 0, g_step = 0;
-int KitClockMs() { int now = g_clock; g_clock = (g_clock + g_step) & 0x7fffffff; return now; }
-void KitSleepMs(int ms) { g_clock = (g_clock + ms) & 0x7fffffff; }
-void KitTestSetClock(int ms) { g_clock = ms & 0x7fffffff; }
-void KitTestSetClockStep(int step) { g_step = step; }
+
+namespace {
+
+constexpr std::uint32_t kClockMask = 0x7FFFFFFFu;
+
+// The headless clock moves only when a test moves it, so runs are repeatable.
+std::uint32_t g_testClock = 0;
+std::uint32_t g_testStep = 0;
+
+// Unsigned sums wrap without overflow; the mask keeps the low 31 bits.
+std::uint32_t Advance(std::uint32_t clock, int ms) {
+    return (clock + static_cast<std::uint32_t>(ms)) & kClockMask;
+}
+
+}  // namespace
+
+int KitClockMs() {
+    if (KitHeadless()) {
+        const std::uint32_t now = g_testClock;
+        g_testClock = Advance(g_testClock, static_cast<int>(g_testStep));
+        return static_cast<int>(now);
+    }
+    // Monotonic so that a change of the wall clock never stalls the pacing.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::uint64_t ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+                             static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+    return static_cast<int>(ms & kClockMask);
+}
+
+void KitSleepMs(int ms) {
+    // Time never runs backwards: a negative sleep is no sleep.
+    if (ms <= 0) return;
+    if (KitHeadless()) {
+        g_testClock = Advance(g_testClock, ms);
+        return;
+    }
+    timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    // A signal cuts the sleep short; finish the rest of it.
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+void KitTestSetClock(int ms) { g_testClock = static_cast<std::uint32_t>(ms) & kClockMask; }
+
+void KitTestSetClockStep(int msPerRead) { g_testStep = static_cast<std::uint32_t>(msPerRead); }
