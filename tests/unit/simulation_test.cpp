@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "app/main_loop.h"
 #include "headless_fixture.h"
 #include "tests/plugins/recorder_boss.h"
@@ -127,8 +131,19 @@ TEST_F(SimulationTest, ABossWithoutShotsRunsFramesWithoutReadingThem) {
 TEST_F(SimulationTest, DestroyReleasesThePlayerBeforeHandingTheBossBack) {
     RecorderSetup setup;
     bool kitRunningAtDestroy = true;
-    setup.onCall = [&](const std::string& call, Boss*, Player*) {
-        if (call == "destroy") kitRunningAtDestroy = KitIsRunning() != 0;
+    Player* lastPlayer = nullptr;
+    bool playerFreedAtDestroy = false;
+    setup.onCall = [&](const std::string& call, Boss*, Player* player) {
+        if (player) lastPlayer = player;
+        if (call != "destroy") return;
+        kitRunningAtDestroy = KitIsRunning() != 0;
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer poisons released memory, so it can tell whether
+        // the player is already gone when the boss is handed back.
+        playerFreedAtDestroy = __asan_address_is_poisoned(lastPlayer) != 0;
+#else
+        playerFreedAtDestroy = true;  // only the sanitizer build can see it
+#endif
     };
     RecorderReset(setup);
     Simulation* simulation = CreateSimulation();
@@ -137,6 +152,7 @@ TEST_F(SimulationTest, DestroyReleasesThePlayerBeforeHandingTheBossBack) {
     KitEnd();  // shutdown order: the kit ends, then the simulation goes
     DestroySimulation(simulation);
     EXPECT_FALSE(kitRunningAtDestroy);
+    EXPECT_TRUE(playerFreedAtDestroy);
     EXPECT_EQ(RecorderCalls().back(), "destroy");
     KitUseHeadless(1);
     ASSERT_EQ(KitStart(), 0);  // for the fixture's own KitEnd
