@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds a Release tree in build-release and prints every performance figure
+# of docs/performance.md: the frame-step and drawing benchmarks, the present
+# into a window (under Xvfb), the allocation check across frames, and the
+# pacing probe of the real bench (pass periods, CPU, start-up, memory).
+#   scripts/run-benchmarks.sh
+# Timings mean little while anything else keeps the machine's cores busy: the
+# load average is printed before and after.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh --tests
+
+build=build-release
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELDRAKE_TESTS=ON -DVELDRAKE_BENCH=ON >/dev/null
+cmake --build "$build" -j2 --target veldrake Quorvane StressBoss close_window \
+  bench_frame_quorvane bench_frame_stress bench_draw bench_present pass_probe_preload \
+  frame_allocation_test_quorvane frame_allocation_test_stressboss
+
+echo "== machine"
+lscpu | awk -F: '/^Model name/ { gsub(/^ +/, "", $2); print "cpu: " $2 }'
+echo "cores: $(nproc)"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# Two seconds a benchmark steadies the figures on a small machine.
+min_time=2
+echo "== frame step, sample boss"
+"$build/bench/bench_frame_quorvane" --benchmark_min_time=$min_time
+echo "== frame step, stress boss"
+"$build/bench/bench_frame_stress" --benchmark_min_time=$min_time
+echo "== drawing primitives"
+"$build/bench/bench_draw" --benchmark_min_time=$min_time
+
+echo "== present into a window (Xvfb)"
+xvfb_dir=$(mktemp -d /tmp/veldrake-xvfb.XXXXXX)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$xvfb_dir/display" 2>/dev/null &
+xvfb_pid=$!
+trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$xvfb_dir"' EXIT
+for _ in $(seq 100); do [[ -s "$xvfb_dir/display" ]] && break; sleep 0.05; done
+export DISPLAY=":$(tr -d '[:space:]' <"$xvfb_dir/display")"
+# Answering a client is what counts as started.
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+"$build/bench/bench_present" --benchmark_min_time=$min_time
+unset DISPLAY
+kill $xvfb_pid 2>/dev/null || true
+wait $xvfb_pid 2>/dev/null || true
+
+echo "== heap allocations across frames (headless, real images)"
+"$build/tests/frame_allocation_test_quorvane" --gtest_brief=1
+"$build/tests/frame_allocation_test_stressboss" --gtest_brief=1
+
+echo "== the real bench under Xvfb: pacing, CPU, start-up, memory"
+tools/pacing_probe.sh "$build" 5 quorvane
+VELDRAKE_STRESS_SHOTS=4096 tools/pacing_probe.sh "$build" 5 stress
+
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
