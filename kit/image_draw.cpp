@@ -32,7 +32,10 @@ std::uint32_t DivideLanesBy255(std::uint32_t v, std::uint32_t laneMask) {
 // Straight-alpha "over": alpha 0 leaves the frame, 255 replaces it, between
 // mixes the two. The rounding makes both ends exact, so the loop needs no
 // branch (sprites' soft edges made those branches mispredict). Red and blue
-// share one multiply, green takes another.
+// share one multiply, green takes another. Built twice: with AVX2 the
+// 32-bit multiplies are native, and the loader picks the build the processor
+// can run, with results identical bit for bit.
+__attribute__((target_clones("avx2", "default")))
 void BlendRow(std::uint32_t* dst, const std::uint32_t* src, int n) {
     for (int i = 0; i < n; ++i) {
         const std::uint32_t s = src[i];

@@ -92,6 +92,15 @@ bool OpenDisplay() {
     const bool fullScreen = g_windowMode == 0;
     // Blocky pixels when the frame is scaled up to a full-screen display.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    // A window shows the frame 1:1, so there is nothing for a GPU to scale:
+    // the plain window surface starts in a few milliseconds and presents
+    // with a copy, where a GL context on a machine without a GPU costs
+    // 150 ms at start and most of a millisecond of CPU every pass.
+    if (fullScreen) {
+        SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    } else {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     g_window = OpenWindow(fullScreen);
     // A display that cannot go full screen still gets the bench, in a window.
     if (g_window == nullptr && fullScreen) g_window = OpenWindow(false);
@@ -100,7 +109,10 @@ bool OpenDisplay() {
         return false;
     }
 
-    g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (fullScreen) {
+        g_renderer =
+            SDL_CreateRenderer(g_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    }
     if (g_renderer == nullptr) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
     if (g_renderer == nullptr) {
         SetStartError("cannot draw into the window: %s", SDL_GetError());
