@@ -8,13 +8,9 @@ namespace {
 constexpr int kSpinMarginMs = 2;
 }  // namespace
 
-int ClockElapsedMs(int from, int to) {
-    return static_cast<int>((static_cast<unsigned>(to) - static_cast<unsigned>(from)) & 0x7FFFFFFFu);
-}
-
 void WaitForPassEnd(int passStart) {
     for (;;) {
-        const int remaining = kPassPeriodMs - ClockElapsedMs(passStart, KitClockMs());
+        const int remaining = kPassPeriodMs - KitClockElapsedMs(passStart, KitClockMs());
         if (remaining <= 0) return;
         if (remaining > kSpinMarginMs) KitSleepMs(remaining - kSpinMarginMs);
     }

@@ -6,10 +6,6 @@
 
 constexpr int kPassPeriodMs = 17;
 
-// Milliseconds from `from` to `to` on the kit's 31-bit clock, right across
-// its wrap from 2147483647 to 0.
-int ClockElapsedMs(int from, int to);
-
 // Returns at the first clock reading kPassPeriodMs or more after passStart,
 // as a pure spin on the clock would, but sleeps while more than about 2 ms
 // remain so the bench does not keep a processor busy.

@@ -20,14 +20,6 @@ constexpr KitColour kInk = 0;
 
 FpsMeter g_meter;
 
-// The clock keeps only its low 31 bits. Taking the difference modulo 2^31
-// gives the true span even for the one cycle whose readings lie either side
-// of the wrap; a span that never wrapped comes out unchanged.
-int ElapsedMs(int start, int end) {
-    const unsigned span = static_cast<unsigned>(end) - static_cast<unsigned>(start);
-    return static_cast<int>(span & 0x7FFFFFFFu);
-}
-
 template <EntityRecord E> void OutlineHitBox(const E* entity) {
     if (entity->active == 0) return;
     const HitBox box = GetHitBox(entity);
@@ -64,7 +56,9 @@ void UpdateFpsMeter() {
         // Both readings come from the same point of the frame, so the span
         // covers 49 frame periods; dividing it by 50 is how the readout has
         // always been worked out, and it is kept so its numbers stay comparable.
-        const int elapsed = ElapsedMs(g_meter.startTime, g_meter.endTime);
+        // The one cycle whose readings lie either side of the clock's wrap is
+        // measured by its true span.
+        const int elapsed = KitClockElapsedMs(g_meter.startTime, g_meter.endTime);
         const double frameMs = static_cast<double>(elapsed) / 50.0;
         g_meter.fps = 1000.0 / frameMs;
         g_meter.frameIndex = 0;

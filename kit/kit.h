@@ -51,6 +51,13 @@ void KitPresent();
 // counts up to 2147483647 and starts again at 0.
 int KitClockMs();
 
+// Milliseconds from one clock reading to a later one, right across the
+// clock's wrap from 2147483647 to 0: the difference modulo 2^31, which is
+// the plain difference whenever the clock did not wrap.
+inline int KitClockElapsedMs(int from, int to) {
+    return static_cast<int>((static_cast<unsigned>(to) - static_cast<unsigned>(from)) & 0x7FFFFFFFu);
+}
+
 // Sleeps about ms milliseconds (at least that long, give or take the
 // scheduler). In headless mode it advances the test clock instead.
 void KitSleepMs(int ms);

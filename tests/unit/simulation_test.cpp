@@ -204,7 +204,7 @@ TEST(PassPacing, ElapsedTimeIsRightAcrossTheClockWrap) {
         {2147483640, 9, 17},
         {2147483647, 0, 1},
     };
-    for (const auto& c : cases) EXPECT_EQ(ClockElapsedMs(c.from, c.to), c.elapsed) << c.from;
+    for (const auto& c : cases) EXPECT_EQ(KitClockElapsedMs(c.from, c.to), c.elapsed) << c.from;
 }
 
 class PassWaitTest : public HeadlessKitTest {};
