@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --tests
 
-cmake -S . -B build -DVELDRAKE_TESTS=ON >/dev/null
+cmake -S . -B build -DVELDRAKE_TESTS=ON -DVELDRAKE_BENCH=ON >/dev/null
 cmake --build build -j2
 (cd build && ctest --output-on-failure -j2)
 
