@@ -117,6 +117,35 @@ if [ -n "$bench" ]; then
     cp "$run_dir"/Image/*.png "$run/Image/"
     cp "$work/cmake-build/Image/"*.png "$run/Image/"
     check_resolves "$run/veldrake" "$run"
+
+    # Where an X server can be started, run the swapped-in boss for real:
+    # a window, a second of frames, a close as a window manager sends it.
+    closer=$(dirname "$bench")/tests/close_window
+    if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && [ -x "$closer" ]; then
+        echo "== running the template boss on the bench under Xvfb"
+        printf '[Veldrake]\nWindowMode=1\n' >"$run/setting.ini"
+        exec 3>"$work/display"
+        Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 2>/dev/null &
+        xvfb=$!
+        exec 3>&-
+        for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+        display=":$(tr -d '[:space:]' <"$work/display")"
+        (cd "$run" && DISPLAY=$display ASAN_OPTIONS=detect_leaks=0 ./veldrake ./libQuorvane.so 2>"$work/bench.err") &
+        bench_pid=$!
+        window=""
+        for _ in $(seq 100); do
+            window=$(DISPLAY=$display xdotool search --name '^DxLib$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+            sleep 0.1
+        done
+        [ -n "$window" ] || { kill $bench_pid $xvfb 2>/dev/null; cat "$work/bench.err" >&2; fail "no bench window with the template boss"; }
+        sleep 1
+        DISPLAY=$display "$closer" "$window" || fail "could not close the bench window"
+        status=0
+        wait $bench_pid || status=$?
+        kill $xvfb 2>/dev/null || true
+        [ "$status" -eq 0 ] || { cat "$work/bench.err" >&2; fail "the bench ended with $status running the template boss"; }
+        [ ! -s "$work/bench.err" ] || { cat "$work/bench.err" >&2; fail "the bench complained running the template boss"; }
+    fi
 fi
 
 echo "template_build: ok"
