@@ -1,21 +1,12 @@
 // Geometry of the records: the unit, the playfield tests and the hit box.
 #include <gtest/gtest.h>
 
+#include "entity_records.h"
+
 #include "sim/character.h"
 #include "sim/entity.h"
 
 namespace {
-
-Shot MakeEntity(int x, int y, int width, int height, int hitWidth = 0, int hitHeight = 0) {
-    Shot e{};
-    e.x = x;
-    e.y = y;
-    e.width = width;
-    e.height = height;
-    e.hitWidth = hitWidth;
-    e.hitHeight = hitHeight;
-    return e;
-}
 
 TEST(MilliPixels, TruncateTowardZero) {
     const struct { int milli; int pixel; } cases[] = {

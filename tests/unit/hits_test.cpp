@@ -3,24 +3,14 @@
 
 #include <cstring>
 
+#include "entity_records.h"
 #include "sim/hits.h"
 #include "sim/simulation.h"
 
 namespace {
 
-Shot Box(int x, int y, int width, int height, int hitWidth, int hitHeight) {
-    Shot s{};
-    s.x = x;
-    s.y = y;
-    s.width = width;
-    s.height = height;
-    s.hitWidth = hitWidth;
-    s.hitHeight = hitHeight;
-    return s;
-}
-
 TEST(IsHit, TouchingEdgesAndCornersDoNotHitOneMilliPixelMoreDoes) {
-    const Shot a = Box(0, 0, 10, 10, 10, 10);  // hit box 0..10 both ways
+    const Shot a = MakeEntity(0, 0, 10, 10, 10, 10);  // hit box 0..10 both ways
     const struct { const char* what; int x, y, hit; } cases[] = {
         {"right edge on left edge", 10, 0, 0},
         {"one into it from the right", 9, 0, 1},
@@ -34,7 +24,7 @@ TEST(IsHit, TouchingEdgesAndCornersDoNotHitOneMilliPixelMoreDoes) {
         {"same box", 0, 0, 1},
     };
     for (const auto& c : cases) {
-        const Shot b = Box(c.x, c.y, 10, 10, 10, 10);
+        const Shot b = MakeEntity(c.x, c.y, 10, 10, 10, 10);
         EXPECT_EQ(IsHit(&a, &b), c.hit) << c.what;
         EXPECT_EQ(IsHit(&b, &a), c.hit) << c.what << " (swapped)";
     }
@@ -45,26 +35,26 @@ TEST(IsHit, PlayerShotAgainstABossAtTheOrigin) {
     boss.width = boss.height = 32000;
     boss.hitWidth = boss.hitHeight = 8000;  // hit box 12000..20000
     for (int x : {5000, 5001, 12000, 18999, 19000}) {
-        const Shot shot = Box(x, 12000, 8000, 8000, 6000, 6000);
+        const Shot shot = MakeEntity(x, 12000, 8000, 8000, 6000, 6000);
         const int expected = (x > 5000 && x < 19000) ? 1 : 0;
         EXPECT_EQ(IsHit(&shot, &boss), expected) << x;
     }
 }
 
 TEST(IsHit, AZeroWidthBoxHitsOnlyABoxThatStraddlesIt) {
-    const Shot line = Box(100, 0, 0, 10, 0, 10);  // zero-width at x = 100
+    const Shot line = MakeEntity(100, 0, 0, 10, 0, 10);  // zero-width at x = 100
     const struct { int left, right, hit; } cases[] = {
         {90, 110, 1}, {100, 110, 0}, {90, 100, 0}, {99, 101, 1},
     };
     for (const auto& c : cases) {
-        const Shot other = Box(c.left, 0, c.right - c.left, 10, c.right - c.left, 10);
+        const Shot other = MakeEntity(c.left, 0, c.right - c.left, 10, c.right - c.left, 10);
         EXPECT_EQ(IsHit(&line, &other), c.hit) << c.left << ".." << c.right;
     }
 }
 
 TEST(IsHit, ActiveIsNotLookedAt) {
-    Shot a = Box(0, 0, 10, 10, 10, 10);
-    Shot b = Box(5, 5, 10, 10, 10, 10);
+    Shot a = MakeEntity(0, 0, 10, 10, 10, 10);
+    Shot b = MakeEntity(5, 5, 10, 10, 10, 10);
     a.active = 0;
     b.active = 0;
     EXPECT_EQ(IsHit(&a, &b), 1);
@@ -86,8 +76,8 @@ protected:
         boss_.hitWidth = boss_.hitHeight = 48000;
         boss_.shots = bossShots_;
         boss_.shotCount = 2;
-        for (Shot& s : playerShots_) s = Box(0, 0, 8000, 8000, 6000, 6000);
-        for (Shot& s : bossShots_) s = Box(0, 0, 16000, 16000, 8000, 8000);
+        for (Shot& s : playerShots_) s = MakeEntity(0, 0, 8000, 8000, 6000, 6000);
+        for (Shot& s : bossShots_) s = MakeEntity(0, 0, 16000, 16000, 8000, 8000);
         simulation_ = Simulation{&table_, &player_, &boss_};
     }
     GraphicTable table_{};
@@ -99,11 +89,11 @@ protected:
 };
 
 TEST_F(TestHitsTally, CountsOverlapsOfShotsInPlayAndChangesNoRecord) {
-    playerShots_[0] = Box(120000, 70000, 8000, 8000, 6000, 6000);
+    playerShots_[0] = MakeEntity(120000, 70000, 8000, 8000, 6000, 6000);
     playerShots_[0].active = 1;
     playerShots_[2] = playerShots_[0];  // overlapping but out of play: not counted
     playerShots_[2].active = 0;
-    bossShots_[1] = Box(328000, 248000, 16000, 16000, 8000, 8000);
+    bossShots_[1] = MakeEntity(328000, 248000, 16000, 16000, 8000, 8000);
     bossShots_[1].active = 2;
     const Player playerBefore = player_;
     const Boss bossBefore = boss_;

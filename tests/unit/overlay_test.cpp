@@ -3,6 +3,8 @@
 // frame, so a test compares where and what the overlay draws, not the face.
 #include <gtest/gtest.h>
 
+#include "entity_records.h"
+
 #include <array>
 #include <string>
 #include <vector>
@@ -49,18 +51,6 @@ FrameCopy Draw(const Expected& e) {
     return CopyFrame();
 }
 
-Shot MakeShot(int x, int y, int width, int height, int hitWidth, int hitHeight, int active) {
-    Shot s{};
-    s.x = x;
-    s.y = y;
-    s.width = width;
-    s.height = height;
-    s.hitWidth = hitWidth;
-    s.hitHeight = hitHeight;
-    s.active = active;
-    return s;
-}
-
 class OverlayTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -89,7 +79,7 @@ protected:
         boss_.active = 1;
         boss_.graphic = &table_.boss;
         boss_.param = 77;
-        for (Shot& s : bossShots_) s = MakeShot(0, 0, 16000, 16000, 8000, 8000, 0);
+        for (Shot& s : bossShots_) s = MakeEntity(0, 0, 16000, 16000, 8000, 8000, 0);
         boss_.shots = bossShots_.data();
         boss_.shotCount = static_cast<int>(bossShots_.size());
 
@@ -139,20 +129,20 @@ TEST_F(OverlayTest, ShotOutlinesFollowTheHitBoxInWholePixels) {
         bool drawn;
         Box box;
     } cases[] = {
-        {"player shot", MakeShot(100000, 100000, 8000, 8000, 6000, 6000, 1), true,
+        {"player shot", MakeEntity(100000, 100000, 8000, 8000, 6000, 6000, 1), true,
          {101, 101, 107, 107}},
-        {"active 2 is in play", MakeShot(100000, 100000, 8000, 8000, 6000, 6000, 2), true,
+        {"active 2 is in play", MakeEntity(100000, 100000, 8000, 8000, 6000, 6000, 2), true,
          {101, 101, 107, 107}},
-        {"active -1 is in play", MakeShot(100000, 100000, 8000, 8000, 6000, 6000, -1), true,
+        {"active -1 is in play", MakeEntity(100000, 100000, 8000, 8000, 6000, 6000, -1), true,
          {101, 101, 107, 107}},
-        {"out of play", MakeShot(100000, 100000, 8000, 8000, 6000, 6000, 0), false, {}},
-        {"left edge -1500", MakeShot(-1500, 100000, 6500, 6000, 6500, 6000, 1), true,
+        {"out of play", MakeEntity(100000, 100000, 8000, 8000, 6000, 6000, 0), false, {}},
+        {"left edge -1500", MakeEntity(-1500, 100000, 6500, 6000, 6500, 6000, 1), true,
          {-1, 100, 5, 106}},
-        {"left edge -999", MakeShot(-999, 100000, 6000, 6000, 6000, 6000, 1), true,
+        {"left edge -999", MakeEntity(-999, 100000, 6000, 6000, 6000, 6000, 1), true,
          {0, 100, 5, 106}},
-        {"top edge -1500", MakeShot(100000, -1500, 6000, 6500, 6000, 6500, 1), true,
+        {"top edge -1500", MakeEntity(100000, -1500, 6000, 6500, 6000, 6500, 1), true,
          {100, -1, 106, 5}},
-        {"edges truncate, not round", MakeShot(1999, 1999, 2002, 2002, 2002, 2002, 1), true,
+        {"edges truncate, not round", MakeEntity(1999, 1999, 2002, 2002, 2002, 2002, 1), true,
          {1, 1, 4, 4}},
     };
     for (const auto& c : cases) {
@@ -169,7 +159,7 @@ TEST_F(OverlayTest, ShotOutlinesFollowTheHitBoxInWholePixels) {
 // Pixel -1 is off the frame, so what tells -1 from 0 is column 0: on an
 // outline whose left edge is -1 only its top and bottom rows cross it.
 TEST_F(OverlayTest, NegativeEdgesTruncateTowardZero) {
-    const Shot leftAtMinus1500 = MakeShot(-1500, 100000, 6500, 6000, 6500, 6000, 1);
+    const Shot leftAtMinus1500 = MakeEntity(-1500, 100000, 6500, 6000, 6500, 6000, 1);
     DrawHitBox(&leftAtMinus1500);
     for (int y = 100; y <= 105; ++y) {
         const bool edgeRow = y == 100 || y == 105;
@@ -178,7 +168,7 @@ TEST_F(OverlayTest, NegativeEdgesTruncateTowardZero) {
     }
 
     PaintFrame(kPaper);
-    const Shot leftAtMinus999 = MakeShot(-999, 100000, 6000, 6000, 6000, 6000, 1);
+    const Shot leftAtMinus999 = MakeEntity(-999, 100000, 6000, 6000, 6000, 6000, 1);
     DrawHitBox(&leftAtMinus999);
     for (int y = 100; y <= 105; ++y) EXPECT_EQ(KitPixel(0, y), kBlack) << "row " << y;
 }
