@@ -138,6 +138,13 @@ struct Boss {
     int shotCount;
 };
 
+// The playfield, in milli-pixels: the player is held inside it and the
+// bench's own shots leave play once wholly outside it.
+constexpr int kPlayfieldLeft = 32000;
+constexpr int kPlayfieldTop = 16000;
+constexpr int kPlayfieldRight = 416000;
+constexpr int kPlayfieldBottom = 464000;
+
 VELDRAKE_PLUGIN_EXPORT Boss* DLL_Create(int* bossGraphic, int* bossShotGraphic);
 VELDRAKE_PLUGIN_EXPORT char* DLL_GetGraphicPath(void);
 VELDRAKE_PLUGIN_EXPORT char* DLL_GetShotGraphicPath(void);

@@ -7,12 +7,6 @@
 
 #include "plugin/boss_plugin.h"
 
-// The playfield, in milli-pixels.
-constexpr int kPlayfieldLeft = 32000;
-constexpr int kPlayfieldTop = 16000;
-constexpr int kPlayfieldRight = 416000;
-constexpr int kPlayfieldBottom = 464000;
-
 // Any record that starts with the nine entity fields: Shot, Player, Boss.
 template <class E>
 concept EntityRecord = requires(E e) {

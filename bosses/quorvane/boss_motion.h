@@ -9,7 +9,7 @@ namespace quorvane {
 
 // The top-left corner at rest: centred across the playfield, near its top.
 // The entry ends here and the figure-eight starts and turns around it.
-constexpr int kHomeX = (kFieldLeft + kFieldRight) / 2 - kBossSize / 2;
+constexpr int kHomeX = (kPlayfieldLeft + kPlayfieldRight) / 2 - kBossSize / 2;
 constexpr int kHomeY = 72000;
 // Wholly above the screen, so the boss is seen to fly in.
 constexpr int kEntryY = -kBossSize;
@@ -18,8 +18,8 @@ constexpr int kEntryY = -kBossSize;
 // sprite inside the playfield and its lowest keeps it in the upper third.
 constexpr int kSwayX = 112000;
 constexpr int kSwayY = 20000;
-static_assert(kHomeX - kSwayX >= kFieldLeft && kHomeX + kSwayX + kBossSize <= kFieldRight);
-static_assert(kHomeY - kSwayY >= kFieldTop && kHomeY + kSwayY + kBossSize <= 200000);
+static_assert(kHomeX - kSwayX >= kPlayfieldLeft && kHomeX + kSwayX + kBossSize <= kPlayfieldRight);
+static_assert(kHomeY - kSwayY >= kPlayfieldTop && kHomeY + kSwayY + kBossSize <= 200000);
 
 void PlaceAtEntry(State& state);
 

@@ -10,12 +10,6 @@
 
 namespace quorvane {
 
-// The playfield, in milli-pixels.
-constexpr int kFieldLeft = 32000;
-constexpr int kFieldTop = 16000;
-constexpr int kFieldRight = 416000;
-constexpr int kFieldBottom = 464000;
-
 struct Box {
     std::int64_t left;
     std::int64_t top;
@@ -40,8 +34,8 @@ inline bool Overlaps(const Box& a, const Box& b) {
 
 // The whole sprite lies beyond one edge of the playfield.
 template <class E> bool IsWhollyOutsideField(const E& e) {
-    return std::int64_t{e.x} + e.width < kFieldLeft || std::int64_t{e.y} + e.height < kFieldTop ||
-           e.x > kFieldRight || e.y > kFieldBottom;
+    return std::int64_t{e.x} + e.width < kPlayfieldLeft || std::int64_t{e.y} + e.height < kPlayfieldTop ||
+           e.x > kPlayfieldRight || e.y > kPlayfieldBottom;
 }
 
 template <class E> int CentreX(const E& e) { return e.x + e.width / 2; }

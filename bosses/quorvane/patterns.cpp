@@ -108,8 +108,8 @@ void FireCurtain(State& s, int frame) {
     const int y = MuzzleY(s);
     for (int column = 0; column < kCurtainColumns; ++column) {
         if (column >= gap && column < gap + kCurtainGap) continue;
-        const int x = kFieldLeft + kCurtainPitch / 2 + column * kCurtainPitch + shift;
-        if (x >= kFieldRight) continue;
+        const int x = kPlayfieldLeft + kCurtainPitch / 2 + column * kCurtainPitch + shift;
+        if (x >= kPlayfieldRight) continue;
         FireShot(s, x, y, 0, kCurtainSpeed);
     }
 }

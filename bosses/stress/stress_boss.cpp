@@ -59,7 +59,7 @@ Boss* DLL_Create(int* bossGraphic, int* bossShotGraphic) {
     boss.height = kBossSize;
     boss.hitWidth = kBossHitSize;
     boss.hitHeight = kBossHitSize;
-    boss.x = (stress::kFieldLeft + stress::kFieldRight - kBossSize) / 2;
+    boss.x = (kPlayfieldLeft + kPlayfieldRight - kBossSize) / 2;
     boss.y = kBossY;
     boss.active = 1;
     boss.graphic = bossGraphic;
@@ -80,7 +80,7 @@ void DLL_Update(Boss* boss, Player*) {
     if (boss == nullptr) return;
     StressState* state = StateOf(boss);
     boss->x += state->direction * kBossSpeed;
-    if (boss->x <= stress::kFieldLeft || boss->x + kBossSize >= stress::kFieldRight) {
+    if (boss->x <= kPlayfieldLeft || boss->x + kBossSize >= kPlayfieldRight) {
         state->direction = -state->direction;
     }
 }

@@ -6,8 +6,8 @@ namespace stress {
 
 namespace {
 
-constexpr int kFieldWidth = kFieldRight - kFieldLeft;
-constexpr int kFieldHeight = kFieldBottom - kFieldTop;
+constexpr int kFieldWidth = kPlayfieldRight - kPlayfieldLeft;
+constexpr int kFieldHeight = kPlayfieldBottom - kPlayfieldTop;
 constexpr double kTau = 6.283185307179586;
 
 // The shot's top-left stays inside [low, low + span): one step is far
@@ -37,9 +37,9 @@ void LayOutRings(Shot* shots, int count, int* graphic, int centreX, int centreY)
         shot.hitHeight = kShotHitSize;
         shot.graphic = graphic;
         shot.x = Wrap(centreX + static_cast<int>(radius * std::cos(angle)) - kShotSize / 2,
-                      kFieldLeft, kFieldWidth);
+                      kPlayfieldLeft, kFieldWidth);
         shot.y = Wrap(centreY + static_cast<int>(radius * std::sin(angle)) - kShotSize / 2,
-                      kFieldTop, kFieldHeight);
+                      kPlayfieldTop, kFieldHeight);
         shot.param = static_cast<int>(speed * std::cos(angle));
         shot.param2 = static_cast<int>(speed * std::sin(angle));
         shot.active = 1;
@@ -49,8 +49,8 @@ void LayOutRings(Shot* shots, int count, int* graphic, int centreX, int centreY)
 void MoveRings(Shot* shots, int count) {
     for (int i = 0; i < count; ++i) {
         Shot& shot = shots[i];
-        shot.x = Wrap(shot.x + shot.param, kFieldLeft, kFieldWidth);
-        shot.y = Wrap(shot.y + shot.param2, kFieldTop, kFieldHeight);
+        shot.x = Wrap(shot.x + shot.param, kPlayfieldLeft, kFieldWidth);
+        shot.y = Wrap(shot.y + shot.param2, kPlayfieldTop, kFieldHeight);
     }
 }
 

@@ -7,12 +7,6 @@
 
 namespace stress {
 
-// The playfield, in milli-pixels.
-constexpr int kFieldLeft = 32000;
-constexpr int kFieldTop = 16000;
-constexpr int kFieldRight = 416000;
-constexpr int kFieldBottom = 464000;
-
 constexpr int kShotSize = 16000;  // the sample boss's 16 by 16 bullet image
 constexpr int kShotHitSize = 6000;
 constexpr int kShotsPerRing = 64;

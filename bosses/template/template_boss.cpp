@@ -10,7 +10,6 @@
 namespace {
 
 // Positions and sizes are milli-pixels: 1000 to a screen pixel.
-constexpr int kFieldLeft = 32000, kFieldTop = 16000, kFieldRight = 416000, kFieldBottom = 464000;
 constexpr int kShotCount = 64;
 
 // Everything the boss remembers, in one block made by DLL_Create. The Boss
@@ -53,7 +52,7 @@ Boss* DLL_Create(int* bossGraphic, int* bossShotGraphic) {
     // Allocate everything here, once; nothing may be allocated while frames run.
     State* s = new (std::nothrow) State{};
     if (s == nullptr) return nullptr;
-    s->boss.x = (kFieldLeft + kFieldRight) / 2 - 32000;
+    s->boss.x = (kPlayfieldLeft + kPlayfieldRight) / 2 - 32000;
     s->boss.y = 48000;
     s->boss.width = s->boss.height = 64000;
     s->boss.hitWidth = s->boss.hitHeight = 40000;
@@ -79,7 +78,7 @@ void DLL_Update(Boss* boss, Player* player) {
     if (boss == nullptr) return;
     State& s = StateOf(boss);
     boss->x += s.dx;
-    if (boss->x < kFieldLeft + 16000 || boss->x + boss->width > kFieldRight - 16000) s.dx = -s.dx;
+    if (boss->x < kPlayfieldLeft + 16000 || boss->x + boss->width > kPlayfieldRight - 16000) s.dx = -s.dx;
 
     // Answer hits here: a player shot that overlaps leaves play and counts.
     if (player != nullptr && player->shots != nullptr) {
@@ -101,8 +100,8 @@ void DLL_UpdateShot(Boss* boss, Player*) {
         shot.x += shot.param;
         shot.y += shot.param2;
         // Out of play once wholly outside the playfield, so the slot is free again.
-        if (shot.x + shot.width < kFieldLeft || shot.y + shot.height < kFieldTop ||
-            shot.x > kFieldRight || shot.y > kFieldBottom) {
+        if (shot.x + shot.width < kPlayfieldLeft || shot.y + shot.height < kPlayfieldTop ||
+            shot.x > kPlayfieldRight || shot.y > kPlayfieldBottom) {
             shot.active = 0;
         }
     }

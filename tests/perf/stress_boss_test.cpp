@@ -12,11 +12,6 @@
 
 namespace {
 
-constexpr int kFieldLeft = 32000;
-constexpr int kFieldTop = 16000;
-constexpr int kFieldRight = 416000;
-constexpr int kFieldBottom = 464000;
-
 // Makes a boss with VELDRAKE_STRESS_SHOTS set to `count` (unset for none)
 // and hands it back to the plug-in when done.
 class StressBoss {
@@ -95,12 +90,12 @@ TEST(StressBoss, EveryBulletStaysInPlayInsideThePlayfieldAndMoves) {
     for (int frame = 0; frame < 3000; ++frame) {
         DLL_Update(boss, &player);
         DLL_UpdateShot(boss, &player);
-        ASSERT_GE(boss->x, kFieldLeft - 1000) << "frame " << frame;
-        ASSERT_LE(boss->x + boss->width, kFieldRight + 1000) << "frame " << frame;
+        ASSERT_GE(boss->x, kPlayfieldLeft - 1000) << "frame " << frame;
+        ASSERT_LE(boss->x + boss->width, kPlayfieldRight + 1000) << "frame " << frame;
         for (int i = 0; i < boss->shotCount; ++i) {
             const Shot& s = boss->shots[i];
             ASSERT_NE(s.active, 0) << "shot " << i << " frame " << frame;
-            ASSERT_TRUE(s.x >= kFieldLeft && s.x < kFieldRight && s.y >= kFieldTop && s.y < kFieldBottom)
+            ASSERT_TRUE(s.x >= kPlayfieldLeft && s.x < kPlayfieldRight && s.y >= kPlayfieldTop && s.y < kPlayfieldBottom)
                 << "shot " << i << " at (" << s.x << ", " << s.y << ") in frame " << frame;
         }
         moved = moved || boss->shots[100].x != firstX || boss->shots[100].y != firstY;

@@ -31,7 +31,7 @@ TEST(QuorvaneContract, StartsInPlayAboveThePlayfieldWithFullHealth) {
     const Boss* b = boss.boss();
     EXPECT_NE(b->active, 0);
     EXPECT_EQ(b->param, quorvane::kFullHealth);
-    EXPECT_LT(b->y + b->height, quorvane::kFieldTop) << "it should fly in, not appear";
+    EXPECT_LT(b->y + b->height, kPlayfieldTop) << "it should fly in, not appear";
     EXPECT_EQ(b->width, 64000);
     EXPECT_EQ(b->height, 64000);
     EXPECT_GT(b->hitWidth, 0);

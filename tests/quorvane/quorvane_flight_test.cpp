@@ -45,9 +45,9 @@ TEST(QuorvaneFlight, EveryFrameKeepsItsRecordsSound) {
         if (boss.state().phase != Phase::Entering) entered = true;
         if (entered && boss.state().phase != Phase::Entering) {
             // Once in, the whole sprite stays inside the playfield's upper half.
-            ASSERT_GE(b->x, quorvane::kFieldLeft) << "frame " << f;
-            ASSERT_LE(b->x + b->width, quorvane::kFieldRight) << "frame " << f;
-            ASSERT_GE(b->y, quorvane::kFieldTop) << "frame " << f;
+            ASSERT_GE(b->x, kPlayfieldLeft) << "frame " << f;
+            ASSERT_LE(b->x + b->width, kPlayfieldRight) << "frame " << f;
+            ASSERT_GE(b->y, kPlayfieldTop) << "frame " << f;
             ASSERT_LE(b->y + b->height, 240000) << "frame " << f;
         }
     }
