@@ -1,5 +1,6 @@
 #include "lab/engine/session.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "kit/kit.h"
@@ -77,13 +78,17 @@ void DropSimulation(LabSession* session) {
     session->library = nullptr;
 }
 
-// Puts a fresh copy of `library` in place (or `library` itself when fresh is
-// false) at frame 0. On failure the session is left as it was.
+// Makes a simulation on the newly loaded `library` and puts both in place of
+// the session's, at frame 0. On failure `library` is unloaded and the session
+// keeps its plug-in and simulation.
 bool StartFrom(LabSession* session, BossLibrary* library, std::string* error) {
     Simulation* simulation = MakeSimulation(session, library, error);
     if (!simulation) {
         BossLibraryUnload(library);
-        if (session->library) BossDispatchUse(session->library);
+        if (session->library) {
+            BossDispatchUse(session->library);
+            BossDispatchGuardShots(SimulationBoss(session->simulation));
+        }
         return false;
     }
     if (session->simulation) {
