@@ -45,6 +45,11 @@ void KitClear();
 // full screen. Waits for the display's vertical blank where the display has one.
 void KitPresent();
 
+// The frame as drawn so far: kKitScreenWidth * kKitScreenHeight pixels, row
+// by row, each 0x00RRGGBB. For a program that shows a headless kit's frame
+// in a window of its own.
+const std::uint32_t* KitFrameData();
+
 // ---- clock ----------------------------------------------------------------
 
 // Milliseconds since an arbitrary start, holding only the low 31 bits: it
@@ -61,6 +66,12 @@ inline int KitClockElapsedMs(int from, int to) {
 // Sleeps about ms milliseconds (at least that long, give or take the
 // scheduler). In headless mode it advances the test clock instead.
 void KitSleepMs(int ms);
+
+// A headless kit reads a test clock that moves only when told, so runs
+// repeat exactly. A program that shows the headless frame to a person sets
+// this (before or after KitStart) so the clock, and with it the frame-rate
+// readout, follows real time.
+void KitUseWallClock(int wallClock);
 
 // ---- images ---------------------------------------------------------------
 
