@@ -14,8 +14,6 @@ std::uint32_t* KitFrame() { return g_frame; }
 
 const std::uint32_t* KitFramePixels() { return g_frame; }
 
-const std::uint32_t* KitFrameData() { return g_frame; }
-
 std::uint32_t KitPixel(int x, int y) {
     // A test probing just past an edge reads black rather than another row.
     if (x < 0 || y < 0 || x >= kKitScreenWidth || y >= kKitScreenHeight) return 0;

@@ -45,11 +45,6 @@ void KitClear();
 // full screen. Waits for the display's vertical blank where the display has one.
 void KitPresent();
 
-// The frame as drawn so far: kKitScreenWidth * kKitScreenHeight pixels, row
-// by row, each 0x00RRGGBB. For a program that shows a headless kit's frame
-// in a window of its own.
-const std::uint32_t* KitFrameData();
-
 // ---- clock ----------------------------------------------------------------
 
 // Milliseconds since an arbitrary start, holding only the low 31 bits: it
@@ -66,12 +61,6 @@ inline int KitClockElapsedMs(int from, int to) {
 // Sleeps about ms milliseconds (at least that long, give or take the
 // scheduler). In headless mode it advances the test clock instead.
 void KitSleepMs(int ms);
-
-// A headless kit reads a test clock that moves only when told, so runs
-// repeat exactly. A program that shows the headless frame to a person sets
-// this (before or after KitStart) so the clock, and with it the frame-rate
-// readout, follows real time.
-void KitUseWallClock(int wallClock);
 
 // ---- images ---------------------------------------------------------------
 
@@ -124,3 +113,8 @@ int KitDrawRect(int left, int top, int right, int bottom, KitColour colour, int 
 // buttons 0 and 1. Every call reads the devices' current state.
 constexpr int kKitInputKeyboardAndPad1 = 0x1001;
 int KitReadPad(int selector);
+
+// Replaces the devices with fixed pad bits: while `bits` is 0 or more,
+// KitReadPad returns bits & 0x3F and reads no device, so a recorded input
+// plays back exactly. KitFeedPad(-1) goes back to the devices.
+void KitFeedPad(int bits);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "kit/kit.h"
+#include "kit/kit_testing.h"
 #include "lab/engine/session.h"
 #include "lab/window/lab_controller.h"
 #include "sim/entity.h"
@@ -90,7 +91,7 @@ void PlaceFrameView(FrameView* view, int left, int top, int width, int height) {
 
 void DrawFrameView(FrameView* view, SDL_Renderer* renderer, const LabController* lab) {
     if (view->uploadedVersion != lab->frameVersion) {
-        SDL_UpdateTexture(view->texture, nullptr, KitFrameData(),
+        SDL_UpdateTexture(view->texture, nullptr, KitFramePixels(),
                           kKitScreenWidth * static_cast<int>(sizeof(std::uint32_t)));
         view->uploadedVersion = lab->frameVersion;
     }

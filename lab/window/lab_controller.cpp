@@ -4,7 +4,10 @@
 #include <chrono>
 #include <cstdio>
 
+#include "lab/engine/boss_library.h"
+#include "lab/engine/recording.h"
 #include "lab/engine/session.h"
+#include "lab/engine/state_snapshot.h"
 #include "lab/window/timeline.h"
 #include "sim/simulation.h"
 
@@ -247,4 +250,93 @@ bool ReloadLab(LabController* lab) {
 void WatchBossFile(LabController* lab, int elapsedMs) {
     const FileStamp now = ReadFileStamp(lab->bossPath.c_str());
     if (PollBossFile(&lab->fileWatch, now, elapsedMs) == WatchVerdict::Reload) ReloadLab(lab);
+}
+
+namespace {
+
+std::string FileName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The recording of the session's whole input: a fresh plug-in replays it
+// once to take the checkpoints, then the session comes back to its frame.
+bool BuildRecording(LabController* lab, Recording* recording, std::string* error) {
+    LabSession* session = lab->session;
+    const int back = SessionFrame(session);
+    recording->labVersion = VELDRAKE_VERSION;
+    recording->bossName = FileName(lab->bossPath);
+    recording->bossDigest = SessionBossLibrary(session)->digest;
+    recording->input = SessionInput(session);
+    if (!SessionSeek(session, 0, error)) return false;
+    StateSnapshot snapshot;
+    const auto frames = static_cast<std::uint32_t>(recording->input.size());
+    for (std::uint32_t checkpoint : CheckpointFrames(frames, recording->checkpointInterval)) {
+        while (static_cast<std::uint32_t>(SessionFrame(session)) < checkpoint) {
+            SessionStepRecorded(session, false);
+        }
+        TakeSnapshot(SessionSimulation(session), &snapshot);
+        RecordingAddCheckpoint(recording, checkpoint, snapshot);
+    }
+    return SessionSeek(session, back, error);
+}
+
+}  // namespace
+
+bool SaveLabRecording(LabController* lab, const std::string& path) {
+    Recording recording;
+    std::string error;
+    const bool built = BuildRecording(lab, &recording, &error);
+    // Whatever happened, the frame on screen was drawn anew.
+    AfterNewFrame(lab);
+    ForgetRecords(&lab->watch);
+    if (!built || !WriteRecording(path, recording, &error)) {
+        SetLabNotice(lab, "not saved: " + error, true);
+        return false;
+    }
+    lab->unsaved = false;
+    lab->recordingPath = path;
+    SetLabNotice(lab, "saved " + std::to_string(recording.input.size()) + " frames to " + path, false);
+    return true;
+}
+
+bool OpenLabRecording(LabController* lab, const std::string& path) {
+    Recording recording;
+    std::string error;
+    if (!ReadRecording(path, &recording, &error)) {
+        SetLabNotice(lab, error, true);
+        return false;
+    }
+    // The live input of the session it replaces is not lost.
+    std::string autosaved;
+    if (!Autosave(lab, &autosaved, &error)) {
+        SetLabNotice(lab, "not opened, the session could not be autosaved first: " + error, true);
+        return false;
+    }
+    // A fresh plug-in at frame 0 takes the recorded input; running it once
+    // to the end marks its hits on the timeline.
+    const int frames = static_cast<int>(recording.input.size());
+    if (!SessionSeek(lab->session, 0, &error) ||
+        !SessionSetInput(lab->session, recording.input, &error) ||
+        !SessionSeek(lab->session, frames, &error)) {
+        SetLabNotice(lab, "cannot open " + path + ": " + error, true);
+        AfterNewFrame(lab);
+        return false;
+    }
+    const auto& hits = SessionHits(lab->session);
+    lab->hitMarks.resize(hits.size());
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        lab->hitMarks[i] = static_cast<std::uint16_t>(std::min(hits[i].onBoss + hits[i].onPlayer, 0xFFFF));
+    }
+    if (!SeekLab(lab, 0)) return false;
+    SetPaused(&lab->time, true);
+    lab->unsaved = false;
+    lab->droppedAtFrame = -1;
+    lab->recordingPath = path;
+    std::string text = "opened " + path + ": " + std::to_string(frames) + " frames, paused at frame 0";
+    if (!(recording.bossDigest == SessionBossLibrary(lab->session)->digest)) {
+        text += " (recorded with another build of " + recording.bossName + ")";
+    }
+    SetLabNotice(lab, text, false);
+    return true;
 }

@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr ImVec4 kChangedColour{1.0f, 0.85f, 0.2f, 1.0f};
-constexpr ImVec4 kErrorColour{1.0f, 0.35f, 0.35f, 1.0f};
-constexpr ImVec4 kQuietColour{0.6f, 0.6f, 0.6f, 1.0f};
+const ImVec4 kChangedColour{1.0f, 0.85f, 0.2f, 1.0f};
+const ImVec4 kErrorColour{1.0f, 0.35f, 0.35f, 1.0f};
+const ImVec4 kQuietColour{0.6f, 0.6f, 0.6f, 1.0f};
 constexpr double kNoticeSeconds = 6.0;
 constexpr float kPassBudgetUs = 17000.0f;
 

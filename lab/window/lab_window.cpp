@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "kit/kit.h"
+#include "kit/kit_testing.h"
 #include "lab/window/frame_view.h"
 #include "lab/window/lab_keys.h"
 #include "lab/window/lab_panels.h"

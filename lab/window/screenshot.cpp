@@ -7,11 +7,12 @@
 #include <cstdio>
 
 #include "kit/kit.h"
+#include "kit/kit_testing.h"
 
 bool SaveFramePng(const std::string& path, std::string* error) {
     // The surface only borrows the kit's pixels: nothing is copied.
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint32_t*>(KitFrameData()), kKitScreenWidth, kKitScreenHeight, 32,
+        const_cast<std::uint32_t*>(KitFramePixels()), kKitScreenWidth, kKitScreenHeight, 32,
         kKitScreenWidth * static_cast<int>(sizeof(std::uint32_t)), SDL_PIXELFORMAT_RGB888);
     if (surface == nullptr) {
         *error = std::string("cannot wrap the frame: ") + SDL_GetError();
