@@ -190,6 +190,14 @@ bool StartVideo(std::string* error) {
         *error = std::string("cannot open a display: ") + SDL_GetError();
         return false;
     }
+    // SDL falls back to a driver that shows nothing when the display named
+    // cannot be reached; a window nobody can see has not opened.
+    const char* chosen = SDL_GetCurrentVideoDriver();
+    if (chosen == nullptr || std::strcmp(chosen, "offscreen") == 0 || std::strcmp(chosen, "dummy") == 0) {
+        *error = std::string("cannot open a display: cannot connect to DISPLAY \"") +
+                 (display != nullptr ? display : "") + "\"";
+        return false;
+    }
     return true;
 }
 
