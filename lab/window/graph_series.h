@@ -21,6 +21,7 @@ int GraphOldest(const GraphSeries* series);
 struct GraphFigures {
     float median;  // the upper median for an even count; 0 when empty
     float max;
+    float mean;
 };
 
 // `scratch` holds at least kGraphFrames floats; the ring is left as it is.

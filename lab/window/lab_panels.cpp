@@ -153,6 +153,13 @@ void Graph(const char* title, const GraphSeries* series, const char* unit, bool 
 
 void GraphsTab(LabWindowState* state) {
     LabController* lab = &state->lab;
+    // The window's own figures first, so they are seen without scrolling.
+    const GraphFigures pass = SummariseGraph(&state->passMs, g_scratch);
+    const GraphFigures own = SummariseGraph(&state->labCpuUs, g_scratch);
+    const GraphFigures present = SummariseGraph(&state->presentCpuUs, g_scratch);
+    ImGui::Text("pass median %.0f ms, max %.0f", pass.median, pass.max);
+    ImGui::Text("lab CPU a pass: mean %.0f us, max %.0f", own.mean, own.max);
+    ImGui::Text("present CPU: mean %.0f us, max %.0f", present.mean, present.max);
     ImGui::TextColored(kQuietColour, "last %d frames (10 s at x1); times on a log scale", kGraphFrames);
     Graph("DLL_Update", &lab->graphs[kGraphUpdateUs], "us", true);
     Graph("DLL_UpdateShot", &lab->graphs[kGraphUpdateShotUs], "us", true);
@@ -161,7 +168,8 @@ void GraphsTab(LabWindowState* state) {
     Graph("hits per frame", &lab->graphs[kGraphHits], "", false);
     ImGui::Separator();
     Graph("pass", &state->passMs, "ms", false);
-    Graph("lab's own work a pass", &state->labCpuUs, "us", false);
+    Graph("lab's own work a pass (CPU)", &state->labCpuUs, "us", false);
+
 }
 
 void FilesTab(LabWindowState* state) {
@@ -269,7 +277,9 @@ void HitMarks(const LabController* lab, ImVec2 min, ImVec2 max) {
         // Bins cover the frames known so far; they are laid over that share
         // of a scrubber that spans the whole recording.
         const float x = min.x + static_cast<float>(b) * span / static_cast<float>(width);
-        draw->AddLine(ImVec2(x, min.y), ImVec2(x, max.y), IM_COL32(255, 70, 70, 255));
+        // A whole pixel wide, so the rasteriser covers it wherever it falls.
+        const float left = std::floor(x);
+        draw->AddRectFilled(ImVec2(left, min.y), ImVec2(left + 1.0f, max.y), IM_COL32(255, 70, 70, 255));
     }
 }
 

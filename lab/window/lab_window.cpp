@@ -135,12 +135,19 @@ bool Repeats(LabCommand command) {
            command == LabCommand::BackSecond || command == LabCommand::ForwardSecond;
 }
 
-// Returns false once the window has been closed.
-bool PumpEvents(LabWindowState* state, SDL_Window* window) {
+// Returns false once the window has been closed. *input says whether the
+// user did anything the panels should answer at once.
+bool PumpEvents(LabWindowState* state, SDL_Window* window, bool* input) {
     bool open = true;
     SDL_Event event;
+    *input = false;
     while (SDL_PollEvent(&event) != 0) {
         ImGui_ImplSDL2_ProcessEvent(&event);
+        if (event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN ||
+            event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEWHEEL || event.type == SDL_KEYDOWN ||
+            event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT || event.type == SDL_WINDOWEVENT) {
+            *input = true;
+        }
         if (event.type == SDL_QUIT) open = false;
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
             event.window.windowID == SDL_GetWindowID(window)) {
@@ -232,6 +239,10 @@ bool OpenWindow(Window* w, const std::string& bossPath, std::string* error) {
     // The software renderer, as the bench's window uses: on a machine
     // without a GPU a GL context costs more than it saves, and the frame is
     // only ever scaled by whole steps.
+    // The window surface must be plain memory too: left to itself SDL backs
+    // it with an OpenGL texture, which on Mesa's llvmpipe costs milliseconds
+    // a present.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
     if (w->renderer == nullptr) {
         *error = std::string("cannot draw into the window: ") + SDL_GetError();
@@ -246,6 +257,14 @@ bool OpenWindow(Window* w, const std::string& bossPath, std::string* error) {
     // The lab writes no layout file of its own; its panels have fixed places.
     ImGui::GetIO().IniFilename = nullptr;
     ImGui::StyleColorsDark();
+    // The panels never lie over anything: opaque backgrounds spare the
+    // software renderer a blend of every pixel under them.
+    ImGui::GetStyle().Colors[ImGuiCol_WindowBg].w = 1.0f;
+    // Anti-aliased lines and fills add fringe triangles that the software
+    // renderer rasterises one by one; the panels read as well without.
+    ImGui::GetStyle().AntiAliasedLines = false;
+    ImGui::GetStyle().AntiAliasedLinesUseTex = false;
+    ImGui::GetStyle().AntiAliasedFill = false;
     ImGui_ImplSDL2_InitForSDLRenderer(w->window);
     ImGui_ImplSDLRenderer_Init(w->renderer);
     w->imgui = true;
@@ -264,21 +283,30 @@ void CloseWindow(Window* w) {
     *w = Window{};
 }
 
-void DrawPass(LabWindowState* state, Window* w) {
+// Draws the pass into the window. The panels are drawn by SDL's software
+// renderer, which rasterises every glyph and line of ImGui on the CPU (about
+// 1.5 ms for the inspector); they are redrawn every other pass, and at once
+// whenever the user does something, while the frame is drawn every pass.
+// The window's memory keeps the panels between their redraws.
+void DrawPass(LabWindowState* state, Window* w, bool panels) {
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(w->window, &width, &height);
-    ImGui_ImplSDLRenderer_NewFrame();
-    ImGui_ImplSDL2_NewFrame();
-    ImGui::NewFrame();
-    DrawLabPanels(state, width, height);
-    ImGui::Render();
-
-    SDL_SetRenderDrawColor(w->renderer, 24, 24, 28, 255);
-    SDL_RenderClear(w->renderer);
+    if (panels) {
+        ImGui_ImplSDLRenderer_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        DrawLabPanels(state, width, height);
+        ImGui::Render();
+        SDL_SetRenderDrawColor(w->renderer, 24, 24, 28, 255);
+        SDL_RenderClear(w->renderer);
+    }
     PlaceFrameView(&w->view, 0, 0, width - kSidePanelWidth, height - kTimelineHeight);
     DrawFrameView(&w->view, w->renderer, &state->lab);
-    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+    if (panels) ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+    // SDL queues the drawing until the present; run it here so the lab's
+    // own figure holds it and the present's holds only the showing.
+    SDL_RenderFlush(w->renderer);
 }
 
 // The window's loop: pump, input, frames, panels, present, wait.
@@ -290,7 +318,8 @@ void RunLoop(LabWindowState* state, Window* w) {
         PushGraph(&state->passMs, static_cast<float>(KitClockElapsedMs(lastPassStart, passStart)));
         lastPassStart = passStart;
         const double cpuStart = ThreadCpuMicroseconds();
-        if (!PumpEvents(state, w->window)) return;
+        bool input = false;
+        if (!PumpEvents(state, w->window, &input)) return;
         const bool keyboardFree = !ImGui::GetIO().WantTextInput;
         SetFastForward(&lab->time, keyboardFree && SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_TAB] != 0);
         const std::uint8_t pad = ReadLivePad(keyboardFree);
@@ -303,9 +332,11 @@ void RunLoop(LabWindowState* state, Window* w) {
         RunLabPass(lab, pad);
         const double sessionUs = ThreadCpuMicroseconds() - sessionStart;
 
-        DrawPass(state, w);
+        DrawPass(state, w, input || pass % 2 == 0);
         PushGraph(&state->labCpuUs, static_cast<float>(ThreadCpuMicroseconds() - cpuStart - sessionUs));
+        const double presentStart = ThreadCpuMicroseconds();
         SDL_RenderPresent(w->renderer);
+        PushGraph(&state->presentCpuUs, static_cast<float>(ThreadCpuMicroseconds() - presentStart));
         WaitForPassEnd(passStart);
     }
 }
@@ -330,6 +361,7 @@ int RunLabWindow(const std::string& bossPath) {
     SetDefaultPaths(&state, bossPath);
     ClearGraph(&state.passMs);
     ClearGraph(&state.labCpuUs);
+    ClearGraph(&state.presentCpuUs);
 
     Window window;
     if (!StartVideo(&error) || !OpenWindow(&window, bossPath, &error)) {

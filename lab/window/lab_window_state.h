@@ -11,6 +11,7 @@ struct LabWindowState {
     char screenshotFolder[512];
     GraphSeries passMs;    // wall time of each pass, the pacing wait included
     GraphSeries labCpuUs;  // the lab's own work in a pass: panels, layer, upload
+    GraphSeries presentCpuUs;  // showing the finished window: SDL's present
     bool screenshotRequested;
     bool saveRequested;
     bool openRequested;

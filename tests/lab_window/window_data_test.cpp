@@ -34,6 +34,7 @@ TEST(GraphSeriesTest, FiguresCoverOnlyTheLastTenSeconds) {
     float scratch[kGraphFrames];
     const GraphFigures figures = SummariseGraph(&series, scratch);
     EXPECT_EQ(figures.max, static_cast<float>(kGraphFrames));
+    EXPECT_FLOAT_EQ(figures.mean, (kGraphFrames + 1) / 2.0f);
     EXPECT_EQ(figures.median, static_cast<float>(kGraphFrames / 2 + 1));
     EXPECT_EQ(series.count, kGraphFrames);
     // The plot starts at the oldest value still held.
@@ -48,6 +49,7 @@ TEST(GraphSeriesTest, PartlyFilledRingSummarisesWhatItHolds) {
     const GraphFigures figures = SummariseGraph(&series, scratch);
     EXPECT_EQ(figures.median, 5.0f);
     EXPECT_EQ(figures.max, 9.0f);
+    EXPECT_EQ(figures.mean, 5.0f);
     EXPECT_EQ(GraphOldest(&series), 0);
 }
 
