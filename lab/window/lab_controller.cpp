@@ -82,14 +82,20 @@ bool Autosave(LabController* lab, std::string* written, std::string* error) {
 
 }  // namespace
 
-std::string LabAutosavePath(const std::string& bossPath) {
-    // libQuorvane.so -> libQuorvane.autosave.vdrec, in the boss's own folder.
+namespace {
+// The boss file's path without its extensions: /a/libQuorvane.so -> /a/libQuorvane.
+std::string BossStem(const std::string& bossPath) {
     const std::size_t slash = bossPath.rfind('/');
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     std::size_t dot = bossPath.find('.', nameStart);
     if (dot == std::string::npos || dot == nameStart) dot = bossPath.size();
-    return bossPath.substr(0, dot) + ".autosave.vdrec";
+    return bossPath.substr(0, dot);
 }
+}  // namespace
+
+std::string LabRecordingPath(const std::string& bossPath) { return BossStem(bossPath) + ".vrec"; }
+
+std::string LabAutosavePath(const std::string& bossPath) { return BossStem(bossPath) + ".autosave.vrec"; }
 
 void SetLabNotice(LabController* lab, std::string text, bool error) {
     lab->notice.text = std::move(text);

@@ -91,7 +91,9 @@ bool SaveLabRecording(LabController* lab, const std::string& path);
 // Opens a recording and stands at frame 0, paused, with its input ahead.
 bool OpenLabRecording(LabController* lab, const std::string& path);
 
-// Where an unsaved session goes on close: beside the boss file.
+// Beside the boss file: where Save offers to write (<name>.vrec) and where an
+// unsaved session goes on close (<name>.autosave.vrec).
+std::string LabRecordingPath(const std::string& bossPath);
 std::string LabAutosavePath(const std::string& bossPath);
 
 int LabFrame(const LabController* lab);

@@ -115,7 +115,9 @@ void InspectorTab(LabController* lab) {
     const Simulation* simulation = SessionSimulation(lab->session);
     const Boss* boss = SimulationBoss(simulation);
     const Player* player = SimulationPlayer(simulation);
-    ImGui::TextColored(kQuietColour, "milli-pixels unless marked px; changed this frame in yellow");
+    ImGui::PushStyleColor(ImGuiCol_Text, kQuietColour);
+    ImGui::TextWrapped("milli-pixels unless marked px; what this frame changed in yellow");
+    ImGui::PopStyleColor();
     if (ImGui::CollapsingHeader("Boss", ImGuiTreeNodeFlags_DefaultOpen)) {
         CharacterFields("boss", boss, ChangedBossFields(&lab->watch, boss));
     }
@@ -223,7 +225,7 @@ void TimeControls(LabController* lab) {
     ImGui::SameLine();
     ImGui::Checkbox("layer", &lab->showLayer);
     ImGui::SameLine();
-    ImGui::Checkbox("boxes in colour", &lab->colourBoxes);
+    ImGui::Checkbox("colour boxes", &lab->colourBoxes);
 }
 
 void SidePanel(LabWindowState* state, int width, int height) {

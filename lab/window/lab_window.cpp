@@ -214,9 +214,7 @@ std::string FileName(const std::string& path) {
 }
 
 void SetDefaultPaths(LabWindowState* state, const std::string& bossPath) {
-    std::string recording = LabAutosavePath(bossPath);
-    const std::string suffix = ".autosave.vdrec";
-    recording.replace(recording.size() - suffix.size(), suffix.size(), ".vdrec");
+    const std::string recording = LabRecordingPath(bossPath);
     std::snprintf(state->recordingPath, sizeof state->recordingPath, "%s", recording.c_str());
     std::snprintf(state->screenshotFolder, sizeof state->screenshotFolder, ".");
 }

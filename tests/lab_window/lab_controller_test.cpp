@@ -275,7 +275,7 @@ TEST_F(LabControllerTest, ASavedSessionOpensPausedAtFrameZeroAndReplaysTheSameFi
     Open(VELDRAKE_SAMPLE_BOSS);
     PlayLive(180);
     const StateHashes end = RecordsNow(lab_);
-    const std::string path = (dir_ / "fight.vdrec").string();
+    const std::string path = (dir_ / "fight.vrec").string();
     ASSERT_TRUE(SaveLabRecording(lab_, path)) << lab_->notice.text;
     EXPECT_EQ(LabFrame(lab_), 180) << "saving leaves the author where they were";
     EXPECT_FALSE(lab_->unsaved);
@@ -298,7 +298,7 @@ TEST_F(LabControllerTest, ASavedSessionOpensPausedAtFrameZeroAndReplaysTheSameFi
 TEST_F(LabControllerTest, OpeningADamagedRecordingKeepsTheSession) {
     Open(VELDRAKE_SAMPLE_BOSS);
     PlayLive(40);
-    const std::string path = (dir_ / "damaged.vdrec").string();
+    const std::string path = (dir_ / "damaged.vrec").string();
     std::ofstream(path) << "not a recording";
     EXPECT_FALSE(OpenLabRecording(lab_, path));
     EXPECT_TRUE(lab_->notice.error);
@@ -319,7 +319,7 @@ TEST_F(LabControllerTest, CloseWritesUnsavedInputBesideTheBossAndNothingOtherwis
     Open(boss);
     PlayLive(75);
     ASSERT_TRUE(CloseLab(lab_, &autosaved, &error)) << error;
-    EXPECT_EQ(autosaved, (dir_ / "DriftBoss.autosave.vdrec").string());
+    EXPECT_EQ(autosaved, (dir_ / "DriftBoss.autosave.vrec").string());
     Recording recording;
     ASSERT_TRUE(ReadRecording(autosaved, &recording, &error)) << error;
     ASSERT_EQ(recording.input.size(), 75u);
@@ -338,10 +338,12 @@ TEST_F(LabControllerTest, RestartAutosavesLiveInputFirst) {
     EXPECT_NE(lab_->notice.text.find("autosaved"), std::string::npos);
 }
 
-TEST(LabAutosavePathTest, SitsBesideTheBossWithTheBossName) {
-    EXPECT_EQ(LabAutosavePath("/a/b/libQuorvane.so"), "/a/b/libQuorvane.autosave.vdrec");
-    EXPECT_EQ(LabAutosavePath("boss"), "boss.autosave.vdrec");
-    EXPECT_EQ(LabAutosavePath("./x.y/libA.so.1"), "./x.y/libA.autosave.vdrec");
+TEST(LabRecordingPathTest, SitsBesideTheBossWithTheBossName) {
+    EXPECT_EQ(LabAutosavePath("/a/b/libQuorvane.so"), "/a/b/libQuorvane.autosave.vrec");
+    EXPECT_EQ(LabAutosavePath("boss"), "boss.autosave.vrec");
+    EXPECT_EQ(LabAutosavePath("./x.y/libA.so.1"), "./x.y/libA.autosave.vrec");
+    EXPECT_EQ(LabAutosavePath("/a/.hidden"), "/a/.hidden.autosave.vrec");
+    EXPECT_EQ(LabRecordingPath("/a/b/libQuorvane.so"), "/a/b/libQuorvane.vrec");
 }
 
 }  // namespace

@@ -178,10 +178,10 @@ TEST_F(LabWindowE2E, PauseStepRewindScreenshotAndCloseWithAnAutosave) {
     // Closing as a window manager does: the live input is kept beside the boss.
     ASSERT_EQ(std::system((kTools + "/close_window " + std::to_string(window)).c_str()), 0);
     EXPECT_EQ(WaitForExit(lab_, 10.0), 0) << Stderr();
-    EXPECT_NE(Stderr().find("unsaved session written to " + Dir() + "/libQuorvane.autosave.vdrec"),
+    EXPECT_NE(Stderr().find("unsaved session written to " + Dir() + "/libQuorvane.autosave.vrec"),
               std::string::npos)
         << Stderr();
-    EXPECT_GT(fs::file_size(runDir_ / "libQuorvane.autosave.vdrec"), 0u);
+    EXPECT_GT(fs::file_size(runDir_ / "libQuorvane.autosave.vrec"), 0u);
 }
 
 TEST_F(LabWindowE2E, NoDisplaySaysSoInOneLineAndLeavesNoFiles) {
@@ -190,7 +190,7 @@ TEST_F(LabWindowE2E, NoDisplaySaysSoInOneLineAndLeavesNoFiles) {
     const std::string err = Stderr();
     EXPECT_NE(err.find("DISPLAY is not set"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_FALSE(fs::exists(runDir_ / "libQuorvane.autosave.vdrec"));
+    EXPECT_FALSE(fs::exists(runDir_ / "libQuorvane.autosave.vrec"));
 }
 
 }  // namespace
