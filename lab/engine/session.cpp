@@ -129,6 +129,7 @@ void RunFrame(LabSession* session, std::uint8_t pad, bool draw) {
     stats.hitsOnPlayer = tally->playerHitsThisFrame;
     stats.exportAllocations = dispatch->updateAllocations + dispatch->updateShotAllocations;
     stats.nullShots = dispatch->nullShots;
+    stats.nullShotCount = dispatch->nullShotCount;
     session->hits.push_back(SessionFrameHits{
         static_cast<std::uint16_t>(std::min(tally->bossHitsThisFrame, 0xFFFF)),
         static_cast<std::uint16_t>(std::min(tally->playerHitsThisFrame, 0xFFFF))});
@@ -251,3 +252,9 @@ const SessionFrameStats& SessionLastFrameStats(const LabSession* session) { retu
 const std::vector<SessionFrameHits>& SessionHits(const LabSession* session) { return session->hits; }
 const BossLibrary* SessionBossLibrary(const LabSession* session) { return session->library; }
 const std::string& SessionBossPath(const LabSession* session) { return session->bossPath; }
+const std::string& SessionBossImagePath(const LabSession* session) {
+    return session->images.bossImageRequest;
+}
+const std::string& SessionBossShotImagePath(const LabSession* session) {
+    return session->images.bossShotImageRequest;
+}

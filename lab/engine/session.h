@@ -26,6 +26,7 @@ struct SessionFrameStats {
     int hitsOnPlayer;     // boss shots on the player this frame
     long exportAllocations;  // heap allocations inside the two exports (0 uncounted)
     bool nullShots;          // DLL_UpdateShot left null shots with a positive count
+    int nullShotCount;       // the count it gave with them
 };
 
 // The hits of one frame, kept for the whole session (a timeline marks them).
@@ -78,3 +79,6 @@ const SessionFrameStats& SessionLastFrameStats(const LabSession* session);
 const std::vector<SessionFrameHits>& SessionHits(const LabSession* session);
 const BossLibrary* SessionBossLibrary(const LabSession* session);
 const std::string& SessionBossPath(const LabSession* session);
+// The two image paths the plug-in gave at the last start ("" for null).
+const std::string& SessionBossImagePath(const LabSession* session);
+const std::string& SessionBossShotImagePath(const LabSession* session);

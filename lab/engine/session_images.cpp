@@ -58,7 +58,11 @@ void LoadSessionGraphics(SessionImageCache* cache, GraphicTable* table) {
     table->frame = LoadCached(cache, "Image/frame.png", exeDir);
     table->player = LoadCached(cache, "Image/player.png", exeDir);
     table->shot = LoadCached(cache, "Image/shot.png", exeDir);
-    table->boss = LoadCached(cache, DLL_GetGraphicPath(), cache->bossDirectory);
-    table->bossShot = LoadCached(cache, DLL_GetShotGraphicPath(), cache->bossDirectory);
+    const char* bossImage = DLL_GetGraphicPath();
+    cache->bossImageRequest = bossImage ? bossImage : "";
+    table->boss = LoadCached(cache, bossImage, cache->bossDirectory);
+    const char* bossShotImage = DLL_GetShotGraphicPath();
+    cache->bossShotImageRequest = bossShotImage ? bossShotImage : "";
+    table->bossShot = LoadCached(cache, bossShotImage, cache->bossDirectory);
     table->background = LoadCached(cache, "Image/back_ground.png", exeDir);
 }

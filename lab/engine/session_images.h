@@ -20,6 +20,9 @@ struct SessionImage {
 struct SessionImageCache {
     std::string bossDirectory;  // a boss's relative paths are tried here too
     std::vector<SessionImage> loaded;
+    // What the plug-in asked for at the last load ("" for a null path).
+    std::string bossImageRequest;
+    std::string bossShotImageRequest;
 };
 
 // Fills the six slots. The bench's own four come from Image/ in the working
