@@ -24,14 +24,19 @@ void ClearGraphs(LabController* lab) {
 // After a jump the per-export timings of the frames before it are gone, but
 // the session keeps the hits of every frame it ran: the hit graph is refilled
 // so it still shows the last 10 s, and the timeline's marks up to here.
-void RefillAfterJump(LabController* lab) {
-    ClearGraphs(lab);
+void MarkSessionHits(LabController* lab) {
     const auto& hits = SessionHits(lab->session);
-    const int frames = static_cast<int>(hits.size());
     if (lab->hitMarks.size() < hits.size()) lab->hitMarks.resize(hits.size());
     for (std::size_t i = 0; i < hits.size(); ++i) {
         lab->hitMarks[i] = static_cast<std::uint16_t>(std::min(hits[i].onBoss + hits[i].onPlayer, 0xFFFF));
     }
+}
+
+void RefillAfterJump(LabController* lab) {
+    ClearGraphs(lab);
+    MarkSessionHits(lab);
+    const auto& hits = SessionHits(lab->session);
+    const int frames = static_cast<int>(hits.size());
     for (int i = std::max(0, frames - kGraphFrames); i < frames; ++i) {
         const SessionFrameHits& h = hits[static_cast<std::size_t>(i)];
         PushGraph(&lab->graphs[kGraphHits], static_cast<float>(h.onBoss + h.onPlayer));
@@ -97,8 +102,8 @@ std::string LabRecordingPath(const std::string& bossPath) { return BossStem(boss
 
 std::string LabAutosavePath(const std::string& bossPath) { return BossStem(bossPath) + ".autosave.vrec"; }
 
-void SetLabNotice(LabController* lab, std::string text, bool error) {
-    lab->notice.text = std::move(text);
+void SetLabNotice(LabController* lab, std::string_view text, bool error) {
+    lab->notice.text.assign(text);
     lab->notice.error = error;
     lab->notice.shownAtS = NowSeconds();
 }
@@ -127,6 +132,7 @@ bool OpenLab(LabController* lab, const std::string& bossPath, std::string* error
     lab->fileWatch = MakeBossFileWatch(ReadFileStamp(bossPath.c_str()));
     lab->hitMarks.clear();
     lab->hitMarks.reserve(kReservedMarks);
+    lab->notice.text.reserve(1024);
     ClearGraphs(lab);
     if (!SessionSeek(lab->session, 0, error)) {
         SessionClose(lab->session);
@@ -329,11 +335,8 @@ bool OpenLabRecording(LabController* lab, const std::string& path) {
         AfterNewFrame(lab);
         return false;
     }
-    const auto& hits = SessionHits(lab->session);
-    lab->hitMarks.resize(hits.size());
-    for (std::size_t i = 0; i < hits.size(); ++i) {
-        lab->hitMarks[i] = static_cast<std::uint16_t>(std::min(hits[i].onBoss + hits[i].onPlayer, 0xFFFF));
-    }
+    lab->hitMarks.clear();
+    MarkSessionHits(lab);
     if (!SeekLab(lab, 0)) return false;
     SetPaused(&lab->time, true);
     lab->unsaved = false;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lab/window/boss_file_watch.h"
@@ -98,4 +99,6 @@ std::string LabAutosavePath(const std::string& bossPath);
 
 int LabFrame(const LabController* lab);
 int LabRecordedFrames(const LabController* lab);  // input length
-void SetLabNotice(LabController* lab, std::string text, bool error);
+// Copies the text into room made when the session opened, so a notice set
+// inside a pass (live input taking over) allocates nothing.
+void SetLabNotice(LabController* lab, std::string_view text, bool error);

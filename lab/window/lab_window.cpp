@@ -234,6 +234,8 @@ bool OpenWindow(Window* w, const std::string& bossPath, std::string* error) {
         *error = std::string("cannot open the window: ") + SDL_GetError();
         return false;
     }
+    // Smaller, the panels would cover the frame.
+    SDL_SetWindowMinimumSize(w->window, kWindowWidth, kWindowHeight);
     // The software renderer, as the bench's window uses: on a machine
     // without a GPU a GL context costs more than it saves, and the frame is
     // only ever scaled by whole steps.
