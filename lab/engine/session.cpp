@@ -43,7 +43,6 @@ std::string DirectoryOf(const std::string& path) {
 Simulation* MakeSimulation(LabSession* session, const BossLibrary* library, std::string* error) {
     BossDispatchUse(library);
     ResetFrameState();
-    KitFeedPad(0);
     Simulation* simulation = CreateSimulation();
     Boss* boss = SimulationBoss(simulation);
     std::string problem;
@@ -116,8 +115,11 @@ void DrawCurrentFrame(LabSession* session) {
 
 void RunFrame(LabSession* session, std::uint8_t pad, bool draw) {
     Simulation* simulation = session->simulation;
+    // The pad is fed for this frame's movement and shots only; in between,
+    // the kit reads the devices again, so a window can take live input.
     KitFeedPad(pad & 0x3F);
     AdvanceFrame(simulation);
+    KitFeedPad(-1);
     const BossDispatchFrame* dispatch = BossDispatchLastFrame();
     const HitTally* tally = CurrentHitTally();
     SessionFrameStats& stats = session->last;

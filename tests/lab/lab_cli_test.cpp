@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -77,6 +78,14 @@ TEST_F(LabCliTest, RecordOnceThenVerifyPassesAndNamesTheFirstDifference) {
     LabRun verify = Lab("verify '" + recording + "' '" + LabPlugin("lab_boss_steady") + "'");
     EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
     EXPECT_TRUE(Contains(verify.out, "same: 1500 frames, all 25 checkpoints match")) << verify.out;
+
+    // Without a boss named, verify takes the recorded file name beside the
+    // recording.
+    std::filesystem::copy_file(LabPlugin("lab_boss_steady"), Path("libBoss.so"));
+    ASSERT_EQ(Lab("run '" + Path("libBoss.so") + "' --frames 200 --record '" + Path("beside.vrec") + "'").status, 0);
+    verify = Lab("verify '" + Path("beside.vrec") + "'");
+    EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
+    EXPECT_FALSE(Contains(verify.out, "differs from the recorded one")) << verify.out;
 
     // The same input replayed again from the recording gives the same fight.
     run = Lab("run '" + LabPlugin("lab_boss_steady") + "' --input '" + recording + "' --record '" +

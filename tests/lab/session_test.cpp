@@ -96,6 +96,11 @@ TEST_F(SessionTest, LiveInputAfterASeekDropsTheRecordedFuture) {
     ASSERT_EQ(SessionInput(session).size(), 21u);
     EXPECT_EQ(SessionInput(session).back(), 0x04);
     EXPECT_EQ(SessionHits(session).size(), 21u);
+    // The pad is fed to the frame only: between frames the kit reads the
+    // devices, where a window takes its live input from.
+    KitTestHoldKeys(kKeyLeft);
+    EXPECT_EQ(KitReadPad(kKitInputKeyboardAndPad1), 0x02);
+    KitTestHoldKeys(0);
     // Recorded steps stop at the end of the input.
     SessionStepRecorded(session, false);
     EXPECT_EQ(SessionFrame(session), 21);
@@ -189,4 +194,16 @@ TEST_F(SessionTest, UnusableBossesAreRefusedWithTheirOwnMessage) {
     EXPECT_NE(error.find("cannot open the boss library"), std::string::npos) << error;
     EXPECT_EQ(SessionOpen(notALibrary, &error), nullptr);
     EXPECT_NE(error.find(notALibrary + ": does not load"), std::string::npos) << error;
+}
+
+TEST_F(SessionTest, AFedPadReplacesTheDevicesUntilReleased) {
+    KitTestHoldKeys(kKeyUp | kKeyZ);
+    EXPECT_EQ(KitReadPad(kKitInputKeyboardAndPad1), 0x18);
+    KitFeedPad(0xFF);  // only the six pad bits
+    EXPECT_EQ(KitReadPad(kKitInputKeyboardAndPad1), 0x3F);
+    KitFeedPad(0);
+    EXPECT_EQ(KitReadPad(kKitInputKeyboardAndPad1), 0) << "a fed 0 is no input, not the devices";
+    KitFeedPad(-1);
+    EXPECT_EQ(KitReadPad(kKitInputKeyboardAndPad1), 0x18);
+    KitTestHoldKeys(0);
 }

@@ -71,8 +71,8 @@ void DLL_Update(Boss* boss, Player*) {
 #endif
 #ifdef LAB_BOSS_CRASH_AT
     if (frame == LAB_BOSS_CRASH_AT) {
-        // The address is read at run time, so the compiler keeps the store.
-        static volatile std::uintptr_t nowhere = 0;
+        // An unmapped address, read at run time so the compiler keeps the store.
+        static volatile std::uintptr_t nowhere = 16;
         *reinterpret_cast<volatile int*>(nowhere) = 1;
     }
 #endif
