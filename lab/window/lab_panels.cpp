@@ -318,8 +318,9 @@ void TimelinePanel(LabWindowState* state, int width, int height) {
     // The scrubber: dragging shows the target; letting go goes there, so a
     // drag across a long session re-runs it once, not at every mouse move.
     ImGui::SetNextItemWidth(-1);
-    if (!ImGui::IsItemActive() && !ImGui::IsMouseDown(ImGuiMouseButton_Left)) state->timelineFrame = frame;
+    if (!state->scrubbing) state->timelineFrame = frame;
     ImGui::SliderInt("##timeline", &state->timelineFrame, 0, std::max(recorded, 1), "frame %d");
+    state->scrubbing = ImGui::IsItemActive();
     if (ImGui::IsItemDeactivatedAfterEdit()) {
         SetPaused(&lab->time, true);
         SeekLab(lab, std::min(state->timelineFrame, recorded));

@@ -267,6 +267,9 @@ bool OpenWindow(Window* w, const std::string& bossPath, std::string* error) {
     ImGui::GetStyle().AntiAliasedFill = false;
     ImGui_ImplSDL2_InitForSDLRenderer(w->window);
     ImGui_ImplSDLRenderer_Init(w->renderer);
+    // Tab is the lab's fast-forward key; ImGui would also move the keyboard
+    // into the next slider or text field with it, which then keeps every key.
+    ImGui::GetIO().KeyMap[ImGuiKey_Tab] = -1;
     w->imgui = true;
     return true;
 }

@@ -16,6 +16,7 @@ struct LabWindowState {
     bool saveRequested;
     bool openRequested;
     int timelineFrame;  // the scrubber's value while it is dragged
+    bool scrubbing;     // the scrubber is held; it follows the frame otherwise
 };
 
 // Screen layout: the frame at the top left, the timeline under it, the panels

@@ -175,6 +175,15 @@ TEST_F(LabWindowE2E, PauseStepRewindScreenshotAndCloseWithAnAutosave) {
         << "the rewound frame is the one stepped to";
     EXPECT_FALSE(SameOutsideReadout(LoadPng(ShotPath(paused + 1)), LoadPng(ShotPath(paused + 3))));
 
+    // Holding Tab fast-forwards, paused or not, and lets go of the keyboard
+    // afterwards: the screenshot key still works.
+    Capture("xdotool keydown Tab; sleep 1; xdotool keyup Tab");
+    SleepSeconds(0.3);
+    Key("F12");
+    frames = ScreenshotFrames();
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_GT(frames.back(), paused + 3 + 100) << "at x8, a second is some 400 frames";
+
     // Closing as a window manager does: the live input is kept beside the boss.
     ASSERT_EQ(std::system((kTools + "/close_window " + std::to_string(window)).c_str()), 0);
     EXPECT_EQ(WaitForExit(lab_, 10.0), 0) << Stderr();
