@@ -333,7 +333,9 @@ void TimelinePanel(LabWindowState* state, int width, int height) {
                            lab->droppedAtFrame, lab->droppedFrames);
     }
     if (!lab->notice.text.empty() && NowSeconds() - lab->notice.shownAtS < kNoticeSeconds) {
-        ImGui::TextColored(lab->notice.error ? kErrorColour : kChangedColour, "%s", lab->notice.text.c_str());
+        ImGui::PushStyleColor(ImGuiCol_Text, lab->notice.error ? kErrorColour : kChangedColour);
+        ImGui::TextWrapped("%s", lab->notice.text.c_str());
+        ImGui::PopStyleColor();
     }
     ImGui::End();
 }
