@@ -55,4 +55,18 @@ void DrawShots(const Player* character) { DrawCharacterShots(character); }
 void DrawShots(const Boss* character) { DrawCharacterShots(character); }
 
 BackgroundScroll CurrentBackgroundScroll() { return g_scroll; }
+
+BackgroundScroll BackgroundScrollAfter(int frames) {
+    // Each copy runs through the same cycle: up from -428 by 4 to 464, then
+    // back, 224 frames a turn. Whole turns change nothing.
+    constexpr int kCycle = (kBackgroundWrapAt - kBackgroundRestartY) / kBackgroundStep + 1;
+    BackgroundScroll scroll{kBackgroundStartY1, kBackgroundStartY2};
+    for (int i = 0; i < (frames > 0 ? frames % kCycle : 0); ++i) {
+        scroll.y1 = NextScroll(scroll.y1);
+        scroll.y2 = NextScroll(scroll.y2);
+    }
+    return scroll;
+}
+
+void SetBackgroundScroll(BackgroundScroll scroll) { g_scroll = scroll; }
 void ResetBackgroundScroll() { g_scroll = BackgroundScroll{kBackgroundStartY1, kBackgroundStartY2}; }

@@ -25,3 +25,10 @@ struct BackgroundScroll {
 };
 BackgroundScroll CurrentBackgroundScroll();
 void ResetBackgroundScroll();
+
+// The scroll after `frames` drawn frames from the start. A program that
+// skips drawing some frames (the lab's rewinds and fast motion) puts the
+// scroll there before it draws, so each frame looks as it does when every
+// frame is drawn.
+BackgroundScroll BackgroundScrollAfter(int frames);
+void SetBackgroundScroll(BackgroundScroll scroll);

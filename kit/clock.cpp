@@ -14,6 +14,9 @@ constexpr std::uint32_t kClockMask = 0x7FFFFFFFu;
 // The headless clock moves only when a test moves it, so runs are repeatable.
 std::uint32_t g_testClock = 0;
 std::uint32_t g_testStep = 0;
+bool g_wallClock = false;
+
+bool UseTestClock() { return KitHeadless() && !g_wallClock; }
 
 // Unsigned sums wrap without overflow; the mask keeps the low 31 bits.
 std::uint32_t Advance(std::uint32_t clock, int ms) {
@@ -23,7 +26,7 @@ std::uint32_t Advance(std::uint32_t clock, int ms) {
 }  // namespace
 
 int KitClockMs() {
-    if (KitHeadless()) {
+    if (UseTestClock()) {
         const std::uint32_t now = g_testClock;
         g_testClock = Advance(g_testClock, static_cast<int>(g_testStep));
         return static_cast<int>(now);
@@ -39,7 +42,7 @@ int KitClockMs() {
 void KitSleepMs(int ms) {
     // Time never runs backwards: a negative sleep is no sleep.
     if (ms <= 0) return;
-    if (KitHeadless()) {
+    if (UseTestClock()) {
         g_testClock = Advance(g_testClock, ms);
         return;
     }
@@ -48,6 +51,8 @@ void KitSleepMs(int ms) {
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
 }
+
+void KitUseWallClock(int wallClock) { g_wallClock = wallClock != 0; }
 
 void KitTestSetClock(int ms) { g_testClock = static_cast<std::uint32_t>(ms) & kClockMask; }
 

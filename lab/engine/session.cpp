@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "draw/scene.h"
 #include "kit/kit.h"
 #include "lab/engine/boss_dispatch.h"
 #include "lab/engine/boss_library.h"
@@ -107,6 +108,16 @@ bool StartFrom(LabSession* session, BossLibrary* library, std::string* error) {
     return true;
 }
 
+// Clears and draws the frame the session stands at. The background's scroll
+// is put where drawing every frame would have left it, so a frame looks the
+// same whether the frames before it were drawn (x1), skipped (fast motion)
+// or re-run without drawing (a rewind or a reload).
+void DrawCurrentFrame(LabSession* session) {
+    SetBackgroundScroll(BackgroundScrollAfter(std::max(session->frame - 1, 0)));
+    KitClear();
+    DrawFrameScene(session->simulation);
+}
+
 void RunFrame(LabSession* session, std::uint8_t pad, bool draw) {
     Simulation* simulation = session->simulation;
     // The pad is fed for this frame's movement and shots only; in between,
@@ -130,10 +141,7 @@ void RunFrame(LabSession* session, std::uint8_t pad, bool draw) {
         static_cast<std::uint16_t>(std::min(tally->bossHitsThisFrame, 0xFFFF)),
         static_cast<std::uint16_t>(std::min(tally->playerHitsThisFrame, 0xFFFF))});
     ++session->frame;
-    if (draw) {
-        KitClear();
-        DrawFrameScene(simulation);
-    }
+    if (draw) DrawCurrentFrame(session);
 }
 
 // Runs the recorded input from frame 0 to `frame` without drawing.
@@ -199,8 +207,7 @@ bool SessionSeek(LabSession* session, int frame, std::string* error) {
     BossLibrary* fresh = BossLibraryReload(session->library, error);
     if (!fresh || !StartFrom(session, fresh, error)) return false;
     RunRecordedTo(session, frame);
-    KitClear();
-    DrawFrameScene(session->simulation);
+    DrawCurrentFrame(session);
     return true;
 }
 
@@ -217,14 +224,12 @@ bool SessionReload(LabSession* session, SessionReloadReport* report, std::string
         BossLibrary* again = BossLibraryReload(session->library, &restoreError);
         if (again && StartFrom(session, again, &restoreError)) {
             RunRecordedTo(session, target);
-            KitClear();
-            DrawFrameScene(session->simulation);
+            DrawCurrentFrame(session);
         }
         return false;
     }
     RunRecordedTo(session, target);
-    KitClear();
-    DrawFrameScene(session->simulation);
+    DrawCurrentFrame(session);
     if (report) {
         report->framesRerun = target;
         report->milliseconds =

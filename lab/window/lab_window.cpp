@@ -1,9 +1,394 @@
 #include "lab/window/lab_window.h"
 
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_sdl.h>
+#include <imgui_impl_sdlrenderer.h>
+#include <time.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "kit/kit.h"
+#include "kit/kit_testing.h"
+#include "lab/window/frame_view.h"
+#include "lab/window/lab_keys.h"
+#include "lab/window/lab_panels.h"
+#include "lab/window/lab_window_state.h"
+#include "lab/window/screenshot.h"
+#include "lab/window/timeline.h"
+
+namespace {
+
+constexpr int kPassPeriodMs = 17;
+// Below this many milliseconds left, a sleep could overshoot the end of the
+// pass, so the rest of the wait watches the clock (as the bench does).
+constexpr int kSpinMarginMs = 2;
+// The boss file is looked at about six times a second.
+constexpr int kWatchEveryPasses = 10;
+
+// The frame at 1:1 with the panels beside and under it fits a 1024 by 768
+// screen.
+constexpr int kWindowWidth = 640 + kSidePanelWidth;
+constexpr int kWindowHeight = 480 + kTimelineHeight;
+
+struct GameKey {
+    SDL_Scancode scancode;
+    std::uint8_t padBit;
+};
+
+// The bench's keys, so a fight steers the same in both programs.
+constexpr GameKey kGameKeys[] = {
+    {SDL_SCANCODE_DOWN, 0x01},  {SDL_SCANCODE_KP_2, 0x01}, {SDL_SCANCODE_LEFT, 0x02},
+    {SDL_SCANCODE_KP_4, 0x02},  {SDL_SCANCODE_RIGHT, 0x04}, {SDL_SCANCODE_KP_6, 0x04},
+    {SDL_SCANCODE_UP, 0x08},    {SDL_SCANCODE_KP_8, 0x08},  {SDL_SCANCODE_Z, 0x10},
+    {SDL_SCANCODE_X, 0x20},
+};
+
+void WaitForPassEnd(int passStart) {
+    for (;;) {
+        const int remaining = kPassPeriodMs - KitClockElapsedMs(passStart, KitClockMs());
+        if (remaining <= 0) return;
+        if (remaining > kSpinMarginMs) KitSleepMs(remaining - kSpinMarginMs);
+    }
+}
+
+double ThreadCpuMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+// The six pad bits: the game keys of the window's keyboard ORed with the
+// first joypad, read through the kit as the bench reads it.
+std::uint8_t ReadLivePad(bool keyboardFree) {
+    int bits = 0;
+    if (keyboardFree) {
+        const Uint8* keys = SDL_GetKeyboardState(nullptr);
+        for (const GameKey& key : kGameKeys) {
+            if (keys[key.scancode] != 0) bits |= key.padBit;
+        }
+    }
+    KitFeedPad(-1);
+    bits |= KitReadPad(kKitInputKeyboardAndPad1);
+    return static_cast<std::uint8_t>(bits & 0x3F);
+}
+
+bool IsCommandKey(const SDL_Keysym& key, LabCommand* command) {
+    const bool ctrl = (key.mod & KMOD_CTRL) != 0;
+    switch (key.sym) {
+        case SDLK_SPACE:
+        case SDLK_p: *command = LabCommand::TogglePause; return true;
+        case SDLK_PERIOD:
+        case SDLK_F10: *command = LabCommand::StepForward; return true;
+        case SDLK_COMMA:
+        case SDLK_F9: *command = LabCommand::StepBack; return true;
+        case SDLK_PAGEUP: *command = LabCommand::BackSecond; return true;
+        case SDLK_PAGEDOWN: *command = LabCommand::ForwardSecond; return true;
+        case SDLK_HOME: *command = LabCommand::ToStart; return true;
+        case SDLK_END: *command = LabCommand::ToEnd; return true;
+        case SDLK_MINUS:
+        case SDLK_KP_MINUS: *command = LabCommand::Slower; return true;
+        case SDLK_EQUALS:
+        case SDLK_PLUS:
+        case SDLK_KP_PLUS: *command = LabCommand::Faster; return true;
+        case SDLK_F5:
+        case SDLK_r: *command = LabCommand::Restart; return true;
+        case SDLK_F2: *command = LabCommand::ToggleColourBoxes; return true;
+        case SDLK_F3: *command = LabCommand::ToggleLayer; return true;
+        case SDLK_F1: *command = LabCommand::ToggleHelp; return true;
+        case SDLK_F12: *command = LabCommand::Screenshot; return true;
+        case SDLK_s:
+            if (!ctrl) return false;
+            *command = LabCommand::SaveRecording;
+            return true;
+        default: return false;
+    }
+}
+
+void RunCommand(LabWindowState* state, LabCommand command) {
+    LabController* lab = &state->lab;
+    switch (command) {
+        case LabCommand::TogglePause: TogglePause(&lab->time); break;
+        case LabCommand::StepForward: RequestSingleStep(&lab->time); break;
+        case LabCommand::StepBack: StepBackLab(lab); break;
+        case LabCommand::BackSecond: JumpLab(lab, -kFramesPerSecond); break;
+        case LabCommand::ForwardSecond: JumpLab(lab, kFramesPerSecond); break;
+        case LabCommand::ToStart: SetPaused(&lab->time, true); SeekLab(lab, 0); break;
+        case LabCommand::ToEnd: SetPaused(&lab->time, true); SeekLab(lab, LabRecordedFrames(lab)); break;
+        case LabCommand::Slower: SlowDown(&lab->time); break;
+        case LabCommand::Faster: SpeedUp(&lab->time); break;
+        case LabCommand::FastForward: break;  // read from the key's state each pass
+        case LabCommand::Restart: RestartLab(lab); break;
+        case LabCommand::ToggleColourBoxes: lab->colourBoxes = !lab->colourBoxes; break;
+        case LabCommand::ToggleLayer: lab->showLayer = !lab->showLayer; break;
+        case LabCommand::ToggleHelp: lab->showHelp = true; break;
+        case LabCommand::Screenshot: state->screenshotRequested = true; break;
+        case LabCommand::SaveRecording: state->saveRequested = true; break;
+    }
+}
+
+// Keys held down repeat; only stepping makes sense repeated.
+bool Repeats(LabCommand command) {
+    return command == LabCommand::StepForward || command == LabCommand::StepBack ||
+           command == LabCommand::BackSecond || command == LabCommand::ForwardSecond;
+}
+
+// Returns false once the window has been closed. *input says whether the
+// user did anything the panels should answer at once.
+bool PumpEvents(LabWindowState* state, SDL_Window* window, bool* input) {
+    bool open = true;
+    SDL_Event event;
+    *input = false;
+    while (SDL_PollEvent(&event) != 0) {
+        ImGui_ImplSDL2_ProcessEvent(&event);
+        if (event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN ||
+            event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEWHEEL || event.type == SDL_KEYDOWN ||
+            event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT || event.type == SDL_WINDOWEVENT) {
+            *input = true;
+        }
+        if (event.type == SDL_QUIT) open = false;
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
+            event.window.windowID == SDL_GetWindowID(window)) {
+            open = false;
+        }
+        if (event.type != SDL_KEYDOWN || ImGui::GetIO().WantTextInput) continue;
+        LabCommand command;
+        if (!IsCommandKey(event.key.keysym, &command)) continue;
+        if (event.key.repeat != 0 && !Repeats(command)) continue;
+        RunCommand(state, command);
+    }
+    return open;
+}
+
+void HandleRequests(LabWindowState* state) {
+    LabController* lab = &state->lab;
+    if (state->screenshotRequested) {
+        state->screenshotRequested = false;
+        const std::string path = ScreenshotPath(state->screenshotFolder, lab->bossPath, LabFrame(lab));
+        std::string error;
+        if (SaveFramePng(path, &error)) {
+            SetLabNotice(lab, "screenshot written to " + path, false);
+        } else {
+            SetLabNotice(lab, error, true);
+        }
+    }
+    if (state->saveRequested) {
+        state->saveRequested = false;
+        SaveLabRecording(lab, state->recordingPath);
+    }
+    if (state->openRequested) {
+        state->openRequested = false;
+        OpenLabRecording(lab, state->recordingPath);
+    }
+}
+
+bool StartVideo(std::string* error) {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0') &&
+        (driver == nullptr || *driver == '\0')) {
+        *error = "cannot open a display: DISPLAY is not set (for runs without a window: veldrake-lab run)";
+        return false;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        *error = std::string("cannot open a display: ") + SDL_GetError();
+        return false;
+    }
+    // SDL falls back to a driver that shows nothing when the display named
+    // cannot be reached; a window nobody can see has not opened.
+    const char* chosen = SDL_GetCurrentVideoDriver();
+    if (chosen == nullptr || std::strcmp(chosen, "offscreen") == 0 || std::strcmp(chosen, "dummy") == 0) {
+        *error = std::string("cannot open a display: cannot connect to DISPLAY \"") +
+                 (display != nullptr ? display : "") + "\"";
+        return false;
+    }
+    return true;
+}
+
+std::string FileName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void SetDefaultPaths(LabWindowState* state, const std::string& bossPath) {
+    const std::string recording = LabRecordingPath(bossPath);
+    std::snprintf(state->recordingPath, sizeof state->recordingPath, "%s", recording.c_str());
+    std::snprintf(state->screenshotFolder, sizeof state->screenshotFolder, ".");
+}
+
+struct Window {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    FrameView view{};
+    bool imgui = false;
+};
+
+bool OpenWindow(Window* w, const std::string& bossPath, std::string* error) {
+    const std::string title = "veldrake-lab - " + FileName(bossPath);
+    w->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 kWindowWidth, kWindowHeight, SDL_WINDOW_RESIZABLE);
+    if (w->window == nullptr) {
+        *error = std::string("cannot open the window: ") + SDL_GetError();
+        return false;
+    }
+    // Smaller, the panels would cover the frame.
+    SDL_SetWindowMinimumSize(w->window, kWindowWidth, kWindowHeight);
+    // The software renderer, as the bench's window uses: on a machine
+    // without a GPU a GL context costs more than it saves, and the frame is
+    // only ever scaled by whole steps.
+    // The window surface must be plain memory too: left to itself SDL backs
+    // it with an OpenGL texture, which on Mesa's llvmpipe costs milliseconds
+    // a present.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
+    if (w->renderer == nullptr) {
+        *error = std::string("cannot draw into the window: ") + SDL_GetError();
+        return false;
+    }
+    if (!CreateFrameView(&w->view, w->renderer)) {
+        *error = std::string("cannot make the frame's texture: ") + SDL_GetError();
+        return false;
+    }
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    // The lab writes no layout file of its own; its panels have fixed places.
+    ImGui::GetIO().IniFilename = nullptr;
+    ImGui::StyleColorsDark();
+    // The panels never lie over anything: opaque backgrounds spare the
+    // software renderer a blend of every pixel under them.
+    ImGui::GetStyle().Colors[ImGuiCol_WindowBg].w = 1.0f;
+    // Anti-aliased lines and fills add fringe triangles that the software
+    // renderer rasterises one by one; the panels read as well without.
+    ImGui::GetStyle().AntiAliasedLines = false;
+    ImGui::GetStyle().AntiAliasedLinesUseTex = false;
+    ImGui::GetStyle().AntiAliasedFill = false;
+    ImGui_ImplSDL2_InitForSDLRenderer(w->window);
+    ImGui_ImplSDLRenderer_Init(w->renderer);
+    // Tab is the lab's fast-forward key; ImGui would also move the keyboard
+    // into the next slider or text field with it, which then keeps every key.
+    ImGui::GetIO().KeyMap[ImGuiKey_Tab] = -1;
+    w->imgui = true;
+    return true;
+}
+
+void CloseWindow(Window* w) {
+    if (w->imgui) {
+        ImGui_ImplSDLRenderer_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext();
+    }
+    DestroyFrameView(&w->view);
+    if (w->renderer != nullptr) SDL_DestroyRenderer(w->renderer);
+    if (w->window != nullptr) SDL_DestroyWindow(w->window);
+    *w = Window{};
+}
+
+// Draws the pass into the window. The panels are drawn by SDL's software
+// renderer, which rasterises every glyph and line of ImGui on the CPU (about
+// 1.5 ms for the inspector); they are redrawn every other pass, and at once
+// whenever the user does something, while the frame is drawn every pass.
+// The window's memory keeps the panels between their redraws.
+void DrawPass(LabWindowState* state, Window* w, bool panels) {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(w->window, &width, &height);
+    if (panels) {
+        ImGui_ImplSDLRenderer_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        DrawLabPanels(state, width, height);
+        ImGui::Render();
+        SDL_SetRenderDrawColor(w->renderer, 24, 24, 28, 255);
+        SDL_RenderClear(w->renderer);
+    }
+    PlaceFrameView(&w->view, 0, 0, width - kSidePanelWidth, height - kTimelineHeight);
+    DrawFrameView(&w->view, w->renderer, &state->lab);
+    if (panels) ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+    // SDL queues the drawing until the present; run it here so the lab's
+    // own figure holds it and the present's holds only the showing.
+    SDL_RenderFlush(w->renderer);
+}
+
+// The window's loop: pump, input, frames, panels, present, wait.
+void RunLoop(LabWindowState* state, Window* w) {
+    LabController* lab = &state->lab;
+    int lastPassStart = KitClockMs();
+    for (int pass = 0;; ++pass) {
+        const int passStart = KitClockMs();
+        PushGraph(&state->passMs, static_cast<float>(KitClockElapsedMs(lastPassStart, passStart)));
+        lastPassStart = passStart;
+        const double cpuStart = ThreadCpuMicroseconds();
+        bool input = false;
+        if (!PumpEvents(state, w->window, &input)) return;
+        const bool keyboardFree = !ImGui::GetIO().WantTextInput;
+        SetFastForward(&lab->time, keyboardFree && SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_TAB] != 0);
+        const std::uint8_t pad = ReadLivePad(keyboardFree);
+        HandleRequests(state);
+        if (pass % kWatchEveryPasses == 0) WatchBossFile(lab, kWatchEveryPasses * kPassPeriodMs);
+
+        // The session's frames are the fight's cost, not the lab's: they are
+        // left out of the lab's own figure.
+        const double sessionStart = ThreadCpuMicroseconds();
+        RunLabPass(lab, pad);
+        const double sessionUs = ThreadCpuMicroseconds() - sessionStart;
+
+        DrawPass(state, w, input || pass % 2 == 0);
+        PushGraph(&state->labCpuUs, static_cast<float>(ThreadCpuMicroseconds() - cpuStart - sessionUs));
+        const double presentStart = ThreadCpuMicroseconds();
+        SDL_RenderPresent(w->renderer);
+        PushGraph(&state->presentCpuUs, static_cast<float>(ThreadCpuMicroseconds() - presentStart));
+        WaitForPassEnd(passStart);
+    }
+}
+
+}  // namespace
 
 int RunLabWindow(const std::string& bossPath) {
-    std::fprintf(stderr, "veldrake-lab: the window is not available yet (%s); use run, verify or check\n",
-                 bossPath.c_str());
-    return 2;
+    KitUseHeadless(1);
+    KitUseWallClock(1);
+    if (KitStart() != 0) {
+        std::fprintf(stderr, "veldrake-lab: cannot start: %s\n", KitStartError());
+        return 1;
+    }
+    // Big (graph rings, text fields): kept off the stack.
+    static LabWindowState state;
+    std::string error;
+    if (!OpenLab(&state.lab, bossPath, &error)) {
+        std::fprintf(stderr, "veldrake-lab: %s\n", error.c_str());
+        KitEnd();
+        return 1;
+    }
+    SetDefaultPaths(&state, bossPath);
+    ClearGraph(&state.passMs);
+    ClearGraph(&state.labCpuUs);
+    ClearGraph(&state.presentCpuUs);
+
+    Window window;
+    if (!StartVideo(&error) || !OpenWindow(&window, bossPath, &error)) {
+        std::fprintf(stderr, "veldrake-lab: %s\n", error.c_str());
+        CloseWindow(&window);
+        std::string autosaved;
+        CloseLab(&state.lab, &autosaved, &error);
+        KitEnd();
+        return 1;
+    }
+
+    RunLoop(&state, &window);
+
+    CloseWindow(&window);
+    std::string autosaved;
+    const bool saved = CloseLab(&state.lab, &autosaved, &error);
+    KitEnd();
+    if (!saved) {
+        std::fprintf(stderr, "veldrake-lab: the unsaved session could not be autosaved: %s\n",
+                     error.c_str());
+        return 1;
+    }
+    if (!autosaved.empty()) {
+        std::fprintf(stderr, "veldrake-lab: unsaved session written to %s\n", autosaved.c_str());
+    }
+    return 0;
 }

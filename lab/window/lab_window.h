@@ -1,8 +1,9 @@
-// The lab's interactive window: a session of the boss shown and driven live.
+// veldrake-lab's window: the bench's frame beside the lab's panels.
 #pragma once
 
 #include <string>
 
-// Runs the window on the boss library until it is closed; returns the
-// process exit status.
+// Opens the window on the boss and runs until it is closed. Returns the
+// process exit status: 0 after a normal close, 1 when the boss does not
+// load or the window cannot open (one line on stderr says why).
 int RunLabWindow(const std::string& bossPath);

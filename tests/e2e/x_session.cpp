@@ -49,8 +49,15 @@ void StartXSession() {
                             "1024x768x24", "-nolisten", "tcp", "-noreset"},
                            fds[1]);
     close(fds[1]);
+    // Xvfb may write the number and its newline separately; closing the
+    // pipe before the newline has come would kill it with SIGPIPE.
     char buffer[32] = {};
-    const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
+    ssize_t n = 0;
+    while (n < static_cast<ssize_t>(sizeof buffer) - 1 && std::strchr(buffer, '\n') == nullptr) {
+        const ssize_t got = read(fds[0], buffer + n, sizeof buffer - 1 - static_cast<size_t>(n));
+        if (got <= 0) break;
+        n += got;
+    }
     close(fds[0]);
     if (n <= 0) throw std::runtime_error("Xvfb did not start");
     const std::string display = ":" + std::to_string(std::atoi(buffer));

@@ -1,0 +1,44 @@
+// Watching the boss file for a new build. A linker writes the library in
+// several pieces, so a change is acted on only once the file has kept the
+// same size and modification time for a while; a build that then fails to
+// load is not tried again until the file changes once more.
+#pragma once
+
+#include <cstdint>
+
+struct FileStamp {
+    bool exists;
+    std::int64_t size;
+    std::int64_t mtimeNs;
+};
+
+bool SameStamp(const FileStamp& a, const FileStamp& b);
+
+// stat() of the path; exists is false when it cannot be read.
+FileStamp ReadFileStamp(const char* path);
+
+// How long a changed file must stay unchanged before it is loaded.
+inline constexpr int kBossFileSettleMs = 300;
+
+struct BossFileWatch {
+    FileStamp loaded;    // the file as it was when the running copy was loaded
+    FileStamp seen;      // the file at the last poll
+    int unchangedMs;     // how long `seen` has held still
+    FileStamp rejected;  // a build that did not load; skipped until it changes
+    bool hasRejected;
+};
+
+BossFileWatch MakeBossFileWatch(const FileStamp& loaded);
+
+enum class WatchVerdict {
+    Unchanged,  // the running copy is the file's current build
+    Settling,   // the file changed and may still be being written
+    Reload,     // a new build has held still long enough: load it now
+};
+
+// One poll: `now` is the file's stamp, `elapsedMs` the time since the last poll.
+WatchVerdict PollBossFile(BossFileWatch* watch, const FileStamp& now, int elapsedMs);
+
+// Tell the watch how the reload it asked for went.
+void MarkBossReloaded(BossFileWatch* watch, const FileStamp& loaded);
+void MarkBossRejected(BossFileWatch* watch, const FileStamp& rejected);

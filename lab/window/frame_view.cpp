@@ -1,0 +1,116 @@
+#include "lab/window/frame_view.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "kit/kit.h"
+#include "kit/kit_testing.h"
+#include "lab/engine/session.h"
+#include "lab/window/lab_controller.h"
+#include "sim/entity.h"
+#include "sim/simulation.h"
+
+namespace {
+
+struct Rgb {
+    Uint8 r, g, b;
+};
+
+// One colour a kind, chosen to stand apart from each other and from the
+// bench's black outlines and the sample boss's images.
+Rgb KindColour(HitBoxKind kind) {
+    switch (kind) {
+        case HitBoxKind::Player: return {0, 200, 255};
+        case HitBoxKind::PlayerShot: return {40, 220, 40};
+        case HitBoxKind::Boss: return {255, 140, 0};
+        case HitBoxKind::BossShot: return {230, 0, 230};
+    }
+    return {255, 255, 255};
+}
+constexpr Rgb kOverlapColour{255, 0, 0};
+constexpr Rgb kSelectedColour{255, 255, 0};
+
+// A box in frame pixels (right and bottom exclusive, as the bench outlines
+// it) as a window rectangle at the view's scale.
+SDL_Rect WindowRect(const FrameView* view, int left, int top, int right, int bottom) {
+    return SDL_Rect{view->left + left * view->scale, view->top + top * view->scale,
+                    std::max(1, (right - left) * view->scale), std::max(1, (bottom - top) * view->scale)};
+}
+
+void Outline(SDL_Renderer* renderer, const SDL_Rect& rect, Rgb colour, int thickness) {
+    SDL_SetRenderDrawColor(renderer, colour.r, colour.g, colour.b, 255);
+    for (int i = 0; i < thickness; ++i) {
+        const SDL_Rect r{rect.x - i, rect.y - i, rect.w + 2 * i, rect.h + 2 * i};
+        SDL_RenderDrawRect(renderer, &r);
+    }
+}
+
+void DrawSelectedShot(const FrameView* view, SDL_Renderer* renderer, const LabController* lab) {
+    if (lab->selectedSide < 0 || lab->selectedShot < 0) return;
+    const Simulation* simulation = SessionSimulation(lab->session);
+    const Shot* shots = lab->selectedSide == 0 ? SimulationPlayer(simulation)->shots
+                                               : SimulationBoss(simulation)->shots;
+    const int count = lab->selectedSide == 0 ? SimulationPlayer(simulation)->shotCount
+                                             : SimulationBoss(simulation)->shotCount;
+    if (shots == nullptr || lab->selectedShot >= count) return;
+    const Shot* shot = &shots[lab->selectedShot];
+    // The whole sprite, a little outside it, so the outline is seen beside
+    // the hit box; shown whether or not the shot is in play.
+    const SDL_Rect rect = WindowRect(view, MilliToPixel(shot->x) - 1, MilliToPixel(shot->y) - 1,
+                                     MilliToPixel(shot->x + shot->width) + 1,
+                                     MilliToPixel(shot->y + shot->height) + 1);
+    Outline(renderer, rect, kSelectedColour, 2);
+}
+
+}  // namespace
+
+bool CreateFrameView(FrameView* view, SDL_Renderer* renderer) {
+    *view = FrameView{};
+    view->uploadedVersion = -1;
+    view->scale = 1;
+    view->texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                      kKitScreenWidth, kKitScreenHeight);
+    if (view->texture == nullptr) return false;
+    SDL_SetTextureScaleMode(view->texture, SDL_ScaleModeNearest);
+    return true;
+}
+
+void DestroyFrameView(FrameView* view) {
+    if (view->texture != nullptr) SDL_DestroyTexture(view->texture);
+    view->texture = nullptr;
+}
+
+void PlaceFrameView(FrameView* view, int left, int top, int width, int height) {
+    view->scale = std::max(1, std::min(width / kKitScreenWidth, height / kKitScreenHeight));
+    // Centred in the area when it is larger; held at its corner when the
+    // window is too small for even one whole scale.
+    view->left = left + std::max(0, (width - kKitScreenWidth * view->scale) / 2);
+    view->top = top + std::max(0, (height - kKitScreenHeight * view->scale) / 2);
+}
+
+void DrawFrameView(FrameView* view, SDL_Renderer* renderer, const LabController* lab) {
+    if (view->uploadedVersion != lab->frameVersion) {
+        SDL_UpdateTexture(view->texture, nullptr, KitFramePixels(),
+                          kKitScreenWidth * static_cast<int>(sizeof(std::uint32_t)));
+        view->uploadedVersion = lab->frameVersion;
+    }
+    const SDL_Rect target{view->left, view->top, kKitScreenWidth * view->scale,
+                          kKitScreenHeight * view->scale};
+    SDL_RenderCopy(renderer, view->texture, nullptr, &target);
+    if (!lab->showLayer) return;
+
+    SDL_RenderSetClipRect(renderer, &target);
+    if (lab->colourBoxes) {
+        // Overlapping boxes last, so a hit is never hidden under another box.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const LayerBox& box : lab->layer.boxes) {
+                if (box.overlapping != (pass == 1)) continue;
+                Outline(renderer, WindowRect(view, box.left, box.top, box.right, box.bottom),
+                        box.overlapping ? kOverlapColour : KindColour(box.kind), 1);
+            }
+        }
+    }
+    DrawSelectedShot(view, renderer, lab);
+    SDL_RenderSetClipRect(renderer, nullptr);
+}

@@ -1,0 +1,29 @@
+// The bench's 640 by 480 frame in the lab's window: uploaded to a texture
+// when it changed, drawn at the largest whole scale that fits (nearest
+// neighbour, so pixels stay sharp), and the lab's layer drawn over it.
+#pragma once
+
+#include <cstdint>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct LabController;
+
+struct FrameView {
+    SDL_Texture* texture;
+    int uploadedVersion;  // the controller's frameVersion last uploaded
+    // Where the frame lies in the window, in window pixels.
+    int left;
+    int top;
+    int scale;
+};
+
+bool CreateFrameView(FrameView* view, SDL_Renderer* renderer);
+void DestroyFrameView(FrameView* view);
+
+// Fits the frame into the area (left, top, width, height) of the window.
+void PlaceFrameView(FrameView* view, int left, int top, int width, int height);
+
+// Uploads the kit's frame when it changed, copies it into place and draws
+// the lab's layer (coloured hit boxes, the selected shot) over it.
+void DrawFrameView(FrameView* view, SDL_Renderer* renderer, const LabController* lab);

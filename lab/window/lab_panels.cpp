@@ -1,0 +1,348 @@
+#include "lab/window/lab_panels.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "lab/engine/session.h"
+#include "lab/window/lab_keys.h"
+#include "lab/window/lab_window_state.h"
+#include "lab/window/record_watch.h"
+#include "lab/window/timeline.h"
+#include "sim/entity.h"
+#include "sim/simulation.h"
+
+namespace {
+
+const ImVec4 kChangedColour{1.0f, 0.85f, 0.2f, 1.0f};
+const ImVec4 kErrorColour{1.0f, 0.35f, 0.35f, 1.0f};
+const ImVec4 kQuietColour{0.6f, 0.6f, 0.6f, 1.0f};
+constexpr double kNoticeSeconds = 6.0;
+constexpr float kPassBudgetUs = 17000.0f;
+
+// Room for the largest shot list the inspector shows, and for a graph's
+// working copy; both live for the whole run so a pass allocates nothing.
+constexpr int kMaxListedShots = 1 << 16;
+int g_listed[kMaxListedShots];
+float g_scratch[kGraphFrames];
+float g_plot[kGraphFrames];
+
+double NowSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void Value(const char* label, int value, bool changed) {
+    ImGui::TableNextColumn();
+    ImGui::TextUnformatted(label);
+    ImGui::TableNextColumn();
+    if (changed) {
+        ImGui::TextColored(kChangedColour, "%d", value);
+    } else {
+        ImGui::Text("%d", value);
+    }
+}
+
+template <CharacterRecord C> void CharacterFields(const char* id, const C* c, unsigned changed) {
+    if (!ImGui::BeginTable(id, 4, ImGuiTableFlags_SizingStretchProp)) return;
+    const HitBox box = GetHitBox(c);
+    Value("x", c->x, changed & kFieldX);
+    Value("y", c->y, changed & kFieldY);
+    Value("x px", MilliToPixel(c->x), changed & kFieldX);
+    Value("y px", MilliToPixel(c->y), changed & kFieldY);
+    Value("width", c->width, changed & kFieldWidth);
+    Value("height", c->height, changed & kFieldHeight);
+    Value("hitWidth", c->hitWidth, changed & kFieldHitWidth);
+    Value("hitHeight", c->hitHeight, changed & kFieldHitHeight);
+    Value("hit left px", MilliToPixel(box.left), changed & (kFieldX | kFieldWidth | kFieldHitWidth));
+    Value("hit top px", MilliToPixel(box.top), changed & (kFieldY | kFieldHeight | kFieldHitHeight));
+    Value("active", c->active, changed & kFieldActive);
+    Value("param", c->param, changed & kFieldParam);
+    Value("shotCount", c->shotCount, changed & kFieldShotCount);
+    Value("in play", c->shots ? CountActiveShots(c) : 0, false);
+    ImGui::EndTable();
+}
+
+void ShotTable(LabController* lab, int side, const Shot* shots, int count) {
+    const int listed = ListShots(shots, std::min(count, kMaxListedShots), lab->shotsInPlayOnly, g_listed);
+    const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY |
+                                  ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingStretchProp;
+    const char* id = side == 0 ? "player shots" : "boss shots";
+    if (!ImGui::BeginTable(id, 6, flags, ImVec2(0, 180))) return;
+    ImGui::TableSetupScrollFreeze(0, 1);
+    ImGui::TableSetupColumn("#");
+    ImGui::TableSetupColumn("in play");
+    ImGui::TableSetupColumn("x");
+    ImGui::TableSetupColumn("y");
+    ImGui::TableSetupColumn("param");
+    ImGui::TableSetupColumn("param2");
+    ImGui::TableHeadersRow();
+    // Only the rows in view are drawn, so 512 shots cost what 10 do.
+    ImGuiListClipper clipper;
+    clipper.Begin(listed);
+    while (clipper.Step()) {
+        for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row) {
+            const int i = g_listed[row];
+            const Shot& shot = shots[i];
+            const unsigned changed = ChangedShotFields(&lab->watch, side, i, &shot);
+            ImGui::TableNextRow();
+            ImGui::TableNextColumn();
+            char label[16];
+            std::snprintf(label, sizeof label, "%d", i);
+            const bool selected = lab->selectedSide == side && lab->selectedShot == i;
+            if (ImGui::Selectable(label, selected, ImGuiSelectableFlags_SpanAllColumns)) {
+                lab->selectedSide = selected ? -1 : side;
+                lab->selectedShot = selected ? -1 : i;
+            }
+            const int values[5] = {shot.active, shot.x, shot.y, shot.param, shot.param2};
+            const unsigned bits[5] = {kFieldActive, kFieldX, kFieldY, kFieldParam, kFieldParam2};
+            for (int c = 0; c < 5; ++c) {
+                ImGui::TableNextColumn();
+                if (changed & bits[c]) {
+                    ImGui::TextColored(kChangedColour, "%d", values[c]);
+                } else {
+                    ImGui::Text("%d", values[c]);
+                }
+            }
+        }
+    }
+    ImGui::EndTable();
+}
+
+void InspectorTab(LabController* lab) {
+    const Simulation* simulation = SessionSimulation(lab->session);
+    const Boss* boss = SimulationBoss(simulation);
+    const Player* player = SimulationPlayer(simulation);
+    ImGui::PushStyleColor(ImGuiCol_Text, kQuietColour);
+    ImGui::TextWrapped("milli-pixels unless marked px; what this frame changed in yellow");
+    ImGui::PopStyleColor();
+    if (ImGui::CollapsingHeader("Boss", ImGuiTreeNodeFlags_DefaultOpen)) {
+        CharacterFields("boss", boss, ChangedBossFields(&lab->watch, boss));
+    }
+    if (ImGui::CollapsingHeader("Player", ImGuiTreeNodeFlags_DefaultOpen)) {
+        CharacterFields("player", player, ChangedPlayerFields(&lab->watch, player));
+    }
+    ImGui::Checkbox("only shots in play", &lab->shotsInPlayOnly);
+    if (ImGui::CollapsingHeader("Boss shots", ImGuiTreeNodeFlags_DefaultOpen)) {
+        ShotTable(lab, 1, boss->shots, boss->shotCount);
+    }
+    if (ImGui::CollapsingHeader("Player shots")) ShotTable(lab, 0, player->shots, player->shotCount);
+}
+
+// One graph with its median and max. `logScale` plots log10(1 + v) so the
+// microseconds of an export and the 17 ms budget fit one picture.
+void Graph(const char* title, const GraphSeries* series, const char* unit, bool logScale) {
+    const GraphFigures figures = SummariseGraph(series, g_scratch);
+    ImGui::Text("%s  median %.1f  max %.1f %s", title, figures.median, figures.max, unit);
+    const int oldest = GraphOldest(series);
+    for (int i = 0; i < series->count; ++i) {
+        const float v = series->values[(oldest + i) % kGraphFrames];
+        g_plot[i] = logScale ? std::log10(1.0f + std::max(v, 0.0f)) : v;
+    }
+    float top = logScale ? std::log10(1.0f + kPassBudgetUs) * 1.15f : std::max(figures.max * 1.2f, 1.0f);
+    const ImVec2 size(ImGui::GetContentRegionAvail().x, 60);
+    ImGui::PlotLines(title, g_plot, series->count, 0, nullptr, 0.0f, top, size);
+    if (!logScale) return;
+    // The 17 ms pass: everything a frame does must fit under this line.
+    const ImVec2 min = ImGui::GetItemRectMin();
+    const ImVec2 max = ImGui::GetItemRectMax();
+    const float y = max.y - (max.y - min.y) * (std::log10(1.0f + kPassBudgetUs) / top);
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(min.x, y), ImVec2(max.x, y), IM_COL32(255, 80, 80, 255));
+    ImGui::GetWindowDrawList()->AddText(ImVec2(min.x + 4, y - 14), IM_COL32(255, 80, 80, 255), "17 ms pass");
+}
+
+void GraphsTab(LabWindowState* state) {
+    LabController* lab = &state->lab;
+    // The window's own figures first, so they are seen without scrolling.
+    const GraphFigures pass = SummariseGraph(&state->passMs, g_scratch);
+    const GraphFigures own = SummariseGraph(&state->labCpuUs, g_scratch);
+    const GraphFigures present = SummariseGraph(&state->presentCpuUs, g_scratch);
+    ImGui::Text("pass median %.0f ms, max %.0f", pass.median, pass.max);
+    ImGui::Text("lab CPU a pass: mean %.0f us, max %.0f", own.mean, own.max);
+    ImGui::Text("present CPU: mean %.0f us, max %.0f", present.mean, present.max);
+    ImGui::TextColored(kQuietColour, "last %d frames (10 s at x1); times on a log scale", kGraphFrames);
+    Graph("DLL_Update", &lab->graphs[kGraphUpdateUs], "us", true);
+    Graph("DLL_UpdateShot", &lab->graphs[kGraphUpdateShotUs], "us", true);
+    Graph("boss shots in play", &lab->graphs[kGraphBossShots], "", false);
+    Graph("player shots in play", &lab->graphs[kGraphPlayerShots], "", false);
+    Graph("hits per frame", &lab->graphs[kGraphHits], "", false);
+    ImGui::Separator();
+    Graph("pass", &state->passMs, "ms", false);
+    Graph("lab's own work a pass (CPU)", &state->labCpuUs, "us", false);
+
+}
+
+void FilesTab(LabWindowState* state) {
+    LabController* lab = &state->lab;
+    ImGui::TextUnformatted("Recording");
+    ImGui::InputText("##recording", state->recordingPath, sizeof state->recordingPath);
+    if (ImGui::Button("Save (Ctrl+S)")) state->saveRequested = true;
+    ImGui::SameLine();
+    if (ImGui::Button("Open")) state->openRequested = true;
+    ImGui::TextColored(kQuietColour, "%s", lab->unsaved ? "unsaved live input: autosaved on close"
+                                                          : "nothing unsaved");
+    ImGui::Separator();
+    ImGui::TextUnformatted("Screenshot folder");
+    ImGui::InputText("##shots", state->screenshotFolder, sizeof state->screenshotFolder);
+    if (ImGui::Button("Screenshot of the frame (F12)")) state->screenshotRequested = true;
+}
+
+void HelpTab() {
+    if (!ImGui::BeginTable("keys", 2, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchProp)) return;
+    for (const LabKeyHelp& key : kLabKeyHelp) {
+        ImGui::TableNextColumn();
+        ImGui::TextUnformatted(key.keys);
+        ImGui::TableNextColumn();
+        ImGui::TextWrapped("%s", key.what);
+    }
+    ImGui::EndTable();
+    ImGui::TextWrapped(
+        "The boss file is watched: a new build is loaded once it has held still, and the fight "
+        "is re-run to the same frame with the same input. Replaying recorded input (after a "
+        "rewind or an opened recording), any game key takes over and drops the recorded future.");
+}
+
+void TimeControls(LabController* lab) {
+    if (ImGui::Button(lab->time.paused ? "Resume" : "Pause")) TogglePause(&lab->time);
+    ImGui::SameLine();
+    if (ImGui::Button("Step")) RequestSingleStep(&lab->time);
+    ImGui::SameLine();
+    if (ImGui::Button("Back")) StepBackLab(lab);
+    ImGui::SameLine();
+    if (ImGui::Button("Restart")) RestartLab(lab);
+    ImGui::SameLine();
+    if (ImGui::Button("Reload")) ReloadLab(lab);
+    ImGui::SetNextItemWidth(120);
+    int speed = lab->time.speed;
+    if (ImGui::Combo("speed", &speed, [](void*, int i, const char** out) {
+            *out = kLabSpeeds[i].label;
+            return true;
+        }, nullptr, kLabSpeedCount)) {
+        SetSpeed(&lab->time, speed);
+    }
+    ImGui::SameLine();
+    ImGui::Checkbox("layer", &lab->showLayer);
+    ImGui::SameLine();
+    ImGui::Checkbox("colour boxes", &lab->colourBoxes);
+}
+
+void SidePanel(LabWindowState* state, int width, int height) {
+    LabController* lab = &state->lab;
+    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(width - kSidePanelWidth), 0));
+    ImGui::SetNextWindowSize(ImVec2(static_cast<float>(kSidePanelWidth), static_cast<float>(height)));
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
+                                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoTitleBar;
+    ImGui::Begin("Lab", nullptr, flags);
+    ImGui::Text("frame %d   %s%s", LabFrame(lab), SpeedLabel(&lab->time),
+                lab->time.paused && !IsFastForwarding(&lab->time) ? "  PAUSED" : "");
+    TimeControls(lab);
+    if (ImGui::BeginTabBar("tabs")) {
+        if (ImGui::BeginTabItem("Inspector")) {
+            InspectorTab(lab);
+            ImGui::EndTabItem();
+        }
+        if (ImGui::BeginTabItem("Graphs")) {
+            GraphsTab(state);
+            ImGui::EndTabItem();
+        }
+        if (ImGui::BeginTabItem("Files")) {
+            FilesTab(state);
+            ImGui::EndTabItem();
+        }
+        ImGuiTabItemFlags helpFlags = 0;
+        if (lab->showHelp) helpFlags |= ImGuiTabItemFlags_SetSelected;
+        if (ImGui::BeginTabItem("Help", nullptr, helpFlags)) {
+            HelpTab();
+            ImGui::EndTabItem();
+        }
+        lab->showHelp = false;
+        ImGui::EndTabBar();
+    }
+    ImGui::End();
+}
+
+// A red tick wherever a frame of the recording had a hit, over the
+// scrubber's width.
+void HitMarks(const LabController* lab, ImVec2 min, ImVec2 max) {
+    static int bins[4096];
+    const int width = std::clamp(static_cast<int>(max.x - min.x), 1, 4096);
+    const int frames = static_cast<int>(lab->hitMarks.size());
+    BinHitMarks(frames, [&](int frame) { return int{lab->hitMarks[static_cast<std::size_t>(frame - 1)]}; },
+                bins, width);
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const float span = static_cast<float>(width) * static_cast<float>(frames) /
+                       static_cast<float>(std::max(LabRecordedFrames(lab), 1));
+    for (int b = 0; b < width; ++b) {
+        if (bins[b] == 0) continue;
+        // Bins cover the frames known so far; they are laid over that share
+        // of a scrubber that spans the whole recording.
+        const float x = min.x + static_cast<float>(b) * span / static_cast<float>(width);
+        // A whole pixel wide, so the rasteriser covers it wherever it falls.
+        const float left = std::floor(x);
+        draw->AddRectFilled(ImVec2(left, min.y), ImVec2(left + 1.0f, max.y), IM_COL32(255, 70, 70, 255));
+    }
+}
+
+void TimelinePanel(LabWindowState* state, int width, int height) {
+    LabController* lab = &state->lab;
+    const float panelWidth = static_cast<float>(width - kSidePanelWidth);
+    ImGui::SetNextWindowPos(ImVec2(0, static_cast<float>(height - kTimelineHeight)));
+    ImGui::SetNextWindowSize(ImVec2(panelWidth, static_cast<float>(kTimelineHeight)));
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
+                                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoTitleBar;
+    ImGui::Begin("Timeline", nullptr, flags);
+    const int frame = LabFrame(lab);
+    const int recorded = LabRecordedFrames(lab);
+    ImGui::Text("frame %d of %d recorded   %s%s", frame, recorded, SpeedLabel(&lab->time),
+                lab->time.paused && !IsFastForwarding(&lab->time) ? "  PAUSED" : "");
+    if (frame < recorded) {
+        ImGui::SameLine();
+        ImGui::TextColored(kChangedColour, "  replaying: %d recorded frames ahead; a game key drops them",
+                           recorded - frame);
+    }
+
+    if (ImGui::Button("|<")) SeekLab(lab, 0);
+    ImGui::SameLine();
+    if (ImGui::Button("-1 s")) JumpLab(lab, -kFramesPerSecond);
+    ImGui::SameLine();
+    if (ImGui::Button("-1")) StepBackLab(lab);
+    ImGui::SameLine();
+    if (ImGui::Button("+1")) RequestSingleStep(&lab->time);
+    ImGui::SameLine();
+    if (ImGui::Button("+1 s")) JumpLab(lab, kFramesPerSecond);
+    ImGui::SameLine();
+    if (ImGui::Button(">|")) SeekLab(lab, recorded);
+
+    // The scrubber: dragging shows the target; letting go goes there, so a
+    // drag across a long session re-runs it once, not at every mouse move.
+    ImGui::SetNextItemWidth(-1);
+    if (!state->scrubbing) state->timelineFrame = frame;
+    ImGui::SliderInt("##timeline", &state->timelineFrame, 0, std::max(recorded, 1), "frame %d");
+    state->scrubbing = ImGui::IsItemActive();
+    if (ImGui::IsItemDeactivatedAfterEdit()) {
+        SetPaused(&lab->time, true);
+        SeekLab(lab, std::min(state->timelineFrame, recorded));
+    }
+    HitMarks(lab, ImVec2(ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y + 1),
+             ImVec2(ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y + 7));
+    ImGui::Dummy(ImVec2(0, 8));
+    if (lab->droppedAtFrame >= 0) {
+        ImGui::TextColored(kQuietColour, "recorded future dropped at frame %d (%d frames)",
+                           lab->droppedAtFrame, lab->droppedFrames);
+    }
+    if (!lab->notice.text.empty() && NowSeconds() - lab->notice.shownAtS < kNoticeSeconds) {
+        ImGui::PushStyleColor(ImGuiCol_Text, lab->notice.error ? kErrorColour : kChangedColour);
+        ImGui::TextWrapped("%s", lab->notice.text.c_str());
+        ImGui::PopStyleColor();
+    }
+    ImGui::End();
+}
+
+}  // namespace
+
+void DrawLabPanels(LabWindowState* state, int width, int height) {
+    SidePanel(state, width, height);
+    TimelinePanel(state, width, height);
+}

@@ -1,0 +1,349 @@
+// The controller on a headless session: frames per pass at each speed,
+// rewinds that land on the same records and pixels as playing on, hot
+// reload of a rebuilt boss, a broken build that leaves the running one, and
+// the files (save, open, autosave).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "kit/kit.h"
+#include "kit/kit_testing.h"
+#include "lab/engine/recording.h"
+#include "lab/engine/session.h"
+#include "lab/engine/state_snapshot.h"
+#include "lab/window/lab_controller.h"
+#include "sim/simulation.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBuilds = LAB_WINDOW_TEST_OUT;
+
+// Frame pixels, less the frame-rate readout's corner: the readout measures
+// the clock between drawn frames, which is not part of the session.
+std::vector<std::uint32_t> FramePixelsOutsideReadout() {
+    std::vector<std::uint32_t> pixels;
+    const std::uint32_t* frame = KitFramePixels();
+    for (int y = 0; y < kKitScreenHeight; ++y) {
+        for (int x = 0; x < kKitScreenWidth; ++x) {
+            if (x >= 560 && y >= 455) continue;
+            pixels.push_back(frame[y * kKitScreenWidth + x]);
+        }
+    }
+    return pixels;
+}
+
+StateHashes RecordsNow(const LabController* lab) {
+    StateSnapshot snapshot;
+    TakeSnapshot(SessionSimulation(lab->session), &snapshot);
+    return HashSnapshot(snapshot);
+}
+
+// A fight that moves, fires and slows in turn, so rewinds have something to
+// get wrong.
+std::uint8_t ScriptedPad(int frame) {
+    static const std::uint8_t kPads[] = {0x10, 0x12, 0x14, 0x18, 0x31, 0x10, 0x00, 0x22};
+    return kPads[(frame / 17) % 8];
+}
+
+class LabControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KitUseHeadless(1);
+        ASSERT_EQ(KitStart(), 0) << KitStartError();
+        KitTestSetClock(0);
+        KitTestSetClockStep(0);
+        dir_ = fs::temp_directory_path() /
+               ("lab_window_test_" + std::to_string(getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+        lab_ = new LabController{};
+    }
+    void TearDown() override {
+        if (lab_->session != nullptr) {
+            std::string autosaved;
+            std::string error;
+            lab_->unsaved = false;
+            CloseLab(lab_, &autosaved, &error);
+        }
+        delete lab_;
+        KitEnd();
+        fs::remove_all(dir_);
+    }
+
+    // Puts one build of the drift boss at a fixed path, as a rebuild would.
+    std::string InstallBuild(const std::string& variant) {
+        const fs::path target = dir_ / "DriftBoss.so";
+        const fs::path staged = dir_ / "DriftBoss.so.new";
+        fs::copy_file(fs::path(kBuilds) / variant / "DriftBoss.so", staged,
+                      fs::copy_options::overwrite_existing);
+        fs::rename(staged, target);
+        return target.string();
+    }
+
+    void Open(const std::string& boss) {
+        std::string error;
+        ASSERT_TRUE(OpenLab(lab_, boss, &error)) << error;
+    }
+
+    void PlayLive(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            SetPaused(&lab_->time, true);
+            RequestSingleStep(&lab_->time);
+            RunLabPass(lab_, ScriptedPad(LabFrame(lab_)));
+        }
+    }
+
+    fs::path dir_;
+    LabController* lab_ = nullptr;
+};
+
+// ---- time ------------------------------------------------------------------
+
+enum class Act { Passes, Pause, Resume, Step, Speed, FastForward, Release };
+struct Beat {
+    Act act;
+    int value;          // passes to run, or the speed index
+    int expectedFrame;  // after the beat
+};
+
+TEST_F(LabControllerTest, PauseStepAndSpeedAdvanceTheRightNumberOfFrames) {
+    Open(VELDRAKE_SAMPLE_BOSS);
+    const Beat script[] = {
+        {Act::Passes, 10, 10},                               // x1: a frame a pass
+        {Act::Pause, 0, 10},          {Act::Passes, 20, 10},  // paused: none
+        {Act::Step, 0, 10},           {Act::Step, 0, 10},
+        {Act::Passes, 5, 12},                                // two steps, one a pass
+        {Act::Resume, 0, 12},         {Act::Speed, 5, 12},
+        {Act::Passes, 3, 24},                                // x4
+        {Act::Speed, 0, 24},          {Act::Passes, 16, 26}, // x1/8
+        {Act::Speed, 2, 26},          {Act::Passes, 10, 31}, // x1/2
+        {Act::Pause, 0, 31},          {Act::FastForward, 0, 31},
+        {Act::Passes, 2, 31 + 2 * kFastForwardStepsPerPass}, // held: runs though paused
+        {Act::Release, 0, 31 + 2 * kFastForwardStepsPerPass},
+        {Act::Passes, 5, 31 + 2 * kFastForwardStepsPerPass},
+    };
+    for (const Beat& beat : script) {
+        switch (beat.act) {
+            case Act::Passes:
+                for (int i = 0; i < beat.value; ++i) RunLabPass(lab_, 0x10);
+                break;
+            case Act::Pause: SetPaused(&lab_->time, true); break;
+            case Act::Resume: SetPaused(&lab_->time, false); break;
+            case Act::Step: RequestSingleStep(&lab_->time); break;
+            case Act::Speed: SetSpeed(&lab_->time, beat.value); break;
+            case Act::FastForward: SetFastForward(&lab_->time, true); break;
+            case Act::Release: SetFastForward(&lab_->time, false); break;
+        }
+        ASSERT_EQ(LabFrame(lab_), beat.expectedFrame) << "after beat " << (&beat - script);
+    }
+    EXPECT_EQ(LabRecordedFrames(lab_), LabFrame(lab_));
+}
+
+// ---- rewind ----------------------------------------------------------------
+
+TEST_F(LabControllerTest, RewindingToAFrameGivesTheRecordsAndPixelsOfPlayingToIt) {
+    Open(VELDRAKE_SAMPLE_BOSS);
+    for (int target : {1, 57, 240}) {
+        SCOPED_TRACE(target);
+        // Played live to the target, every frame drawn, as the window does at x1.
+        ASSERT_TRUE(RestartLab(lab_));
+        PlayLive(target);
+        const StateHashes played = RecordsNow(lab_);
+        const std::vector<std::uint32_t> playedPixels = FramePixelsOutsideReadout();
+        PlayLive(300 - target);
+
+        ASSERT_TRUE(SeekLab(lab_, target));
+        EXPECT_EQ(LabFrame(lab_), target);
+        EXPECT_TRUE(RecordsNow(lab_) == played);
+        EXPECT_TRUE(FramePixelsOutsideReadout() == playedPixels);
+        EXPECT_EQ(LabRecordedFrames(lab_), 300) << "a rewind keeps the input ahead";
+
+        // One back from the frame after lands on the same frame again.
+        ASSERT_TRUE(SeekLab(lab_, target + 1));
+        ASSERT_TRUE(StepBackLab(lab_));
+        EXPECT_EQ(LabFrame(lab_), target);
+        EXPECT_TRUE(RecordsNow(lab_) == played);
+        EXPECT_TRUE(FramePixelsOutsideReadout() == playedPixels);
+    }
+}
+
+TEST_F(LabControllerTest, AfterARewindRecordedInputReplaysUntilAGameKeyTakesOver) {
+    Open(VELDRAKE_SAMPLE_BOSS);
+    PlayLive(200);
+    const StateHashes at120 = [&] {
+        EXPECT_TRUE(SeekLab(lab_, 120));
+        return RecordsNow(lab_);
+    }();
+    ASSERT_TRUE(SeekLab(lab_, 100));
+    SetPaused(&lab_->time, false);
+    for (int i = 0; i < 20; ++i) RunLabPass(lab_, 0);  // no key held: the recording plays
+    EXPECT_EQ(LabFrame(lab_), 120);
+    EXPECT_TRUE(RecordsNow(lab_) == at120);
+    EXPECT_EQ(LabRecordedFrames(lab_), 200);
+    EXPECT_EQ(lab_->droppedAtFrame, -1);
+
+    RunLabPass(lab_, 0x04);  // a game key: live from here, the rest is dropped
+    EXPECT_EQ(LabFrame(lab_), 121);
+    EXPECT_EQ(LabRecordedFrames(lab_), 121);
+    EXPECT_EQ(lab_->droppedAtFrame, 120);
+    EXPECT_EQ(lab_->droppedFrames, 80);
+    EXPECT_EQ(static_cast<int>(lab_->hitMarks.size()), 121);
+}
+
+TEST_F(LabControllerTest, JumpsStayWithinTheRecording) {
+    Open(VELDRAKE_SAMPLE_BOSS);
+    PlayLive(100);
+    ASSERT_TRUE(JumpLab(lab_, -59));
+    EXPECT_EQ(LabFrame(lab_), 41);
+    ASSERT_TRUE(JumpLab(lab_, -59));
+    EXPECT_EQ(LabFrame(lab_), 0);
+    ASSERT_TRUE(JumpLab(lab_, 59));
+    EXPECT_EQ(LabFrame(lab_), 59);
+    ASSERT_TRUE(JumpLab(lab_, 59));
+    EXPECT_EQ(LabFrame(lab_), 100);
+    EXPECT_TRUE(lab_->time.paused);
+}
+
+// ---- hot reload --------------------------------------------------------------
+
+TEST_F(LabControllerTest, ReloadOfARebuiltBossKeepsTheFrameAndShowsTheNewBehaviour) {
+    const std::string boss = InstallBuild("slow");
+    Open(boss);
+    PlayLive(50);
+    const Boss* before = SimulationBoss(SessionSimulation(lab_->session));
+    EXPECT_EQ(before->x, 100000 + 50 * 1000);
+
+    InstallBuild("fast");
+    ASSERT_TRUE(ReloadLab(lab_)) << lab_->notice.text;
+    EXPECT_EQ(LabFrame(lab_), 50);
+    EXPECT_EQ(LabRecordedFrames(lab_), 50);
+    const Boss* after = SimulationBoss(SessionSimulation(lab_->session));
+    EXPECT_EQ(after->x, 100000 + 50 * 3000) << "the new build re-ran the same 50 frames";
+    EXPECT_NE(lab_->notice.text.find("50 frames re-run"), std::string::npos) << lab_->notice.text;
+    EXPECT_FALSE(lab_->notice.error);
+    PlayLive(1);
+    EXPECT_EQ(SimulationBoss(SessionSimulation(lab_->session))->x, 100000 + 51 * 3000);
+}
+
+TEST_F(LabControllerTest, TheWatchReloadsOnceTheNewBuildHasHeldStill) {
+    const std::string boss = InstallBuild("slow");
+    Open(boss);
+    PlayLive(20);
+    // Make sure the new file's time differs even on a coarse clock.
+    InstallBuild("fast");
+    fs::last_write_time(boss, fs::last_write_time(boss) + std::chrono::seconds(2));
+    WatchBossFile(lab_, 100);
+    EXPECT_EQ(SimulationBoss(SessionSimulation(lab_->session))->x, 100000 + 20 * 1000)
+        << "not before it has held still";
+    for (int i = 0; i < 4; ++i) WatchBossFile(lab_, 100);
+    EXPECT_EQ(LabFrame(lab_), 20);
+    EXPECT_EQ(SimulationBoss(SessionSimulation(lab_->session))->x, 100000 + 20 * 3000);
+}
+
+TEST_F(LabControllerTest, ABrokenBuildLeavesTheRunningBossInPlaceAndSaysWhy) {
+    const std::string boss = InstallBuild("slow");
+    Open(boss);
+    PlayLive(30);
+    InstallBuild("broken");
+    fs::last_write_time(boss, fs::last_write_time(boss) + std::chrono::seconds(2));
+    for (int i = 0; i < 5; ++i) WatchBossFile(lab_, 100);
+
+    EXPECT_TRUE(lab_->notice.error);
+    EXPECT_NE(lab_->notice.text.find("DLL_UpdateShot"), std::string::npos) << lab_->notice.text;
+    EXPECT_EQ(LabFrame(lab_), 30);
+    PlayLive(5);
+    EXPECT_EQ(SimulationBoss(SessionSimulation(lab_->session))->x, 100000 + 35 * 1000)
+        << "the old build goes on";
+
+    // The same broken file is not tried again at every poll.
+    lab_->notice.text.clear();
+    for (int i = 0; i < 10; ++i) WatchBossFile(lab_, 100);
+    EXPECT_TRUE(lab_->notice.text.empty());
+}
+
+// ---- files -----------------------------------------------------------------
+
+TEST_F(LabControllerTest, ASavedSessionOpensPausedAtFrameZeroAndReplaysTheSameFight) {
+    Open(VELDRAKE_SAMPLE_BOSS);
+    PlayLive(180);
+    const StateHashes end = RecordsNow(lab_);
+    const std::string path = (dir_ / "fight.vrec").string();
+    ASSERT_TRUE(SaveLabRecording(lab_, path)) << lab_->notice.text;
+    EXPECT_EQ(LabFrame(lab_), 180) << "saving leaves the author where they were";
+    EXPECT_FALSE(lab_->unsaved);
+
+    ASSERT_TRUE(RestartLab(lab_));
+    ASSERT_TRUE(OpenLabRecording(lab_, path)) << lab_->notice.text;
+    EXPECT_EQ(LabFrame(lab_), 0);
+    EXPECT_EQ(LabRecordedFrames(lab_), 180);
+    EXPECT_TRUE(lab_->time.paused);
+    EXPECT_EQ(static_cast<int>(lab_->hitMarks.size()), 180);
+
+    SetPaused(&lab_->time, false);
+    SetSpeed(&lab_->time, 5);
+    for (int i = 0; i < 45; ++i) RunLabPass(lab_, 0);
+    EXPECT_EQ(LabFrame(lab_), 180);
+    EXPECT_TRUE(RecordsNow(lab_) == end);
+    EXPECT_FALSE(lab_->unsaved) << "replaying is not new input";
+}
+
+TEST_F(LabControllerTest, OpeningADamagedRecordingKeepsTheSession) {
+    Open(VELDRAKE_SAMPLE_BOSS);
+    PlayLive(40);
+    const std::string path = (dir_ / "damaged.vrec").string();
+    std::ofstream(path) << "not a recording";
+    EXPECT_FALSE(OpenLabRecording(lab_, path));
+    EXPECT_TRUE(lab_->notice.error);
+    EXPECT_EQ(LabFrame(lab_), 40);
+    EXPECT_EQ(LabRecordedFrames(lab_), 40);
+}
+
+TEST_F(LabControllerTest, CloseWritesUnsavedInputBesideTheBossAndNothingOtherwise) {
+    const std::string boss = InstallBuild("slow");
+    Open(boss);
+    std::string autosaved;
+    std::string error;
+    // Nothing played: nothing to keep.
+    ASSERT_TRUE(CloseLab(lab_, &autosaved, &error)) << error;
+    EXPECT_TRUE(autosaved.empty());
+    EXPECT_FALSE(fs::exists(LabAutosavePath(boss)));
+
+    Open(boss);
+    PlayLive(75);
+    ASSERT_TRUE(CloseLab(lab_, &autosaved, &error)) << error;
+    EXPECT_EQ(autosaved, (dir_ / "DriftBoss.autosave.vrec").string());
+    Recording recording;
+    ASSERT_TRUE(ReadRecording(autosaved, &recording, &error)) << error;
+    ASSERT_EQ(recording.input.size(), 75u);
+    for (int i = 0; i < 75; ++i) EXPECT_EQ(recording.input[static_cast<std::size_t>(i)], ScriptedPad(i));
+    EXPECT_EQ(recording.bossName, "DriftBoss.so");
+}
+
+TEST_F(LabControllerTest, RestartAutosavesLiveInputFirst) {
+    const std::string boss = InstallBuild("slow");
+    Open(boss);
+    PlayLive(25);
+    ASSERT_TRUE(RestartLab(lab_));
+    EXPECT_EQ(LabFrame(lab_), 0);
+    EXPECT_EQ(LabRecordedFrames(lab_), 0);
+    EXPECT_TRUE(fs::exists(LabAutosavePath(boss)));
+    EXPECT_NE(lab_->notice.text.find("autosaved"), std::string::npos);
+}
+
+TEST(LabRecordingPathTest, SitsBesideTheBossWithTheBossName) {
+    EXPECT_EQ(LabAutosavePath("/a/b/libQuorvane.so"), "/a/b/libQuorvane.autosave.vrec");
+    EXPECT_EQ(LabAutosavePath("boss"), "boss.autosave.vrec");
+    EXPECT_EQ(LabAutosavePath("./x.y/libA.so.1"), "./x.y/libA.autosave.vrec");
+    EXPECT_EQ(LabAutosavePath("/a/.hidden"), "/a/.hidden.autosave.vrec");
+    EXPECT_EQ(LabRecordingPath("/a/b/libQuorvane.so"), "/a/b/libQuorvane.vrec");
+}
+
+}  // namespace
