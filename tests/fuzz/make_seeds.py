@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""Writes the fuzz targets' seed corpora into tests/fuzz/corpus/<target>/.
+
+The seeds are small, valid (or deliberately odd) files of every layout the
+targets reach, so the fuzzer starts from the inside of each decoder. Run it
+again after changing it; the files it writes are committed.
+    tests/fuzz/make_seeds.py
+"""
+import os
+import re
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CORPUS = os.path.join(HERE, "corpus")
+MASK = b"|MASK|"
+
+
+def put(target, name, data):
+    folder = os.path.join(CORPUS, target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+# ---- images -------------------------------------------------------------
+
+def png(w, h, colour_type, rows, bit_depth=8, extra=b""):
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    raw = b"".join(b"\0" + row for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, bit_depth, colour_type, 0, 0, 0))
+            + extra + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def png_chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+
+def bmp24(w, h, pixels):
+    row_bytes = (w * 3 + 3) & ~3
+    body = b""
+    for y in reversed(range(h)):
+        row = b"".join(struct.pack("<BBB", p & 255, (p >> 8) & 255, (p >> 16) & 255) for p in pixels[y * w:(y + 1) * w])
+        body += row + b"\0" * (row_bytes - len(row))
+    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(body), 0, 0, 0, 0)
+    return b"BM" + struct.pack("<IHHI", 14 + len(info) + len(body), 0, 0, 14 + len(info)) + info + body
+
+
+def bmp32_bitfields(w, h, pixels):
+    body = b"".join(struct.pack("<I", p) for y in reversed(range(h)) for p in pixels[y * w:(y + 1) * w])
+    info = struct.pack("<IiiHHIIiiII", 56, w, -h, 1, 32, 3, len(body), 0, 0, 0, 0)
+    info += struct.pack("<IIII", 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000)
+    return b"BM" + struct.pack("<IHHI", 14 + len(info) + len(body), 0, 0, 14 + len(info)) + info + body
+
+
+def bmp8(w, h, indices, palette):
+    row_bytes = (w + 3) & ~3
+    body = b"".join(bytes(indices[y * w:(y + 1) * w]) + b"\0" * (row_bytes - w) for y in reversed(range(h)))
+    pal = b"".join(struct.pack("<BBBB", c & 255, (c >> 8) & 255, (c >> 16) & 255, 0) for c in palette)
+    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 8, 0, len(body), 0, 0, len(palette), 0)
+    return b"BM" + struct.pack("<IHHI", 14 + len(info) + len(pal) + len(body), 0, 0, 14 + len(info) + len(pal)) + info + pal + body
+
+
+def tga(w, h, image_type, depth, descriptor, body, id_field=b"", cmap=None):
+    cmap_type, cmap_len, cmap_bits, cmap_body = 0, 0, 0, b""
+    if cmap is not None:
+        cmap_bits, entries = cmap
+        cmap_type, cmap_len, cmap_body = 1, len(entries), b"".join(entries)
+    header = struct.pack("<BBBHHBHHHHBB", len(id_field), cmap_type, image_type, 0, cmap_len, cmap_bits,
+                         0, 0, w, h, depth, descriptor)
+    return header + id_field + cmap_body + body
+
+
+def dds_header(w, h, pf_flags, four_cc=b"\0\0\0\0", bits=0, masks=(0, 0, 0, 0)):
+    d = b"DDS " + struct.pack("<IIIIIII", 124, 0x100F, h, w, 0, 0, 0) + b"\0" * 44
+    d += struct.pack("<II", 32, pf_flags) + four_cc + struct.pack("<IIIII", bits, *masks)
+    return d + struct.pack("<IIIII", 0x1000, 0, 0, 0, 0)
+
+
+def jpeg_16x8():
+    # The 16x8 baseline JPEG of the kit's unit tests.
+    text = open(os.path.join(HERE, "..", "unit", "kit_image_files.h")).read()
+    body = text[text.index("inline Bytes Jpeg16x8()"):]
+    body = body[:body.index("};")]
+    return bytes(int(v, 16) for v in re.findall(r"0x([0-9a-f]{2})", body))
+
+
+RGB = [0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x808080]
+
+
+def image_seeds():
+    s = {}
+    s["png_rgb_2x2"] = png(2, 2, 2, [b"\xff\0\0\0\xff\0", b"\0\0\xff\0\0\0"])
+    s["png_rgba_3x1"] = png(3, 1, 6, [b"\xff\0\0\xff\0\xff\0\x80\0\0\0\0"])
+    s["png_grey_1x1"] = png(1, 1, 0, [b"\x7f"])
+    s["png_palette_trns_2x1"] = png(2, 1, 3, [b"\x00\x01"],
+                                    extra=png_chunk(b"PLTE", b"\0\0\0\xff\x80\0") + png_chunk(b"tRNS", b"\0"))
+    s["png_16bit_1x1"] = png(1, 1, 2, [b"\xff\xff\x80\x00\x00\x01"], bit_depth=16)
+    s["jpeg_16x8"] = jpeg_16x8()
+    s["bmp24_2x2"] = bmp24(2, 2, RGB[:4])
+    s["bmp32_bitfields_2x1"] = bmp32_bitfields(2, 1, [0x80FF0000, 0xFF00FF00])
+    s["bmp8_2x2"] = bmp8(2, 2, [0, 1, 1, 0], [0x000000, 0xFFFF00])
+    return s
+
+
+def tga_seeds():
+    s = {}
+    px24 = b"".join(struct.pack("<BBB", p & 255, (p >> 8) & 255, p >> 16) for p in RGB[:4])
+    s["tga24_2x2"] = tga(2, 2, 2, 24, 0, px24)
+    s["tga32_top_down_2x1"] = tga(2, 1, 2, 32, 0x28, b"\x00\x00\xff\x80\xff\x00\x00\xff")
+    s["tga16_2x1"] = tga(2, 1, 2, 16, 0, struct.pack("<HH", 0x7C00, 0x03FF))
+    s["tga24_rle_3x2"] = tga(3, 2, 10, 24, 0, b"\x82\x00\x00\xff" + b"\x02\x00\xff\x00\xff\x00\x00\x01\x02\x03")
+    s["tga_grey_2x2"] = tga(2, 2, 3, 8, 0, b"\x00\x40\x80\xff")
+    s["tga_grey_rle_4x1"] = tga(4, 1, 11, 8, 0x20, b"\x83\x7f")
+    s["tga24_id_field_1x1"] = tga(1, 1, 2, 24, 0, b"\x10\x20\x30", id_field=b"veldrake")
+    s["tga_mapped_2x1"] = tga(2, 1, 1, 8, 0, b"\x00\x01", cmap=(24, [b"\xff\0\0", b"\0\0\xff"]))
+    s["tga_mapped_rle_3x1"] = tga(3, 1, 9, 8, 0, b"\x82\x01", cmap=(32, [b"\0\0\0\0", b"\0\xff\0\xff"]))
+    return s
+
+
+def dds_seeds():
+    s = {}
+    # DXT1: four colours; three colours with a transparent texel; a 5x3 image
+    # whose edge blocks reach past it, their transparent texels outside.
+    s["dxt1_4x4"] = dds_header(4, 4, 0x4, b"DXT1") + struct.pack("<HHI", 0xF800, 0x001F, 0xE4E4E4E4)
+    s["dxt1_transparent_4x4"] = dds_header(4, 4, 0x4, b"DXT1") + struct.pack("<HHI", 0x001F, 0xF800, 0x0000003F)
+    edge = struct.pack("<HHI", 0x001F, 0xF800, 0xC0000000)
+    s["dxt1_edge_5x3"] = dds_header(5, 3, 0x4, b"DXT1") + edge + edge
+    s["dxt3_4x4"] = dds_header(4, 4, 0x4, b"DXT3") + bytes(range(0, 128, 16)) + struct.pack("<HHI", 0x07E0, 0x0000, 0x1B1B1B1B)
+    s["dxt5_8x4"] = dds_header(8, 4, 0x4, b"DXT5") + (b"\xff\x00" + b"\x88\x46\x2c\x88\x46\x2c" + struct.pack("<HHI", 0xFFFF, 0x0000, 0x55AA55AA)
+                                                         + b"\x10\x80" + b"\xff" * 6 + struct.pack("<HHI", 0x8410, 0x0410, 0))
+    argb = struct.pack("<IIII", 0x80FF0000, 0xFF00FF00, 0x000000FF, 0xFFFFFFFF)
+    s["rgba32_2x2"] = dds_header(2, 2, 0x41, bits=32, masks=(0xFF0000, 0xFF00, 0xFF, 0xFF000000)) + argb
+    s["rgb24_2x1"] = dds_header(2, 1, 0x40, bits=24, masks=(0xFF0000, 0xFF00, 0xFF, 0)) + b"\x01\x02\x03\xfd\xfe\xff"
+    s["rgb565_in_32_2x1"] = dds_header(2, 1, 0x40, bits=32, masks=(0xF800, 0x07E0, 0x001F, 0)) + struct.pack("<II", 0xF81F, 0x07E0)
+    s["rgb_gap_masks_2x1"] = dds_header(2, 1, 0x41, bits=32, masks=(0x0F0F, 0xF0F00000, 0x00F000F0, 0x000F0000)) + struct.pack("<II", 0xFFFFFFFF, 0x0A0A0A0A)
+    return s
+
+
+def ini_seeds():
+    return {
+        "bench": b"[Veldrake]\nFpsFlag=1\nWindowMode=0\n",
+        "crlf": b"[Veldrake]\r\nFpsFlag=0\r\nWindowMode=1\r\n",
+        "cr_only": b"[Veldrake]\rFpsFlag=1\rWindowMode=1\r",
+        "others_around": b"; settings\n[Other]\nKey=5\n\n[veldrake]\n# the flag\nfpsflag = 2 \n\n[Last]\nx=y",
+        "padded": b"[ Veldrake ]\n  FpsFlag  =   1   \nWindowMode=\n",
+        "repeated": b"[Veldrake]\nFpsFlag=3\nFpsFlag=4\n[Veldrake]\nWindowMode=7\n",
+        "odd_values": b"[Veldrake]\nFpsFlag=-2147483649\nWindowMode=+12abc\n[a]b]\nk]=0x10\n",
+        "no_section": b"FpsFlag=1\nWindowMode=1",
+        "empty": b"",
+    }
+
+
+def main():
+    images = image_seeds()
+    tgas = tga_seeds()
+    ddss = dds_seeds()
+    for name, data in list(images.items()) + list(tgas.items()) + list(ddss.items()):
+        put("fuzz_image_load", name, data)
+    # Image and mask pairs: same size, another size, a mask in another format,
+    # a damaged mask.
+    put("fuzz_image_load", "mask_png_png", images["png_rgb_2x2"] + MASK + png(2, 2, 0, [b"\x00\xff", b"\x80\x40"]))
+    put("fuzz_image_load", "mask_png_bmp", images["png_rgb_2x2"] + MASK + images["bmp24_2x2"])
+    put("fuzz_image_load", "mask_tga_wrong_size", tgas["tga24_2x2"] + MASK + images["png_grey_1x1"])
+    put("fuzz_image_load", "mask_dds_damaged", ddss["dxt1_4x4"] + MASK + images["png_rgb_2x2"][:30])
+    for name, data in tgas.items():
+        put("fuzz_tga_decode", name, data)
+    for name, data in ddss.items():
+        put("fuzz_dds_decode", name, data)
+    # The settings targets read their choices from the input's last bytes:
+    # the names (last byte), then for the writer the value and whether the
+    # file exists (the byte before).
+    for name, text in ini_seeds().items():
+        put("fuzz_ini_read", name, text + b"\x00")
+        put("fuzz_ini_read", name + "_window", text + b"\x01")
+        put("fuzz_ini_write", name, text + b"\x01\x00")
+        put("fuzz_ini_write", name + "_padded_value", text + b"\x04\x01")
+    put("fuzz_ini_write", "missing_file", b"\x81\x00")
+
+
+if __name__ == "__main__":
+    main()
