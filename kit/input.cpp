@@ -25,6 +25,8 @@ constexpr KeyBinding kKeyBindings[] = {
 };
 
 std::uint32_t g_heldTestKeys = 0;
+// The pad bits a replay feeds in, or -1 while the devices are read.
+int g_fedPad = -1;
 
 int KeyboardBits() {
     int bits = 0;
@@ -67,4 +69,9 @@ void KitInputEnd() {
 
 void KitTestHoldKeys(std::uint32_t keys) { g_heldTestKeys = keys; }
 
-int KitReadPad(int /*selector*/) { return KeyboardBits() | KitJoypadBits(); }
+void KitFeedPad(int bits) { g_fedPad = bits < 0 ? -1 : (bits & 0x3F); }
+
+int KitReadPad(int /*selector*/) {
+    if (g_fedPad >= 0) return g_fedPad;
+    return KeyboardBits() | KitJoypadBits();
+}

@@ -113,3 +113,8 @@ int KitDrawRect(int left, int top, int right, int bottom, KitColour colour, int 
 // buttons 0 and 1. Every call reads the devices' current state.
 constexpr int kKitInputKeyboardAndPad1 = 0x1001;
 int KitReadPad(int selector);
+
+// Replaces the devices with fixed pad bits: while `bits` is 0 or more,
+// KitReadPad returns bits & 0x3F and reads no device, so a recorded input
+// plays back exactly. KitFeedPad(-1) goes back to the devices.
+void KitFeedPad(int bits);

@@ -1,6 +1,6 @@
 // The kit's test seam: a headless kit whose frame is memory a test reads
 // pixel by pixel, a clock the test sets, keys the test holds down and a
-// virtual joypad. Only tests and benchmarks include this.
+// virtual joypad. Only tests, benchmarks and the lab's headless runs include this.
 #pragma once
 
 #include <cstdint>

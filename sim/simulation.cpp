@@ -49,7 +49,7 @@ void InitSimulation(Simulation* simulation) {
     simulation->player->active = 1;
 }
 
-void FrameStep(Simulation* simulation) {
+void AdvanceFrame(Simulation* simulation) {
     // Every change to the records happens in the first four steps; hit
     // testing and drawing only read them, so they all see this frame.
     MovePlayer(SimulationPlayer(simulation));
@@ -57,7 +57,9 @@ void FrameStep(Simulation* simulation) {
     DLL_Update(SimulationBoss(simulation), SimulationPlayer(simulation));
     DLL_UpdateShot(SimulationBoss(simulation), SimulationPlayer(simulation));
     TestHits(simulation);
+}
 
+void DrawFrameScene(Simulation* simulation) {
     // Back to front, so each drawing covers the ones before it.
     DrawFrame(simulation);
     DrawBackground(simulation);
@@ -67,6 +69,11 @@ void FrameStep(Simulation* simulation) {
     DrawShots(SimulationBoss(simulation));
     UpdateFpsMeter();
     DrawOverlay(simulation);
+}
+
+void FrameStep(Simulation* simulation) {
+    AdvanceFrame(simulation);
+    DrawFrameScene(simulation);
 }
 
 void DestroySimulation(Simulation* simulation) {

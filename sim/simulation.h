@@ -32,8 +32,17 @@ Simulation* CreateSimulation();
 void InitSimulation(Simulation* simulation);
 
 // One step of the simulation and the drawing of one frame, between the main
-// loop's clear and present.
+// loop's clear and present: AdvanceFrame, then DrawFrameScene.
 void FrameStep(Simulation* simulation);
+
+// The record-changing half of a frame: player movement, player shots, the
+// plug-in's two updates and the hit test. A program that skips drawing (a
+// headless replay) runs only this.
+void AdvanceFrame(Simulation* simulation);
+
+// The drawing half: frame, background, sprites, shots, the frame-rate meter
+// and the overlay. Only reads the records.
+void DrawFrameScene(Simulation* simulation);
 
 // Releases the player, hands the boss back to the plug-in (when there is
 // one), then the table and the root. Call after the kit has ended.

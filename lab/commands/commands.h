@@ -1,0 +1,37 @@
+// The lab's sub-commands. Each returns the process exit status (lab_exit.h)
+// and prints its result on stdout, its errors as one line on stderr.
+#pragma once
+
+#include <string>
+
+struct RunOptions {
+    std::string bossPath;
+    int frames = -1;  // -1: the recording's length, or kDefaultRunFrames
+    std::string inputPath;
+    std::string recordPath;
+    int checkpointInterval = 60;
+    int pngEvery = 0;
+    std::string outDirectory;
+    bool draw = true;
+    bool json = false;
+};
+// A minute of the bench's frames.
+constexpr int kDefaultRunFrames = 3540;
+// Without recorded input the player holds still and fires.
+constexpr int kDefaultRunPad = 0x10;
+
+struct VerifyOptions {
+    std::string recordingPath;
+    std::string bossPath;  // empty: the recorded name, beside the recording
+    bool json = false;
+};
+
+struct CheckOptions {
+    std::string bossPath;
+    int frames = 3000;
+    bool json = false;
+};
+
+int RunCommand(const RunOptions& options);
+int VerifyCommand(const VerifyOptions& options);
+int CheckCommand(const CheckOptions& options);

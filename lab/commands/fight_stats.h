@@ -1,0 +1,39 @@
+// Figures gathered frame by frame over a run: export times, shots in play,
+// hits, and the faults `check` looks for.
+#pragma once
+
+#include <vector>
+
+#include "lab/engine/session.h"
+
+struct Simulation;
+
+struct FightStats {
+    int frames = 0;
+    std::vector<double> updateUs;
+    std::vector<double> updateShotUs;
+    std::vector<double> exportUs;  // both exports of a frame together
+    int mostBossShots = 0;
+    int mostBossShotsFrame = 0;
+    long hitsOnBoss = 0;
+    long hitsOnPlayer = 0;
+    long exportAllocations = 0;
+    int firstAllocationFrame = -1;
+    int nullShotFrames = 0;
+    int firstNullShotFrame = -1;
+    int nullShotCount = 0;
+    // Boss shots in play wholly far outside the screen, frame after frame.
+    std::vector<int> farOutsideFrames;  // per shot index, the current streak
+    int longestFarOutside = 0;
+    int longestFarOutsideShot = -1;
+};
+
+// Room for `frames` frames, so adding them allocates nothing.
+void FightStatsReserve(FightStats* stats, int frames);
+
+// Adds the frame that just ran (`frame` is its index, from 0).
+void FightStatsAdd(FightStats* stats, const SessionFrameStats& frame, const Simulation* simulation,
+                   int frameIndex);
+
+// How far outside the screen a shot must lie to count as lost, in milli-pixels.
+constexpr int kFarOutsideMargin = 320000;

@@ -1,0 +1,179 @@
+// `run`: a headless fight, as fast as the machine goes, with its figures.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "kit/kit.h"
+#include "kit/kit_testing.h"
+#include "lab/commands/commands.h"
+#include "lab/commands/fight_stats.h"
+#include "lab/commands/headless.h"
+#include "lab/commands/lab_exit.h"
+#include "lab/commands/session_setup.h"
+#include "lab/engine/boss_library.h"
+#include "lab/engine/recording.h"
+#include "lab/engine/session.h"
+#include "lab/engine/state_snapshot.h"
+#include "tools/png_write.h"
+
+namespace {
+
+std::string BaseName(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+nlohmann::json TimesJson(const TimeSummary& t) {
+    return {{"median", t.medianUs}, {"p99", t.p99Us}, {"max", t.maxUs}};
+}
+
+bool WriteFramePng(const std::string& directory, int frame, std::string* error) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06d.png", frame);
+    const std::string path = directory + "/" + name;
+    const std::string temp = path + ".tmp";
+    if (!WritePng(temp, kKitScreenWidth, kKitScreenHeight, KitFramePixels(), false) ||
+        std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        *error = path + ": cannot write the frame image";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunCommand(const RunOptions& options) {
+    if (options.pngEvery > 0 && !options.draw) {
+        PrintError("--png-every needs the frames drawn: leave out --no-draw");
+        return kLabExitBadInput;
+    }
+    if (options.pngEvery > 0) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.outDirectory, ec);
+        if (ec) {
+            PrintError(options.outDirectory + ": cannot make the folder (" + ec.message() + ")");
+            return kLabExitBadInput;
+        }
+    }
+    Recording input;
+    std::string error;
+    if (!options.inputPath.empty() && !ReadRecording(options.inputPath, &input, &error)) {
+        PrintError(error);
+        return kLabExitBadInput;
+    }
+    int frames = options.frames;
+    if (!options.inputPath.empty()) {
+        const int recorded = static_cast<int>(input.input.size());
+        if (frames < 0) frames = recorded;
+        if (frames > recorded) {
+            PrintError(options.inputPath + " holds " + std::to_string(recorded) +
+                       " frames of input, fewer than the " + std::to_string(frames) + " asked for");
+            return kLabExitBadInput;
+        }
+        input.input.resize(static_cast<std::size_t>(frames));
+    } else {
+        if (frames < 0) frames = kDefaultRunFrames;
+        input.input.assign(static_cast<std::size_t>(frames), kDefaultRunPad);
+    }
+
+    int status = kLabExitOk;
+    LabSession* session = OpenHeadlessSession(options.bossPath, &status);
+    if (!session) return status;
+    SessionSetInput(session, input.input, &error);
+
+    const bool recording = !options.recordPath.empty();
+    Recording out;
+    out.labVersion = VELDRAKE_VERSION;
+    out.bossName = BaseName(options.bossPath);
+    out.bossDigest = SessionBossLibrary(session)->digest;
+    out.checkpointInterval = static_cast<std::uint32_t>(options.checkpointInterval);
+    out.input = input.input;
+    const std::vector<std::uint32_t> checkpoints =
+        CheckpointFrames(static_cast<std::uint32_t>(frames), out.checkpointInterval);
+    std::size_t nextCheckpoint = 0;
+    StateSnapshot snapshot;
+
+    FightStats stats;
+    FightStatsReserve(&stats, frames);
+    ProgressLine progress(frames);
+    const std::int64_t start = SteadyNowNs();
+    for (int f = 0; f < frames; ++f) {
+        LabCrashFrame(f);
+        SessionStepRecorded(session, options.draw);
+        FightStatsAdd(&stats, SessionLastFrameStats(session), SessionSimulation(session), f);
+        const int done = f + 1;
+        if (recording && nextCheckpoint < checkpoints.size() &&
+            checkpoints[nextCheckpoint] == static_cast<std::uint32_t>(done)) {
+            TakeSnapshot(SessionSimulation(session), &snapshot);
+            RecordingAddCheckpoint(&out, static_cast<std::uint32_t>(done), snapshot);
+            ++nextCheckpoint;
+        }
+        if (options.pngEvery > 0 && done % options.pngEvery == 0 &&
+            !WriteFramePng(options.outDirectory, done, &error)) {
+            progress.Finish();
+            PrintError(error);
+            CloseHeadlessSession(session);
+            return kLabExitBadInput;
+        }
+        progress.Update(done);
+    }
+    const double seconds = static_cast<double>(SteadyNowNs() - start) / 1e9;
+    progress.Finish();
+    LabCrashFrame(-1);
+    const std::string digest = BossDigestHex(SessionBossLibrary(session)->digest);
+    CloseHeadlessSession(session);
+
+    if (recording && !WriteRecording(options.recordPath, out, &error)) {
+        PrintError(error);
+        return kLabExitBadInput;
+    }
+
+    const TimeSummary update = SummariseTimes(&stats.updateUs);
+    const TimeSummary updateShot = SummariseTimes(&stats.updateShotUs);
+    const double fps = seconds > 0 ? frames / seconds : 0.0;
+    if (options.json) {
+        nlohmann::json result = {
+            {"boss", options.bossPath},
+            {"digest", digest},
+            {"frames", frames},
+            {"drawn", options.draw},
+            {"wall_seconds", seconds},
+            {"frames_per_second", fps},
+            {"dll_update_us", TimesJson(update)},
+            {"dll_update_shot_us", TimesJson(updateShot)},
+            {"most_boss_shots", stats.mostBossShots},
+            {"most_boss_shots_frame", stats.mostBossShotsFrame},
+            {"hits_on_boss", stats.hitsOnBoss},
+            {"hits_on_player", stats.hitsOnPlayer},
+            {"null_shot_frames", stats.nullShotFrames},
+        };
+        if (recording) {
+            result["recording"] = options.recordPath;
+            result["checkpoints"] = out.checkpoints.size();
+        }
+        std::printf("%s\n", result.dump(2).c_str());
+        return kLabExitOk;
+    }
+    std::printf("boss            %s (%s)\n", options.bossPath.c_str(), digest.c_str());
+    std::printf("frames          %d in %.3f s: %.0f frames/s, %s\n", frames, seconds, fps,
+                options.draw ? "drawn" : "not drawn");
+    std::printf("DLL_Update      median %.1f us, p99 %.1f us, max %.1f us\n", update.medianUs,
+                update.p99Us, update.maxUs);
+    std::printf("DLL_UpdateShot  median %.1f us, p99 %.1f us, max %.1f us\n", updateShot.medianUs,
+                updateShot.p99Us, updateShot.maxUs);
+    std::printf("boss shots      at most %d in play (frame %d)\n", stats.mostBossShots,
+                stats.mostBossShotsFrame);
+    std::printf("hits            %ld on the boss, %ld on the player\n", stats.hitsOnBoss,
+                stats.hitsOnPlayer);
+    if (stats.nullShotFrames > 0) {
+        std::printf("null shots      in %d frames (shots null with shotCount %d), taken as none\n",
+                    stats.nullShotFrames, stats.nullShotCount);
+    }
+    if (recording) {
+        std::printf("recording       %s (%zu checkpoints)\n", options.recordPath.c_str(),
+                    out.checkpoints.size());
+    }
+    return kLabExitOk;
+}

@@ -1,0 +1,70 @@
+// `verify`: replays a recording and compares every checkpoint.
+#include <cstdio>
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "lab/commands/commands.h"
+#include "lab/commands/headless.h"
+#include "lab/commands/lab_exit.h"
+#include "lab/commands/replay.h"
+#include "lab/commands/session_setup.h"
+#include "lab/engine/boss_library.h"
+#include "lab/engine/recording.h"
+#include "lab/engine/session.h"
+
+int VerifyCommand(const VerifyOptions& options) {
+    Recording recording;
+    std::string error;
+    if (!ReadRecording(options.recordingPath, &recording, &error)) {
+        PrintError(error);
+        return kLabExitBadInput;
+    }
+    // Without a boss named, the recorded one is looked for beside the recording.
+    std::string bossPath = options.bossPath;
+    if (bossPath.empty()) {
+        bossPath = (std::filesystem::path(options.recordingPath).parent_path() / recording.bossName)
+                       .string();
+    }
+    int status = kLabExitOk;
+    LabSession* session = OpenHeadlessSession(bossPath, &status);
+    if (!session) return status;
+
+    const BossDigest digest = SessionBossLibrary(session)->digest;
+    const bool sameBoss = digest == recording.bossDigest;
+    std::string bossNote;
+    if (!sameBoss) {
+        bossNote = "the boss file differs from the recorded one (" + recording.bossName + ", " +
+                   BossDigestHex(recording.bossDigest) + "); verifying its behaviour anyway";
+        if (!options.json) std::printf("note: %s\n", bossNote.c_str());
+    }
+    const std::int64_t start = SteadyNowNs();
+    const ReplayResult result = ReplayAndCompare(session, recording, nullptr);
+    const double seconds = static_cast<double>(SteadyNowNs() - start) / 1e9;
+    CloseHeadlessSession(session);
+
+    if (options.json) {
+        nlohmann::json out = {
+            {"recording", options.recordingPath},
+            {"boss", bossPath},
+            {"same_boss_file", sameBoss},
+            {"frames", recording.input.size()},
+            {"checkpoints", recording.checkpoints.size()},
+            {"checkpoints_compared", result.checkpointsCompared},
+            {"wall_seconds", seconds},
+            {"same", result.same},
+        };
+        if (!result.same) {
+            out["first_difference"] = {{"frame", result.frame},
+                                       {"group", StateGroupName(result.group)},
+                                       {"detail", result.difference}};
+        }
+        std::printf("%s\n", out.dump(2).c_str());
+    } else if (result.same) {
+        std::printf("same: %zu frames, all %d checkpoints match (%.2f s)\n", recording.input.size(),
+                    result.checkpointsCompared, seconds);
+    } else {
+        std::printf("differs: %s\n", DescribeReplayDifference(result).c_str());
+    }
+    return result.same ? kLabExitOk : kLabExitDiffers;
+}

@@ -1,0 +1,59 @@
+// A recording: which boss was run, the input of every frame, and the state
+// at checkpoints, so a later run can show that it behaves the same. The file
+// format is described in docs/recording-format.md.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lab/engine/boss_library.h"
+#include "lab/engine/state_snapshot.h"
+
+constexpr std::uint32_t kRecordingFormatVersion = 1;
+constexpr std::uint32_t kDefaultCheckpointInterval = 60;
+// Bounds a reader holds a file to, so a damaged header cannot ask for absurd
+// amounts of memory: about ten days of frames, 16 million values a snapshot.
+constexpr std::uint32_t kRecordingMaxFrames = 50'000'000;
+constexpr std::uint32_t kRecordingMaxSnapshotValues = 16u << 20;
+
+struct RecordingCheckpoint {
+    std::uint32_t frame;  // the state after this many frames
+    StateHashes hashes;
+};
+
+struct Recording {
+    std::uint32_t formatVersion = kRecordingFormatVersion;
+    std::string labVersion;
+    std::string bossName;  // the boss file's name, without its folder
+    BossDigest bossDigest{};
+    std::uint32_t checkpointInterval = kDefaultCheckpointInterval;
+    std::vector<std::uint8_t> input;  // one pad byte a frame: the frame count is its size
+    std::vector<RecordingCheckpoint> checkpoints;
+    // One per checkpoint, or none: the checkpoint's values, each block a zlib
+    // stream of the difference (XOR) from the block before.
+    std::vector<std::vector<std::uint8_t>> snapshotBlocks;
+    std::vector<std::int32_t> lastSnapshot;  // the writer's reference; not stored
+};
+
+// The checkpoint frames of a run of `frames` frames: every multiple of the
+// interval, and the last frame when it is not one.
+std::vector<std::uint32_t> CheckpointFrames(std::uint32_t frames, std::uint32_t interval);
+
+// Adds the checkpoint of `snapshot` at `frame` (hashes and values).
+void RecordingAddCheckpoint(Recording* recording, std::uint32_t frame,
+                            const StateSnapshot& snapshot);
+
+// The values of checkpoint `index`; false when the recording keeps none or a
+// block does not decode.
+bool RecordingSnapshotAt(const Recording& recording, std::size_t index, StateSnapshot* snapshot,
+                         std::string* error);
+
+std::vector<std::uint8_t> EncodeRecording(const Recording& recording);
+// One line in *error for a damaged, truncated, foreign or newer file.
+bool DecodeRecording(const std::uint8_t* data, std::size_t size, Recording* recording,
+                     std::string* error);
+
+// Written to a temporary file beside `path`, then renamed over it.
+bool WriteRecording(const std::string& path, const Recording& recording, std::string* error);
+bool ReadRecording(const std::string& path, Recording* recording, std::string* error);

@@ -1,0 +1,54 @@
+// The state of the records at one frame, as plain 32-bit values, and the
+// hashes of it that a recording keeps. Only the records' number fields go in:
+// pointers (image slots, the shot arrays) differ from run to run and say
+// nothing about behaviour.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Simulation;
+
+// The four groups, in the order they are stored and hashed.
+enum StateGroup : int {
+    kGroupPlayer = 0,
+    kGroupPlayerShots = 1,
+    kGroupBoss = 2,
+    kGroupBossShots = 3,
+    kStateGroupCount = 4,
+};
+const char* StateGroupName(int group);
+
+// Fields of one character record: x, y, width, height, hitWidth, hitHeight,
+// active, param, shotCount. Of one shot: the same eight, then param2.
+constexpr int kCharacterFields = 9;
+constexpr int kShotFields = 9;
+
+// Player: 9 values. Shots: the count, then 9 values a shot. A shot group
+// whose array is null counts as no shots.
+struct StateSnapshot {
+    std::vector<std::int32_t> groups[kStateGroupCount];
+};
+
+struct StateHashes {
+    std::uint64_t group[kStateGroupCount];
+};
+inline bool operator==(const StateHashes& a, const StateHashes& b) {
+    for (int g = 0; g < kStateGroupCount; ++g) {
+        if (a.group[g] != b.group[g]) return false;
+    }
+    return true;
+}
+
+// Fills `snapshot` from the records. Reuses its vectors' capacity, so taking
+// snapshots of a running fight allocates only when the shot counts grow.
+void TakeSnapshot(const Simulation* simulation, StateSnapshot* snapshot);
+
+// XXH64 of each group's values as little-endian bytes.
+StateHashes HashSnapshot(const StateSnapshot& snapshot);
+
+// The first value that differs between two snapshots of a group, told as
+// "boss shot 17 x: recorded 120000, now 121000". Empty when they are equal.
+std::string DescribeFirstDifference(int group, const std::vector<std::int32_t>& recorded,
+                                    const std::vector<std::int32_t>& now);

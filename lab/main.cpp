@@ -1,0 +1,85 @@
+// veldrake-lab: the boss author's workbench beside the bench.
+//
+//   veldrake-lab BOSS.so                 the window
+//   veldrake-lab run BOSS.so [...]       a headless fight and its figures
+//   veldrake-lab verify REC [BOSS.so]    replay a recording, compare checkpoints
+//   veldrake-lab check BOSS.so           the plug-in's checklist
+#include <cstdio>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "lab/commands/commands.h"
+#include "lab/commands/headless.h"
+#include "lab/commands/lab_exit.h"
+#include "lab/engine/boss_dispatch.h"
+#include "lab/window/lab_window.h"
+
+#if VELDRAKE_LAB_COUNTS_ALLOCATIONS
+#include "lab/commands/heap_counter.h"
+#endif
+
+int main(int argc, char** argv) {
+#if VELDRAKE_LAB_COUNTS_ALLOCATIONS
+    BossDispatchSetAllocationCounter(LabHeapAllocations);
+#endif
+    CLI::App app{"veldrake-lab: develop, record and verify a Veldrake boss plug-in"};
+    app.set_version_flag("--version", std::string("veldrake-lab ") + VELDRAKE_VERSION);
+    std::string bossPath;
+    app.add_option("boss", bossPath, "boss library (.so) to open in the lab's window");
+    app.require_subcommand(0, 1);
+
+    RunOptions run;
+    CLI::App* runApp = app.add_subcommand("run", "run a fight headless, as fast as it goes");
+    runApp->add_option("boss", run.bossPath, "boss library (.so)")->required();
+    runApp->add_option("--frames", run.frames,
+                       "frames to run (default: the input's length, or 3540 = one minute)")
+        ->check(CLI::Range(1, 50'000'000));
+    runApp->add_option("--input", run.inputPath,
+                       "play the input of this recording (default: hold still and fire)");
+    runApp->add_option("--record", run.recordPath, "write the fight as a recording");
+    runApp->add_option("--checkpoint-every", run.checkpointInterval,
+                       "frames between checkpoints in the recording")
+        ->check(CLI::Range(1, 1'000'000));
+    auto* pngEvery = runApp->add_option("--png-every", run.pngEvery, "save every K-th frame as PNG")
+                         ->check(CLI::Range(1, 50'000'000));
+    auto* outDir = runApp->add_option("--out", run.outDirectory, "folder for the PNG frames");
+    pngEvery->needs(outDir);
+    outDir->needs(pngEvery);
+    bool noDraw = false;
+    runApp->add_flag("--no-draw", noDraw, "simulation only: do not draw the frames");
+    runApp->add_flag("--json", run.json, "print the summary as JSON");
+
+    VerifyOptions verify;
+    CLI::App* verifyApp = app.add_subcommand("verify", "replay a recording and compare its checkpoints");
+    verifyApp->add_option("recording", verify.recordingPath, "recording file")->required();
+    verifyApp->add_option("boss", verify.bossPath,
+                          "boss library (default: the recorded name, beside the recording)");
+    verifyApp->add_flag("--json", verify.json, "print the result as JSON");
+
+    CheckOptions check;
+    CLI::App* checkApp = app.add_subcommand("check", "check a boss plug-in before a fight");
+    checkApp->add_option("boss", check.bossPath, "boss library (.so)")->required();
+    checkApp->add_option("--frames", check.frames, "frames of each determinism run")
+        ->check(CLI::Range(60, 1'000'000));
+    checkApp->add_flag("--json", check.json, "print the checklist as JSON");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int status = app.exit(e);
+        return status == 0 ? kLabExitOk : kLabExitBadInput;
+    }
+    InstallCrashGuard();
+    if (*runApp) {
+        run.draw = !noDraw;
+        return RunCommand(run);
+    }
+    if (*verifyApp) return VerifyCommand(verify);
+    if (*checkApp) return CheckCommand(check);
+    if (bossPath.empty()) {
+        std::fprintf(stderr, "veldrake-lab: name a boss library, or a sub-command (see --help)\n");
+        return kLabExitBadInput;
+    }
+    return RunLabWindow(bossPath);
+}
