@@ -25,7 +25,7 @@ targets=(
   "fuzz_image_load 65536 image.dict"
   "fuzz_dds_decode 65536 image.dict"
   "fuzz_tga_decode 65536 image.dict"
-  "fuzz_recording 65536 -"
+  "fuzz_recording 65536 recording.dict"
 )
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DVELDRAKE_FUZZ=ON -DVELDRAKE_TESTS=OFF \

@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Plain names and a plain value are always written.
         const bool plain = &name - fuzz::kIniNames < 4 && (value == "0" || value == "1");
         if (plain) fuzz::Fail("a plain write was refused");
-        if (after != before) fuzz::Fail("a refused write changed the file");
+        if (after != (fileExists ? before : std::string())) fuzz::Fail("a refused write changed the file");
         return 0;
     }
 

@@ -6,6 +6,7 @@ targets reach, so the fuzzer starts from the inside of each decoder. Run it
 again after changing it; the files it writes are committed.
     tests/fuzz/make_seeds.py
 """
+import ctypes
 import os
 import re
 import struct
@@ -96,6 +97,11 @@ def image_seeds():
     s["png_grey_1x1"] = png(1, 1, 0, [b"\x7f"])
     s["png_palette_trns_2x1"] = png(2, 1, 3, [b"\x00\x01"],
                                     extra=png_chunk(b"PLTE", b"\0\0\0\xff\x80\0") + png_chunk(b"tRNS", b"\0"))
+    # Ancillary chunks before the image data: gamma, text, physical size.
+    s["png_ancillary_2x2"] = png(2, 2, 2, [b"\x10\x20\x30\x40\x50\x60", b"\x70\x80\x90\xa0\xb0\xc0"],
+                                 extra=png_chunk(b"gAMA", struct.pack(">I", 45455))
+                                 + png_chunk(b"tEXt", b"Title\0veldrake")
+                                 + png_chunk(b"pHYs", struct.pack(">IIB", 2835, 2835, 1)))
     s["png_16bit_1x1"] = png(1, 1, 2, [b"\xff\xff\x80\x00\x00\x01"], bit_depth=16)
     s["jpeg_16x8"] = jpeg_16x8()
     s["bmp24_2x2"] = bmp24(2, 2, RGB[:4])
@@ -152,6 +158,69 @@ def ini_seeds():
     }
 
 
+# ---- lab recordings -----------------------------------------------------
+
+def xxh64(data):
+    lib = ctypes.CDLL("libxxhash.so.0")
+    lib.XXH64.restype = ctypes.c_uint64
+    lib.XXH64.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_uint64]
+    return lib.XXH64(data, len(data), 0)
+
+
+def varuint(v):
+    out = b""
+    while v >= 0x80:
+        out += bytes([(v & 0x7F) | 0x80])
+        v >>= 7
+    return out + bytes([v])
+
+
+def text(s):
+    return struct.pack("<H", len(s)) + s
+
+
+def recording(runs, interval, checkpoints, blocks, version=1, seal=True):
+    frames = sum(length for _, length in runs)
+    d = b"VLDRKREC" + struct.pack("<I", version) + text(b"0.1.0") + text(b"libQuorvane.so")
+    d += struct.pack("<QQII", 0x0123456789ABCDEF, 0xFEDCBA9876543210, frames, interval)
+    d += struct.pack("<I", len(runs)) + b"".join(bytes([pad]) + varuint(n) for pad, n in runs)
+    d += struct.pack("<I", len(checkpoints))
+    d += b"".join(struct.pack("<IQQQQ", f, f * 11, f * 13, f * 17, f * 19) for f in checkpoints)
+    d += struct.pack("<I", len(blocks)) + b"".join(struct.pack("<I", len(b)) + b for b in blocks)
+    return d + struct.pack("<Q", xxh64(d) if seal else 0)
+
+
+def snapshot_blocks(snapshots):
+    # Each block: the value count, then zlib of the values XORed with the
+    # snapshot before.
+    blocks, before = [], []
+    for values in snapshots:
+        delta = [v ^ (before[i] if i < len(before) else 0) for i, v in enumerate(values)]
+        raw = struct.pack("<%di" % len(delta), *delta)
+        blocks.append(struct.pack("<I", len(delta)) + zlib.compress(raw))
+        before = values
+    return blocks
+
+
+def recording_seeds():
+    player = [200000, 400000, 32000, 32000, 6000, 6000, 1, 0, 0]
+    boss = [200000, 80000, 64000, 64000, 40000, 40000, 1, 7, 1]
+    shot = [210000, 90000, 8000, 8000, 4000, 4000, 1, 0, 3]
+    snapshots = [[9, 1, 9, 10] + player + [0] + boss + [1] + shot,
+                 [9, 10, 9, 1] + player + [1] + shot + boss + [0],
+                 [9, 1, 9, 1] + player + [0] + boss + [0]]
+    runs = [(0x10, 100), (0x11, 30)]
+    return {
+        "empty": recording([], 60, [], []),
+        "with_values": recording(runs, 60, [60, 120, 130], snapshot_blocks(snapshots)),
+        "hashes_only": recording(runs, 60, [60, 120, 130], []),
+        "one_frame_each": recording([(0, 1), (1, 1), (0x3F, 1), (2, 1)], 3, [3, 4], []),
+        "long_run": recording([(0x08, 40000)], 20000, [20000, 40000], []),
+        "future_version": recording([], 60, [], [], version=2),
+        "bad_checksum": recording(runs, 60, [60, 120, 130], [], seal=False),
+    }
+
+
 def main():
     images = image_seeds()
     tgas = tga_seeds()
@@ -177,6 +246,8 @@ def main():
         put("fuzz_ini_write", name, text + b"\x01\x00")
         put("fuzz_ini_write", name + "_padded_value", text + b"\x04\x01")
     put("fuzz_ini_write", "missing_file", b"\x81\x00")
+    for name, data in recording_seeds().items():
+        put("fuzz_recording", name, data)
 
 
 if __name__ == "__main__":

@@ -56,14 +56,14 @@ RefTgaVerdict RefDecodeTga(const std::uint8_t* data, std::size_t size, RefTgaIma
         if (at >= size) return RefTgaVerdict::kRefused;
         const int packet = data[at++];
         const int n = (packet & 0x7F) + 1;
-        // A packet may run on past the last pixel; only the pixels the image
-        // takes must be there.
+        // A packet cut short is a file cut short, even where the image needs
+        // fewer of its pixels than it claims.
+        const std::size_t packetBytes = (packet & 0x80) ? bytes : std::size_t(n) * bytes;
+        if (size - at < packetBytes) return RefTgaVerdict::kRefused;
         for (int i = 0; i < n && stored.size() < count; ++i) {
-            const std::size_t from = (packet & 0x80) ? at : at + std::size_t(i) * bytes;
-            if (size < from + bytes) return RefTgaVerdict::kRefused;
-            stored.push_back(Pixel(data + from, bytes));
+            stored.push_back(Pixel(data + at + ((packet & 0x80) ? 0 : std::size_t(i) * bytes), bytes));
         }
-        at += (packet & 0x80) ? bytes : std::size_t(n) * bytes;
+        at += packetBytes;
     }
 
     out->width = static_cast<int>(width);

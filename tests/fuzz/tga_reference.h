@@ -26,7 +26,8 @@ struct RefTgaImage {
 
 // Refused: a layout the kit's decoder does not lay out (interleaved rows,
 // right-to-left columns, 8-bit true colour, greyscale of another depth), an
-// image over the kit's size limit, or data that end before the last pixel.
+// image over the kit's size limit, or data that end before the last pixel or
+// inside the run-length packet that holds it.
 RefTgaVerdict RefDecodeTga(const std::uint8_t* data, std::size_t size, RefTgaImage* out);
 
 }  // namespace fuzz
