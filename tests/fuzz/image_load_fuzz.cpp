@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <string_view>
 
 #include "kit/image_decode.h"
@@ -58,6 +59,18 @@ void CheckAgainstDecoders(int handle, const std::uint8_t* image, std::size_t ima
 }
 
 }  // namespace
+
+// A file cut short is the commonest damage there is, and the system decoders
+// are not built with coverage hooks, so nothing would lead the fuzzer to cut
+// their files at the right place: a quarter of the mutations cut the input.
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
+                                               unsigned int seed) {
+    std::minstd_rand random(seed);
+    if (size > 1 && random() % 4 == 0) return 1 + random() % (size - 1);
+    return LLVMFuzzerMutate(data, size, maxSize);
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     StartKit();
