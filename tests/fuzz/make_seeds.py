@@ -233,6 +233,11 @@ def main():
     put("fuzz_image_load", "mask_png_bmp", images["png_rgb_2x2"] + MASK + images["bmp24_2x2"])
     put("fuzz_image_load", "mask_tga_wrong_size", tgas["tga24_2x2"] + MASK + images["png_grey_1x1"])
     put("fuzz_image_load", "mask_dds_damaged", ddss["dxt1_4x4"] + MASK + images["png_rgb_2x2"][:30])
+    # The damaged PNGs that hung the load (tests/fuzz/findings/) stay seeds,
+    # so the hang cannot come back unseen.
+    for name in ("png_cut_after_gama_header", "png_cut_in_text_chunk", "png_chunk_longer_than_file"):
+        with open(os.path.join(HERE, "findings", "image_load-" + name), "rb") as f:
+            put("fuzz_image_load", name, f.read())
     for name, data in tgas.items():
         put("fuzz_tga_decode", name, data)
     for name, data in ddss.items():
