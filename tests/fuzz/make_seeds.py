@@ -104,6 +104,13 @@ def image_seeds():
                                  + png_chunk(b"pHYs", struct.pack(">IIB", 2835, 2835, 1)))
     s["png_16bit_1x1"] = png(1, 1, 2, [b"\xff\xff\x80\x00\x00\x01"], bit_depth=16)
     s["jpeg_16x8"] = jpeg_16x8()
+    # The same scan under a frame header that claims 16384x4096: far too
+    # little data for the size, so a decoder that fills in the rest takes
+    # hundreds of megabytes for a file of 292 bytes.
+    big = bytearray(s["jpeg_16x8"])
+    sof = big.index(b"\xff\xc0")
+    big[sof + 5:sof + 9] = struct.pack(">HH", 4096, 16384)
+    s["jpeg_claims_16384x4096"] = bytes(big)
     s["bmp24_2x2"] = bmp24(2, 2, RGB[:4])
     s["bmp32_bitfields_2x1"] = bmp32_bitfields(2, 1, [0x80FF0000, 0xFF00FF00])
     s["bmp8_2x2"] = bmp8(2, 2, [0, 1, 1, 0], [0x000000, 0xFFFF00])
