@@ -1,9 +1,11 @@
 # What `cmake --install` lays out under the prefix:
 #
-#   <libdir>/veldrake/             the run folder: veldrake, libQuorvane.so and
-#                                  Image/ side by side (run the bench from here)
+#   <libdir>/veldrake/             the run folder: veldrake, veldrake-lab,
+#                                  libQuorvane.so and Image/ side by side (run
+#                                  the bench from here)
 #   <includedir>/veldrake/         boss_plugin.h, the one header a boss needs
-#   <libdir>/cmake/Veldrake/       the CMake package: Veldrake::BossPlugin
+#   <libdir>/cmake/Veldrake/       the CMake package: Veldrake::BossPlugin,
+#                                  Veldrake::lab and the boss test functions
 #   <libdir>/pkgconfig/veldrake.pc the same for plain Makefiles
 #   <datadir>/veldrake/boss-template/  the smallest complete boss, to copy
 #   <docdir>/writing-a-boss.md
@@ -30,6 +32,12 @@ foreach(image_dir ${CMAKE_SOURCE_DIR}/assets/Image ${CMAKE_SOURCE_DIR}/bosses/qu
       COMPONENT bench FILES_MATCHING PATTERN "*.png")
   endif()
 endforeach()
+
+# The lab finds the bench's images beside itself, in the run folder's Image/.
+# It is exported too, so a boss's own CMake can run it in tests.
+set_target_properties(veldrake-lab PROPERTIES EXPORT_NAME lab)
+install(TARGETS veldrake-lab EXPORT VeldrakeTargets
+  RUNTIME DESTINATION ${VELDRAKE_INSTALL_RUNDIR} COMPONENT bench)
 
 # ---- the boss author's kit --------------------------------------------------
 
@@ -64,6 +72,7 @@ write_basic_package_version_file(
 install(FILES
   ${CMAKE_BINARY_DIR}/cmake/VeldrakeConfig.cmake
   ${CMAKE_BINARY_DIR}/cmake/VeldrakeConfigVersion.cmake
+  ${CMAKE_SOURCE_DIR}/cmake/VeldrakeBossTests.cmake
   DESTINATION ${VELDRAKE_INSTALL_CMAKEDIR} COMPONENT dev)
 
 # pkg-config: the prefix is worked out from where the .pc file lies, so the

@@ -67,8 +67,10 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const int status = app.exit(e);
-        return status == 0 ? kLabExitOk : kLabExitBadInput;
+        // --help and --version print and end well; a usage error is one line.
+        if (e.get_exit_code() == 0) return app.exit(e);
+        std::fprintf(stderr, "veldrake-lab: %s (see --help)\n", e.what());
+        return kLabExitBadInput;
     }
     InstallCrashGuard();
     if (*runApp) {

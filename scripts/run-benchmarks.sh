@@ -14,7 +14,7 @@ build=build-release
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELDRAKE_TESTS=ON -DVELDRAKE_BENCH=ON >/dev/null
 cmake --build "$build" -j2 --target veldrake Quorvane StressBoss close_window \
   bench_frame_quorvane bench_frame_stress bench_draw bench_present pass_probe_preload \
-  frame_allocation_test_quorvane frame_allocation_test_stressboss
+  frame_allocation_test_quorvane frame_allocation_test_stressboss bench_lab veldrake-lab
 
 echo "== machine"
 lscpu | awk -F: '/^Model name/ { gsub(/^ +/, "", $2); print "cpu: " $2 }'
@@ -43,6 +43,13 @@ for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 unset DISPLAY
 kill $xvfb_pid 2>/dev/null || true
 wait $xvfb_pid 2>/dev/null || true
+
+echo "== the lab: frames, hashing, restart, seek, verify of ten minutes"
+"$build/bench/bench_lab" --benchmark_min_time=$min_time
+(cd "$build" && ./veldrake-lab run ./libQuorvane.so --frames 20000 &&
+   ./veldrake-lab run ./libQuorvane.so --frames 35300 --no-draw --record /tmp/veldrake-lab-bench.vrec &&
+   ./veldrake-lab verify /tmp/veldrake-lab-bench.vrec ./libQuorvane.so)
+rm -f /tmp/veldrake-lab-bench.vrec
 
 echo "== heap allocations across frames (headless, real images)"
 "$build/tests/frame_allocation_test_quorvane" --gtest_brief=1

@@ -51,8 +51,9 @@ ReplayResult ReplayAndCompare(LabSession* session, const Recording& recording, F
 }
 
 std::string DescribeReplayDifference(const ReplayResult& result) {
+    const bool plural = result.group == kGroupPlayerShots || result.group == kGroupBossShots;
     std::string text = "frame " + std::to_string(result.frame) + ": " +
-                       StateGroupName(result.group) + " differ";
+                       StateGroupName(result.group) + (plural ? " differ" : " differs");
     if (!result.difference.empty()) text += "; " + result.difference;
     return text;
 }

@@ -144,9 +144,23 @@ bool Unflatten(const std::vector<std::int32_t>& flat, StateSnapshot* snapshot) {
     return at == flat.size();
 }
 
-void XorWith(std::vector<std::int32_t>* values, const std::vector<std::int32_t>& reference) {
+// A row is stored as its difference from the row before, value by value
+// (wrapping, as unsigned 32-bit arithmetic): a shot moving at a steady speed
+// differs by the same amount at each checkpoint, which zlib packs well.
+void SubtractRow(std::vector<std::int32_t>* values, const std::vector<std::int32_t>& reference) {
     const std::size_t shared = std::min(values->size(), reference.size());
-    for (std::size_t i = 0; i < shared; ++i) (*values)[i] ^= reference[i];
+    for (std::size_t i = 0; i < shared; ++i) {
+        (*values)[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>((*values)[i]) -
+                                                 static_cast<std::uint32_t>(reference[i]));
+    }
+}
+
+void AddRow(std::vector<std::int32_t>* values, const std::vector<std::int32_t>& reference) {
+    const std::size_t shared = std::min(values->size(), reference.size());
+    for (std::size_t i = 0; i < shared; ++i) {
+        (*values)[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>((*values)[i]) +
+                                                 static_cast<std::uint32_t>(reference[i]));
+    }
 }
 
 }  // namespace
@@ -167,7 +181,7 @@ void RecordingAddCheckpoint(Recording* recording, std::uint32_t frame,
     recording->checkpoints.push_back(RecordingCheckpoint{frame, HashSnapshot(snapshot)});
     std::vector<std::int32_t> flat = Flatten(snapshot);
     std::vector<std::int32_t> delta = flat;
-    XorWith(&delta, recording->lastSnapshot);
+    SubtractRow(&delta, recording->lastSnapshot);
     recording->lastSnapshot = std::move(flat);
     const uLong rawSize = static_cast<uLong>(delta.size() * sizeof(std::int32_t));
     // Four bytes of value count, then the zlib stream.
@@ -175,7 +189,8 @@ void RecordingAddCheckpoint(Recording* recording, std::uint32_t frame,
     const auto count = static_cast<std::uint32_t>(delta.size());
     for (int b = 0; b < 4; ++b) block[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(count >> (8 * b));
     uLongf packed = static_cast<uLongf>(block.size() - 4);
-    compress2(block.data() + 4, &packed, reinterpret_cast<const Bytef*>(delta.data()), rawSize, 6);
+    compress2(block.data() + 4, &packed, reinterpret_cast<const Bytef*>(delta.data()), rawSize,
+              Z_DEFAULT_COMPRESSION);
     block.resize(4 + packed);
     recording->snapshotBlocks.push_back(std::move(block));
 }
@@ -208,7 +223,7 @@ bool RecordingSnapshotAt(const Recording& recording, std::size_t index, StateSna
             *error = "checkpoint values " + std::to_string(i) + " are damaged";
             return false;
         }
-        XorWith(&delta, values);
+        AddRow(&delta, values);
         values = std::move(delta);
     }
     if (!Unflatten(values, snapshot)) {

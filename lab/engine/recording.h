@@ -31,7 +31,7 @@ struct Recording {
     std::vector<std::uint8_t> input;  // one pad byte a frame: the frame count is its size
     std::vector<RecordingCheckpoint> checkpoints;
     // One per checkpoint, or none: the checkpoint's values, each block a zlib
-    // stream of the difference (XOR) from the block before.
+    // stream of the difference from the block before.
     std::vector<std::vector<std::uint8_t>> snapshotBlocks;
     std::vector<std::int32_t> lastSnapshot;  // the writer's reference; not stored
 };

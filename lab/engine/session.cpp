@@ -42,7 +42,6 @@ std::string DirectoryOf(const std::string& path) {
 Simulation* MakeSimulation(LabSession* session, const BossLibrary* library, std::string* error) {
     BossDispatchUse(library);
     ResetFrameState();
-    KitFeedPad(0);
     Simulation* simulation = CreateSimulation();
     Boss* boss = SimulationBoss(simulation);
     std::string problem;
@@ -105,8 +104,11 @@ bool StartFrom(LabSession* session, BossLibrary* library, std::string* error) {
 
 void RunFrame(LabSession* session, std::uint8_t pad, bool draw) {
     Simulation* simulation = session->simulation;
+    // The pad is fed for this frame's movement and shots only; in between,
+    // the kit reads the devices again, so a window can take live input.
     KitFeedPad(pad & 0x3F);
     AdvanceFrame(simulation);
+    KitFeedPad(-1);
     const BossDispatchFrame* dispatch = BossDispatchLastFrame();
     const HitTally* tally = CurrentHitTally();
     SessionFrameStats& stats = session->last;

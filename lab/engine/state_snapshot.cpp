@@ -13,24 +13,41 @@ const char* const kShotFieldNames[kShotFields] = {
     "x", "y", "width", "height", "hitWidth", "hitHeight", "active", "param", "param2"};
 
 template <class C> void PutCharacter(const C* c, std::vector<std::int32_t>* out) {
-    out->clear();
-    if (c == nullptr) return;
-    const std::int32_t values[kCharacterFields] = {c->x,         c->y,      c->width,
-                                                   c->height,    c->hitWidth, c->hitHeight,
-                                                   c->active,    c->param,  c->shotCount};
-    out->insert(out->end(), values, values + kCharacterFields);
+    if (c == nullptr) {
+        out->clear();
+        return;
+    }
+    out->resize(kCharacterFields);
+    std::int32_t* v = out->data();
+    v[0] = c->x;
+    v[1] = c->y;
+    v[2] = c->width;
+    v[3] = c->height;
+    v[4] = c->hitWidth;
+    v[5] = c->hitHeight;
+    v[6] = c->active;
+    v[7] = c->param;
+    v[8] = c->shotCount;
 }
 
+// Written in place into a vector sized once: checkpoints of a long fight
+// cost a few microseconds each.
 template <class C> void PutShots(const C* c, std::vector<std::int32_t>* out) {
-    out->clear();
     const int count = (c == nullptr || c->shots == nullptr || c->shotCount < 0) ? 0 : c->shotCount;
-    out->push_back(count);
-    for (int i = 0; i < count; ++i) {
+    out->resize(1 + static_cast<std::size_t>(count) * kShotFields);
+    std::int32_t* v = out->data();
+    *v++ = count;
+    for (int i = 0; i < count; ++i, v += kShotFields) {
         const Shot& s = c->shots[i];
-        const std::int32_t values[kShotFields] = {s.x,         s.y,      s.width,
-                                                  s.height,    s.hitWidth, s.hitHeight,
-                                                  s.active,    s.param,  s.param2};
-        out->insert(out->end(), values, values + kShotFields);
+        v[0] = s.x;
+        v[1] = s.y;
+        v[2] = s.width;
+        v[3] = s.height;
+        v[4] = s.hitWidth;
+        v[5] = s.hitHeight;
+        v[6] = s.active;
+        v[7] = s.param;
+        v[8] = s.param2;
     }
 }
 }  // namespace

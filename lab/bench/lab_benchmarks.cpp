@@ -1,0 +1,153 @@
+// The lab's speeds on the sample boss: frames with and without drawing, the
+// cost of hashing checkpoints, a restart, a seek, and verifying a ten-minute
+// recording. Runs on the headless kit from the build folder.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "kit/kit.h"
+#include "kit/kit_testing.h"
+#include "lab/commands/replay.h"
+#include "lab/engine/recording.h"
+#include "lab/engine/session.h"
+#include "lab/engine/state_snapshot.h"
+
+namespace {
+
+// Ten minutes of the bench's frames.
+constexpr int kTenMinutes = 35300;
+constexpr std::uint8_t kFire = 0x10;
+
+LabSession* OpenSample(benchmark::State& state) {
+    std::string error;
+    LabSession* session = SessionOpen(LAB_SAMPLE_BOSS, &error);
+    if (!session) state.SkipWithError(error.c_str());
+    return session;
+}
+
+// Frames one after another, restarting every ten minutes so the session's
+// input stays within what it has room for.
+void RunFrames(benchmark::State& state, bool draw, int hashEvery) {
+    LabSession* session = OpenSample(state);
+    if (!session) return;
+    std::string error;
+    StateSnapshot snapshot;
+    std::uint64_t sink = 0;
+    for (auto _ : state) {
+        if (SessionFrame(session) == kTenMinutes) {
+            state.PauseTiming();
+            SessionRestart(session, &error);
+            state.ResumeTiming();
+        }
+        SessionStep(session, kFire, draw);
+        if (hashEvery > 0 && SessionFrame(session) % hashEvery == 0) {
+            TakeSnapshot(SessionSimulation(session), &snapshot);
+            sink += HashSnapshot(snapshot).group[kGroupBossShots];
+        }
+    }
+    benchmark::DoNotOptimize(sink);
+    state.SetItemsProcessed(state.iterations());
+    SessionClose(session);
+}
+
+void BM_FramesDrawn(benchmark::State& state) { RunFrames(state, true, 0); }
+void BM_FramesNotDrawn(benchmark::State& state) { RunFrames(state, false, 0); }
+// Checkpoint hashes every 60 frames, as a recording or a verify takes them.
+void BM_FramesNotDrawnHashedEvery60(benchmark::State& state) { RunFrames(state, false, 60); }
+// The worst case: a hash after every frame.
+void BM_FramesNotDrawnHashedEveryFrame(benchmark::State& state) { RunFrames(state, false, 1); }
+
+// A fresh copy of the library, dlopen, DLL_Create, the images (already
+// decoded: the session keeps an unchanged image), the player placed.
+void BM_Restart(benchmark::State& state) {
+    LabSession* session = OpenSample(state);
+    if (!session) return;
+    std::string error;
+    for (auto _ : state) {
+        if (!SessionRestart(session, &error)) state.SkipWithError(error.c_str());
+    }
+    SessionClose(session);
+}
+
+// Opening from scratch: reading the file and its digest as well.
+void BM_Open(benchmark::State& state) {
+    std::string error;
+    for (auto _ : state) {
+        LabSession* session = SessionOpen(LAB_SAMPLE_BOSS, &error);
+        if (!session) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        SessionClose(session);
+    }
+}
+
+// Seeking to a frame re-runs the input from a fresh plug-in.
+void BM_SeekTo(benchmark::State& state) {
+    LabSession* session = OpenSample(state);
+    if (!session) return;
+    const int target = static_cast<int>(state.range(0));
+    for (int f = 0; f < target; ++f) SessionStep(session, kFire, false);
+    std::string error;
+    for (auto _ : state) {
+        if (!SessionSeek(session, target, &error)) state.SkipWithError(error.c_str());
+    }
+    SessionClose(session);
+}
+
+// Records ten minutes, then times verifying them: restart, replay without
+// drawing, a hash at every checkpoint.
+void BM_VerifyTenMinutes(benchmark::State& state) {
+    LabSession* session = OpenSample(state);
+    if (!session) return;
+    Recording recording;
+    recording.input.assign(kTenMinutes, kFire);
+    StateSnapshot snapshot;
+    for (int f = 0; f < kTenMinutes; ++f) {
+        SessionStep(session, kFire, false);
+        if ((f + 1) % 60 == 0 || f + 1 == kTenMinutes) {
+            TakeSnapshot(SessionSimulation(session), &snapshot);
+            RecordingAddCheckpoint(&recording, static_cast<std::uint32_t>(f + 1), snapshot);
+        }
+    }
+    state.counters["recording_bytes"] = static_cast<double>(EncodeRecording(recording).size());
+    std::string error;
+    for (auto _ : state) {
+        SessionRestart(session, &error);
+        const ReplayResult result = ReplayAndCompare(session, recording, nullptr);
+        if (!result.same) state.SkipWithError("the replay differs");
+    }
+    state.SetItemsProcessed(state.iterations() * kTenMinutes);
+    SessionClose(session);
+}
+
+}  // namespace
+
+BENCHMARK(BM_FramesDrawn);
+BENCHMARK(BM_FramesNotDrawn);
+BENCHMARK(BM_FramesNotDrawnHashedEvery60);
+BENCHMARK(BM_FramesNotDrawnHashedEveryFrame);
+BENCHMARK(BM_Restart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeekTo)->Arg(600)->Arg(3540)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VerifyTenMinutes)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    // The bench's images are read from Image/ in the build folder.
+    if (chdir(LAB_BENCH_RUN_DIR) != 0) {
+        std::perror(LAB_BENCH_RUN_DIR);
+        return 1;
+    }
+    KitUseHeadless(1);
+    if (KitStart() != 0) {
+        std::fprintf(stderr, "cannot start the kit: %s\n", KitStartError());
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    KitEnd();
+    return 0;
+}
