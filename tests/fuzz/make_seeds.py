@@ -198,12 +198,12 @@ def recording(runs, interval, checkpoints, blocks, version=1, seal=True):
 
 
 def snapshot_blocks(snapshots):
-    # Each block: the value count, then zlib of the values XORed with the
-    # snapshot before.
+    # Each block: the value count, then zlib of the values less the snapshot
+    # before's, in wrapping 32-bit arithmetic.
     blocks, before = [], []
     for values in snapshots:
-        delta = [v ^ (before[i] if i < len(before) else 0) for i, v in enumerate(values)]
-        raw = struct.pack("<%di" % len(delta), *delta)
+        delta = [(v - (before[i] if i < len(before) else 0)) & 0xFFFFFFFF for i, v in enumerate(values)]
+        raw = struct.pack("<%dI" % len(delta), *delta)
         blocks.append(struct.pack("<I", len(delta)) + zlib.compress(raw))
         before = values
     return blocks
@@ -260,6 +260,9 @@ def main():
     put("fuzz_ini_write", "missing_file", b"\x81\x00")
     for name, data in recording_seeds().items():
         put("fuzz_recording", name, data)
+    # A real fight: the boss template's committed recording.
+    with open(os.path.join(HERE, "..", "..", "bosses", "template", "recordings", "fight.vrec"), "rb") as f:
+        put("fuzz_recording", "template_fight", f.read())
 
 
 if __name__ == "__main__":
