@@ -115,8 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fuzz::IniName& name = fuzz::kIniNames[input.ConsumeIntegralInRange<std::size_t>(0, fuzz::kIniNameCount - 1)];
     const std::uint8_t choice = input.ConsumeIntegral<std::uint8_t>();
     const bool fileExists = (choice & 0x80) == 0;
+    // A value is a C string: it ends at its first NUL.
     const std::string value = (choice & 0x7F) < kValueCount ? std::string(kValues[choice & 0x7F])
-                                                            : input.ConsumeRandomLengthString(24);
+                                                            : input.ConsumeRandomLengthString(24).c_str();
     const std::string before = input.ConsumeRemainingBytesAsString();
 
     const std::string path = fuzz::ScratchPath("setting.ini");
