@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Veldrake needs that are not there yet.
 #   scripts/install-deps.sh          what building and running the bench needs
-#   scripts/install-deps.sh --tests  that, plus what the tests and benchmarks need
+#   scripts/install-deps.sh --tests  that, plus what the tests, benchmarks and fuzz
+#                                    targets need (clang with libFuzzer for scripts/fuzz.sh)
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
@@ -11,7 +12,7 @@ packages=(g++ cmake make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-de
 packages+=(libimgui-dev)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(libgtest-dev googletest libbenchmark-dev xvfb xauth xdotool openbox libx11-dev
-             x11-utils binutils)
+             x11-utils binutils clang libclang-rt-14-dev)
 fi
 
 missing=()
