@@ -1,19 +1,17 @@
 // Loading happens before any frame runs, so this file is free to allocate:
 // paths of any length and whole files are held in memory while decoding.
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "kit/image_decode.h"
+#include "kit/image_file.h"
 #include "kit/image_store.h"
 #include "kit/kit_internal.h"
 
 namespace {
 
-// Larger than any file an image within the kit's size limit needs.
-constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30;
 // Far beyond what any OS opens; keeps the length within an int.
 constexpr std::size_t kMaxPathBytes = std::size_t{1} << 20;
 
@@ -24,26 +22,9 @@ std::string OsPath(const std::string& path) {
     return out;
 }
 
-// False when the file cannot be opened or read to its end.
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    bytes->clear();
-    std::uint8_t chunk[64 * 1024];
-    bool ok = true;
-    for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        bytes->insert(bytes->end(), chunk, chunk + got);
-        if (bytes->size() > kMaxFileBytes) { ok = false; break; }
-        if (got < sizeof chunk) { ok = std::ferror(file) == 0; break; }
-    }
-    std::fclose(file);
-    return ok;
-}
-
 bool LoadFile(const std::string& path, KitImage* image) {
     std::vector<std::uint8_t> bytes;
-    return ReadWholeFile(OsPath(path), &bytes) && KitDecodeImage(bytes.data(), bytes.size(), image);
+    return KitReadImageFile(OsPath(path).c_str(), &bytes) && KitDecodeImageFile(std::move(bytes), image);
 }
 
 // "_a" goes before the first '.' of the file name, so "Image\frame.png" has

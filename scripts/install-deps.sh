@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
-          libfontconfig-dev fonts-dejavu-core zlib1g-dev)
+          libfontconfig-dev fonts-dejavu-core zlib1g-dev libpng-dev libjpeg-dev)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(libgtest-dev googletest libbenchmark-dev xvfb xauth xdotool openbox libx11-dev
              x11-utils binutils)
