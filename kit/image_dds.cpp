@@ -47,6 +47,7 @@ public:
     std::uint32_t Read(std::uint32_t pixel, std::uint32_t absent) const {
         if (mask_ == 0) return absent;
         const std::uint64_t v = contiguous_ ? (pixel & mask_) >> shift_ : Gather(pixel);
+        if (max_ == 255) return static_cast<std::uint32_t>(v);  // 8 bits already
         return static_cast<std::uint32_t>((v * 255 + max_ / 2) / max_);
     }
 
