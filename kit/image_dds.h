@@ -7,9 +7,11 @@
 
 #include "kit/image_store.h"
 
-// Decodes the top-level surface of a DDS file: uncompressed 32- or 24-bit RGB
-// with channel masks (alpha when the file says it has some), DXT1, DXT3 and
-// DXT5. Anything else (DX10 headers, luminance, palettes) is refused; mipmaps
-// and further cube faces after the first surface are ignored. False on any
-// damage.
+// Decodes the top-level surface of a DDS file: uncompressed RGB of 8 to 32
+// bits a pixel with channel masks (R5G6B5, X1R5G5B5, A1R5G5B5, X4R4G4B4,
+// A4R4G4B4, R8G8B8, A8R8G8B8 and the like), luminance (L8, A8L8, L16), each
+// channel scaled to 0-255 and alpha only when the file says it has some;
+// DXT1, DXT3 and DXT5. Anything else (DX10 headers, palettes, alpha-only) is
+// refused; mipmaps and further cube faces after the first surface are
+// ignored. False on any damage.
 bool KitDecodeDds(const std::uint8_t* data, std::size_t size, KitImage* out);

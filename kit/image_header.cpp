@@ -191,6 +191,25 @@ bool KitJpegHasEnd(const std::uint8_t* d, std::size_t size) {
     return false;
 }
 
+bool KitBmpDeclaresAlpha(const std::uint8_t* d, std::size_t size) {
+    if (size < 34) return false;
+    const std::uint32_t infoSize = Le32(d + 14);
+    const std::uint32_t bits = Le16(d + 28);
+    const std::uint32_t compression = Le32(d + 30);
+    constexpr std::uint32_t kBitFields = 3, kAlphaBitFields = 6;
+    if (infoSize < 40 || (bits != 16 && bits != 32)) return false;
+    // The masks follow the 40-byte header's fields at offset 54: red, green,
+    // blue, then alpha, which is there in headers of 56 bytes and more, or
+    // after the 40-byte one when the compression names four masks.
+    if (compression != kBitFields && compression != kAlphaBitFields) return false;
+    if (infoSize < 56 && compression != kAlphaBitFields) return false;
+    return size >= 70 && Le32(d + 66) != 0;
+}
+
+bool KitTgaDeclaresAlpha(const std::uint8_t* d, std::size_t size) {
+    return size >= kTgaHeaderSize && (d[17] & 0x0F) != 0;
+}
+
 bool KitImageSizeAcceptable(long long width, long long height) {
     return width > 0 && height > 0 && width <= kKitMaxImageSide && height <= kKitMaxImageSide &&
            width * height <= kKitMaxImagePixels;

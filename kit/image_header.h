@@ -20,12 +20,23 @@ bool KitReadClaimedSize(KitImageFormat format, const std::uint8_t* data, std::si
 // short without complaint, filling in what is missing; we refuse it.
 bool KitTgaHoldsAllPixels(const std::uint8_t* data, std::size_t size, long long width, long long height);
 
-// Whether a JPEG's scan data run to an end-of-image marker. libjpeg decodes
-// a file cut short as grey without failing; we refuse it.
+// Whether a JPEG's scan data run to an end-of-image marker: a quick refusal
+// of a file cut short before libjpeg is started on it.
 bool KitJpegHasEnd(const std::uint8_t* data, std::size_t size);
 
-// The largest image the kit agrees to decode. A damaged header can claim
-// anything; refusing early keeps such a file from costing gigabytes.
-constexpr long long kKitMaxImageSide = 16384;
-constexpr long long kKitMaxImagePixels = 64ll * 1024 * 1024;
+// Whether a BMP or TGA file says its pixels carry alpha: a BMP through an
+// alpha mask in its header (a 32-bit BMP without one has an unused fourth
+// byte), a TGA through the alpha-bit count of its descriptor byte. The
+// decoder's surface format is no guide: it gives such files an alpha mask
+// whatever they declare.
+bool KitBmpDeclaresAlpha(const std::uint8_t* data, std::size_t size);
+bool KitTgaDeclaresAlpha(const std::uint8_t* data, std::size_t size);
+
+// The largest image the kit agrees to decode. The bench draws on 640 by 480,
+// so a sprite, frame or background has no use for more than 4096 pixels a
+// side or 4 Mi pixels (16 MiB decoded, over thirteen screens). A damaged
+// header can claim anything; refusing early keeps such a file from costing
+// more than that.
+constexpr long long kKitMaxImageSide = 4096;
+constexpr long long kKitMaxImagePixels = 4096ll * 1024;
 bool KitImageSizeAcceptable(long long width, long long height);

@@ -1,19 +1,19 @@
 // Loading happens before any frame runs, so this file is free to allocate:
 // paths of any length and whole files are held in memory while decoding.
-#include <cstdio>
+#include <malloc.h>
+
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "kit/image_decode.h"
+#include "kit/image_file.h"
 #include "kit/image_store.h"
 #include "kit/kit_internal.h"
 
 namespace {
 
-// Larger than any file an image within the kit's size limit needs.
-constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30;
 // Far beyond what any OS opens; keeps the length within an int.
 constexpr std::size_t kMaxPathBytes = std::size_t{1} << 20;
 
@@ -24,26 +24,21 @@ std::string OsPath(const std::string& path) {
     return out;
 }
 
-// False when the file cannot be opened or read to its end.
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    bytes->clear();
-    std::uint8_t chunk[64 * 1024];
-    bool ok = true;
-    for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        bytes->insert(bytes->end(), chunk, chunk + got);
-        if (bytes->size() > kMaxFileBytes) { ok = false; break; }
-        if (got < sizeof chunk) { ok = std::ferror(file) == 0; break; }
-    }
-    std::fclose(file);
-    return ok;
-}
-
 bool LoadFile(const std::string& path, KitImage* image) {
     std::vector<std::uint8_t> bytes;
-    return ReadWholeFile(OsPath(path), &bytes) && KitDecodeImage(bytes.data(), bytes.size(), image);
+    return KitReadImageFile(OsPath(path).c_str(), &bytes) && KitDecodeImageFile(std::move(bytes), image);
+}
+
+// A load holds a few buffers of megabytes each for a moment: the file, the
+// decoder's surface, the image. The C library by default raises its mmap
+// threshold to the size of the first such buffer freed, and serves the next
+// ones from its heap, which keeps them resident after they are freed and
+// lets one load's leftovers stack on the next. A fixed threshold gives every
+// large buffer its own mapping, returned to the system when freed. Only
+// loading (before any frame) allocates blocks this large.
+void KeepLargeBuffersOutOfTheHeap() {
+    static const bool set = mallopt(M_MMAP_THRESHOLD, 1 << 20) != 0;
+    (void)set;
 }
 
 // "_a" goes before the first '.' of the file name, so "Image\frame.png" has
@@ -60,11 +55,27 @@ std::string MaskPath(const std::string& path) {
 }
 
 // Masks are greyscale pictures of the alpha, so any one channel will do;
-// red is the one taken.
-void ApplyMask(const KitImage& mask, KitImage* image) {
+// red is the one taken. Only that byte of each pixel is kept, so the mask
+// costs a quarter of an image while the image itself is decoded.
+struct MaskAlpha {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> alpha;
+};
+
+bool LoadMask(const std::string& path, MaskAlpha* mask) {
+    KitImage decoded;
+    if (!LoadFile(path, &decoded)) return false;
+    mask->width = decoded.width;
+    mask->height = decoded.height;
+    mask->alpha.resize(decoded.pixels.size());
+    for (std::size_t i = 0; i < decoded.pixels.size(); ++i) mask->alpha[i] = (decoded.pixels[i] >> 16) & 0xFF;
+    return true;
+}
+
+void ApplyMask(const MaskAlpha& mask, KitImage* image) {
     for (std::size_t i = 0; i < image->pixels.size(); ++i) {
-        const std::uint32_t alpha = (mask.pixels[i] >> 16) & 0xFF;
-        image->pixels[i] = (image->pixels[i] & 0x00FFFFFF) | (alpha << 24);
+        image->pixels[i] = (image->pixels[i] & 0x00FFFFFF) | (std::uint32_t{mask.alpha[i]} << 24);
     }
     image->hasAlpha = true;
 }
@@ -75,13 +86,17 @@ int KitLoadImage(const char* path, int /*options*/) {
     if (path == nullptr) return -1;
     const std::string given(path);
     if (given.size() > kMaxPathBytes) return -1;
+    KeepLargeBuffersOutOfTheHeap();
+
+    // The mask is read first so that only its alpha, not a whole decoded
+    // mask, is held while the image is decoded. A mask that is missing or
+    // cannot be read leaves the image as it is; one that reads but does not
+    // fit the image fails the whole load.
+    MaskAlpha mask;
+    const bool masked = LoadMask(MaskPath(given), &mask);
     KitImage image;
     if (!LoadFile(given, &image)) return -1;
-
-    // A mask that is missing or cannot be read leaves the image as it is;
-    // one that reads but does not fit the image fails the whole load.
-    KitImage mask;
-    if (LoadFile(MaskPath(given), &mask)) {
+    if (masked) {
         if (mask.width != image.width || mask.height != image.height) return -1;
         ApplyMask(mask, &image);
     }

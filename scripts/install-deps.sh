@@ -6,8 +6,8 @@
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
-          libfontconfig-dev fonts-dejavu-core zlib1g-dev libcli11-dev libxxhash-dev
-          nlohmann-json3-dev)
+          libfontconfig-dev fonts-dejavu-core zlib1g-dev libpng-dev libjpeg-dev
+          libcli11-dev libxxhash-dev nlohmann-json3-dev)
 # The lab's window: Dear ImGui and the sources of its SDL back-ends.
 packages+=(libimgui-dev)
 if [[ "${1:-}" == "--tests" ]]; then

@@ -1,123 +1,81 @@
+// libpng reports errors by longjmp: nothing with a destructor lives in the
+// frame that calls setjmp; the output and the rows belong to the caller.
 #include "tools/png_write.h"
 
-#include <zlib.h>
+#include <png.h>
 
+#include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
-void PutBe32(std::vector<std::uint8_t>* out, std::uint32_t v) {
-    out->push_back(static_cast<std::uint8_t>(v >> 24));
-    out->push_back(static_cast<std::uint8_t>(v >> 16));
-    out->push_back(static_cast<std::uint8_t>(v >> 8));
-    out->push_back(static_cast<std::uint8_t>(v));
+void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
 }
 
-void PutChunk(std::vector<std::uint8_t>* out, const char* type, const std::vector<std::uint8_t>& data) {
-    PutBe32(out, static_cast<std::uint32_t>(data.size()));
-    const std::size_t typeAt = out->size();
-    out->insert(out->end(), type, type + 4);
-    out->insert(out->end(), data.begin(), data.end());
-    const uLong crc = crc32(0, out->data() + typeAt, static_cast<uInt>(4 + data.size()));
-    PutBe32(out, static_cast<std::uint32_t>(crc));
-}
+void NoFlush(png_structp) {}
 
-int Paeth(int a, int b, int c) {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc) return a;
-    return pb <= pc ? b : c;
-}
+[[noreturn]] void Fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void IgnoreWarning(png_structp, png_const_charp) {}
 
-// The five PNG filters applied to one row; bpp bytes per pixel.
-void FilterRow(int type, const std::uint8_t* row, const std::uint8_t* above, std::size_t n, int bpp,
-               std::uint8_t* out) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const int a = i >= std::size_t(bpp) ? row[i - bpp] : 0;
-        const int b = above ? above[i] : 0;
-        const int c = (above && i >= std::size_t(bpp)) ? above[i - bpp] : 0;
-        int predicted = 0;
-        switch (type) {
-            case 1: predicted = a; break;
-            case 2: predicted = b; break;
-            case 3: predicted = (a + b) / 2; break;
-            case 4: predicted = Paeth(a, b, c); break;
-            default: break;
-        }
-        out[i] = static_cast<std::uint8_t>(row[i] - predicted);
-    }
-}
-
-// The usual heuristic: the filter whose output, read as signed bytes, sums
-// smallest tends to compress best.
-std::vector<std::uint8_t> FilteredScanlines(int width, int height, const std::uint32_t* pixels, bool alpha) {
-    const int bpp = alpha ? 4 : 3;
-    const std::size_t rowBytes = std::size_t(width) * bpp;
-    std::vector<std::uint8_t> raw(rowBytes * height);
-    for (std::size_t i = 0; i < std::size_t(width) * height; ++i) {
-        std::uint8_t* p = raw.data() + i * bpp;
-        p[0] = static_cast<std::uint8_t>(pixels[i] >> 16);
-        p[1] = static_cast<std::uint8_t>(pixels[i] >> 8);
-        p[2] = static_cast<std::uint8_t>(pixels[i]);
-        if (alpha) p[3] = static_cast<std::uint8_t>(pixels[i] >> 24);
-    }
-    std::vector<std::uint8_t> out;
-    out.reserve((rowBytes + 1) * height);
-    std::vector<std::uint8_t> trial(rowBytes), best(rowBytes);
+// rows: one packed row of R, G, B (and A) bytes each, filled here.
+bool Encode(png_structp png, png_infop info, int width, int height, const std::uint32_t* pixels, bool alpha,
+            std::vector<std::uint8_t>* rowBytes, std::vector<std::uint8_t>* out) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_write_fn(png, out, AppendToVector, NoFlush);
+    png_set_compression_level(png, 9);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const std::size_t channels = alpha ? 4 : 3;
+    rowBytes->resize(static_cast<std::size_t>(width) * channels);
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = raw.data() + y * rowBytes;
-        const std::uint8_t* above = y > 0 ? row - rowBytes : nullptr;
-        long bestCost = -1;
-        int bestType = 0;
-        for (int type = 0; type < 5; ++type) {
-            FilterRow(type, row, above, rowBytes, bpp, trial.data());
-            long cost = 0;
-            for (std::uint8_t v : trial) cost += v < 128 ? v : 256 - v;
-            if (bestCost < 0 || cost < bestCost) {
-                bestCost = cost;
-                bestType = type;
-                best.swap(trial);
-            }
+        std::uint8_t* at = rowBytes->data();
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
+            *at++ = static_cast<std::uint8_t>(p >> 16);
+            *at++ = static_cast<std::uint8_t>(p >> 8);
+            *at++ = static_cast<std::uint8_t>(p);
+            if (alpha) *at++ = static_cast<std::uint8_t>(p >> 24);
         }
-        out.push_back(static_cast<std::uint8_t>(bestType));
-        out.insert(out.end(), best.begin(), best.end());
+        png_write_row(png, rowBytes->data());
     }
-    return out;
+    png_write_end(png, nullptr);
+    return true;
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> EncodePng(int width, int height, const std::uint32_t* pixels, bool alpha) {
-    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<std::uint8_t> header;
-    PutBe32(&header, static_cast<std::uint32_t>(width));
-    PutBe32(&header, static_cast<std::uint32_t>(height));
-    header.push_back(8);               // bits per channel
-    header.push_back(alpha ? 6 : 2);   // RGBA or RGB
-    header.push_back(0);               // deflate
-    header.push_back(0);               // adaptive filtering
-    header.push_back(0);               // not interlaced
-    PutChunk(&png, "IHDR", header);
-
-    const std::vector<std::uint8_t> scanlines = FilteredScanlines(width, height, pixels, alpha);
-    uLongf packedSize = compressBound(static_cast<uLong>(scanlines.size()));
-    std::vector<std::uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, scanlines.data(), static_cast<uLong>(scanlines.size()),
-                  Z_BEST_COMPRESSION) != Z_OK) {
-        return {};
-    }
-    packed.resize(packedSize);
-    PutChunk(&png, "IDAT", packed);
-    PutChunk(&png, "IEND", {});
-    return png;
+    if (width <= 0 || height <= 0 || pixels == nullptr) return {};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, IgnoreWarning);
+    if (png == nullptr) return {};
+    png_infop info = png_create_info_struct(png);
+    std::vector<std::uint8_t> out;
+    std::vector<std::uint8_t> rowBytes;
+    const bool ok = info != nullptr && Encode(png, info, width, height, pixels, alpha, &rowBytes, &out);
+    png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+    if (!ok) return {};
+    return out;
 }
 
 bool WritePng(const std::string& path, int width, int height, const std::uint32_t* pixels, bool alpha) {
     const std::vector<std::uint8_t> png = EncodePng(width, height, pixels, alpha);
     if (png.empty()) return false;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    const std::string temporary = path + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (file == nullptr) return false;
     const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-    return std::fclose(file) == 0 && written;
+    const bool closed = std::fclose(file) == 0;
+    std::error_code error;
+    if (written && closed) std::filesystem::rename(temporary, path, error);
+    if (!written || !closed || error) {
+        std::filesystem::remove(temporary, error);
+        return false;
+    }
+    return true;
 }

@@ -1,6 +1,5 @@
-// A small PNG writer: 8-bit RGB or RGBA, zlib-compressed, with a filter
-// chosen per row. Used by the image generator and by tests that need image
-// files; it pulls in zlib and nothing else.
+// Writing PNG files through libpng: 8-bit RGB or RGBA. Used by the image
+// generators and by tests that need image files.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +7,10 @@
 #include <vector>
 
 // pixels: width * height values 0xAARRGGBB, row by row. With alpha clear the
-// top byte is ignored and the file is RGB.
+// top byte is ignored and the file is RGB. Empty when libpng fails.
 std::vector<std::uint8_t> EncodePng(int width, int height, const std::uint32_t* pixels, bool alpha);
 
-// Encodes and writes; false when the file cannot be written.
+// Encodes and writes through a temporary file beside the target, renamed
+// over it at the end, so a failed write leaves no half-written file. False
+// when the file cannot be written.
 bool WritePng(const std::string& path, int width, int height, const std::uint32_t* pixels, bool alpha);

@@ -1,5 +1,5 @@
-// Image files for the kit's image tests, written byte by byte (PNG through the
-// repo's own writer), and a fixture that runs the kit headless with a scratch
+// Image files for the kit's image tests, written byte by byte (PNG through
+// libpng), and a fixture that runs the kit headless with a scratch
 // folder for them.
 #pragma once
 
@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <png.h>
 
 #include "kit/kit.h"
 #include "kit/kit_testing.h"
@@ -64,6 +66,94 @@ inline Bytes Bmp24(int w, int h, const Pixels& p, bool topDown = false) {
         for (std::uint32_t pad = w * 3; pad < rowBytes; ++pad) b.push_back(0);
     }
     return b;
+}
+
+// 32-bit BMP. With a 40-byte header and no masks the fourth byte of each
+// pixel is unused and holds `unused`; with alphaMask the header is the
+// 108-byte one whose bit-field masks include alpha, and the top byte is alpha.
+inline Bytes Bmp32(int w, int h, const Pixels& p, std::uint8_t unused, std::uint32_t alphaMask = 0) {
+    const bool masks = alphaMask != 0;
+    const std::uint32_t infoSize = masks ? 108 : 40;
+    const std::uint32_t dataAt = 14 + infoSize;
+    Bytes b = {'B', 'M'};
+    PutLe32(&b, dataAt + 4 * w * h);
+    PutLe32(&b, 0);
+    PutLe32(&b, dataAt);
+    PutLe32(&b, infoSize);
+    PutLe32(&b, w);
+    PutLe32(&b, h);
+    PutLe16(&b, 1);
+    PutLe16(&b, 32);
+    PutLe32(&b, masks ? 3 : 0);  // BI_BITFIELDS or BI_RGB
+    PutLe32(&b, 4 * w * h);
+    for (int i = 0; i < 4; ++i) PutLe32(&b, 0);
+    if (masks) {
+        for (std::uint32_t m : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, alphaMask}) PutLe32(&b, m);
+        PutLe32(&b, 0x73524742);  // 'sRGB'
+        b.resize(dataAt, 0);
+    }
+    for (int row = h - 1; row >= 0; --row) {
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t c = p[row * w + x];
+            b.push_back(c & 0xFF);
+            b.push_back((c >> 8) & 0xFF);
+            b.push_back((c >> 16) & 0xFF);
+            b.push_back(masks ? static_cast<std::uint8_t>(c >> 24) : unused);
+        }
+    }
+    return b;
+}
+
+// A PNG of any kind libpng writes: colourType and bitDepth as in IHDR, rows
+// already packed as that kind needs, palette and tRNS when given, and an
+// optional gAMA chunk before the data.
+struct PngSpec {
+    int width = 1, height = 1;
+    int colourType = PNG_COLOR_TYPE_RGB;
+    int bitDepth = 8;
+    bool interlaced = false;
+    std::vector<Bytes> rows;
+    std::vector<png_color> palette;
+    Bytes paletteAlpha;        // tRNS for a palette
+    int transparentGrey = -1;  // tRNS for grey
+    bool gamma = false;
+};
+
+inline Bytes PngOf(const PngSpec& spec) {
+    struct Out { static void Write(png_structp png, png_bytep d, png_size_t n) {
+        auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+        out->insert(out->end(), d, d + n);
+    } static void Flush(png_structp) {} };
+    // Everything with a destructor exists before setjmp, so a jump back
+    // skips none.
+    Bytes out;
+    std::vector<png_bytep> rows;
+    for (const Bytes& r : spec.rows) rows.push_back(const_cast<png_bytep>(r.data()));
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, Out::Write, Out::Flush);
+    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType,
+                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!spec.palette.empty()) png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
+    if (!spec.paletteAlpha.empty()) {
+        png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()), nullptr);
+    }
+    if (spec.transparentGrey >= 0) {
+        png_color_16 grey{};
+        grey.gray = static_cast<png_uint_16>(spec.transparentGrey);
+        png_set_tRNS(png, info, nullptr, 0, &grey);
+    }
+    if (spec.gamma) png_set_gAMA_fixed(png, info, 45455);
+    png_write_info(png, info);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
 }
 
 // Uncompressed (type 2) or run-length (type 10) true-colour TGA.

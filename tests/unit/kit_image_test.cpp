@@ -16,6 +16,23 @@ constexpr std::uint32_t kGrey = 0x204060;
 
 using Indices = std::vector<int>;  // one per texel, texel i = row * 4 + column
 
+Bytes TgaWithoutAlphaBits(Bytes tga) {
+    tga[17] &= 0xF0;
+    return tga;
+}
+Pixels Opaque(Pixels p) {
+    for (auto& v : p) v |= 0xFF000000;
+    return p;
+}
+
+struct FormatCase {
+    const char* name;
+    Bytes file;
+    int width, height;
+    Pixels pixels;
+    bool hasAlpha;
+};
+
 Bytes ColourBlock(std::uint16_t e0, std::uint16_t e1, const Indices& index) {
     Bytes b;
     PutLe16(&b, e0);
@@ -78,15 +95,88 @@ Pixels FourBlocksPixels() {
     return p;
 }
 
+// A DXT1 block in three-colour order (black, red, their mix, transparent)
+// whose transparent texels all lie right of and below a 3x2 image.
+Bytes Dxt1TransparentOnlyOutside() {
+    return DdsBlocks(3, 2, "DXT1", ColourBlock(0x0000, kRed565, {0, 1, 2, 3, 1, 0, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3}));
+}
+
+// 8-bit RGB rows of a 3x2 image from its pixels.
+std::vector<Bytes> RgbRows(const Pixels& p) {
+    std::vector<Bytes> rows(2);
+    for (int i = 0; i < 6; ++i)
+        for (int s : {16, 8, 0}) rows[i / 3].push_back((p[i] >> s) & 0xFF);
+    return rows;
+}
+
+// A real 3x2 PNG with an optional chunk (gAMA) before its image data.
+Bytes PngWithGamma() {
+    PngSpec spec;
+    spec.width = 3, spec.height = 2, spec.gamma = true;
+    spec.rows = RgbRows(kOpaque);
+    return PngOf(spec);
+}
+// The same with one bit of gAMA's CRC flipped; gAMA follows IHDR at 33.
+Bytes BadGammaCrc(Bytes png) {
+    png[33 + 8 + 4 + 3] ^= 0x01;
+    return png;
+}
+
+// Uncompressed DDS whose pixels are given as raw values of bits / 8 bytes.
+Bytes DdsRaw(int w, int h, std::uint32_t pfFlags, std::uint32_t bits, std::uint32_t r, std::uint32_t g,
+             std::uint32_t b, std::uint32_t a, const std::vector<std::uint32_t>& values) {
+    Bytes d = DdsHeader(w, h, pfFlags, nullptr, bits, r, g, b, a);
+    for (std::uint32_t v : values)
+        for (std::uint32_t i = 0; i < bits / 8; ++i) d.push_back((v >> (8 * i)) & 0xFF);
+    return d;
+}
+constexpr std::uint32_t kDdsLuminance = 0x20000;
+
+std::vector<FormatCase> PngKindCases() {
+    PngSpec grey;
+    grey.width = 3, grey.height = 2, grey.colourType = PNG_COLOR_TYPE_GRAY;
+    grey.rows = {{0x00, 0x80, 0xFF}, {0x40, 0xC0, 0x01}};
+    const Pixels greyPixels = {0xFF000000, 0xFF808080, 0xFFFFFFFF, 0xFF404040, 0xFFC0C0C0, 0xFF010101};
+
+    PngSpec greyKey = grey;
+    greyKey.transparentGrey = 0x80;
+    Pixels greyKeyPixels = greyPixels;
+    greyKeyPixels[1] = 0x00808080;
+
+    PngSpec greyAlpha = grey;
+    greyAlpha.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
+    greyAlpha.rows = {{0x00, 0xFF, 0x80, 0x00, 0xFF, 0x40}, {0x40, 0xC0, 0xC0, 0x80, 0x01, 0xFF}};
+
+    PngSpec palette;
+    palette.width = 3, palette.height = 2, palette.colourType = PNG_COLOR_TYPE_PALETTE, palette.bitDepth = 2;
+    palette.palette = {{0xFF, 0, 0}, {0, 0xFF, 0}, {0, 0, 0xFF}, {0, 0, 0}};
+    palette.paletteAlpha = {0x00, 0x80};
+    palette.rows = {{0b00011000}, {0b11100100}};  // indices 0 1 2 / 3 2 1
+
+    PngSpec deep;
+    deep.width = 3, deep.height = 2, deep.bitDepth = 16;
+    deep.rows = {{0xFF, 0, 0x80, 0, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x12, 0, 0x34, 0, 0x56, 0},
+                 {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0}};
+
+    PngSpec interlaced;
+    interlaced.width = 3, interlaced.height = 2, interlaced.interlaced = true;
+    interlaced.rows = RgbRows(kOpaque);
+
+    return {
+        {"png_grey", PngOf(grey), 3, 2, greyPixels, false},
+        {"png_grey_with_transparent_grey", PngOf(greyKey), 3, 2, greyKeyPixels, true},
+        {"png_grey_alpha", PngOf(greyAlpha), 3, 2,
+         {0xFF000000, 0x00808080, 0x40FFFFFF, 0xC0404040, 0x80C0C0C0, 0xFF010101}, true},
+        {"png_palette_with_alpha", PngOf(palette), 3, 2,
+         {0x00FF0000, 0x8000FF00, 0xFF0000FF, 0xFF000000, 0xFF0000FF, 0x8000FF00}, true},
+        {"png_16_bit", PngOf(deep), 3, 2,
+         {0xFFFF8001, 0xFF000000, 0xFF123456, 0xFF000000, 0xFF000000, 0xFFFFFFFF}, false},
+        {"png_interlaced", PngOf(interlaced), 3, 2, kOpaque, false},
+    };
+}
+
 const Pixels kRuns = {0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF0000FF, 0xFFFFFFFF, 0xFFFFFFFF};
 
-struct FormatCase {
-    const char* name;
-    Bytes file;
-    int width, height;
-    Pixels pixels;
-    bool hasAlpha;
-};
 
 std::vector<FormatCase> FormatCases() {
     return {
@@ -94,17 +184,52 @@ std::vector<FormatCase> FormatCases() {
         {"png_rgba", Png(3, 2, kAlpha, true), 3, 2, kAlpha, true},
         {"bmp_bottom_up", Bmp24(3, 2, kOpaque), 3, 2, kOpaque, false},
         {"bmp_top_down", Bmp24(3, 2, kOpaque, true), 3, 2, kOpaque, false},
+        // A 32-bit BMP without an alpha mask has no alpha, whatever its
+        // fourth byte holds: black is keyed out.
+        {"bmp_32_unused_byte_zero", Bmp32(3, 2, kOpaque, 0x00), 3, 2, kOpaque, false},
+        {"bmp_32_unused_byte_noise", Bmp32(3, 2, kOpaque, 0x5A), 3, 2, kOpaque, false},
+        {"bmp_32_alpha_mask", Bmp32(3, 2, kAlpha, 0, 0xFF000000), 3, 2, kAlpha, true},
         {"tga_24_bottom_up", Tga(3, 2, kOpaque, 24, false), 3, 2, kOpaque, false},
         {"tga_32_top_down", Tga(3, 2, kAlpha, 32, true), 3, 2, kAlpha, true},
         {"tga_24_run_length", Tga(4, 2, kRuns, 24, false, true), 4, 2, kRuns, false},
+        // 32 bits a pixel but no alpha bits declared: the fourth byte is
+        // not alpha, the image is opaque and its black keyed out.
+        {"tga_32_declaring_no_alpha", TgaWithoutAlphaBits(Tga(3, 2, kAlpha, 32, true)), 3, 2, Opaque(kAlpha), false},
         {"dds_a8r8g8b8", DdsRgb(3, 2, kAlpha, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000), 3, 2, kAlpha, true},
         {"dds_x8b8g8r8", DdsRgb(3, 2, kOpaque, 32, 0xFF, 0xFF00, 0xFF0000, 0), 3, 2, kOpaque, false},
         {"dds_r8g8b8", DdsRgb(3, 2, kOpaque, 24, 0xFF0000, 0xFF00, 0xFF, 0), 3, 2, kOpaque, false},
+        {"dds_r5g6b5", DdsRaw(3, 2, kDdsRgb, 16, 0xF800, 0x07E0, 0x001F, 0,
+                              {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000, 0x8410}),
+         3, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000, 0xFF848284}, false},
+        {"dds_x1r5g5b5", DdsRaw(3, 2, kDdsRgb, 16, 0x7C00, 0x03E0, 0x001F, 0x8000,
+                                {0x7C00, 0x83E0, 0x001F, 0x7FFF, 0x0000, 0x4210}),
+         3, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000, 0xFF848484}, false},
+        {"dds_a1r5g5b5", DdsRaw(3, 2, kDdsRgb | kDdsAlphaPixels, 16, 0x7C00, 0x03E0, 0x001F, 0x8000,
+                                {0x7C00, 0x83E0, 0x001F, 0xFFFF, 0x8000, 0x4210}),
+         3, 2, {0x00FF0000, 0xFF00FF00, 0x000000FF, 0xFFFFFFFF, 0xFF000000, 0x00848484}, true},
+        {"dds_x4r4g4b4", DdsRaw(3, 2, kDdsRgb, 16, 0x0F00, 0x00F0, 0x000F, 0xF000,
+                                {0x0F00, 0xF0F0, 0x000F, 0x0FFF, 0x0000, 0x0842}),
+         3, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000, 0xFF884422}, false},
+        {"dds_a4r4g4b4", DdsRaw(3, 2, kDdsRgb | kDdsAlphaPixels, 16, 0x0F00, 0x00F0, 0x000F, 0xF000,
+                                {0x8F00, 0xF0F0, 0x000F, 0x4FFF, 0xF000, 0xC842}),
+         3, 2, {0x88FF0000, 0xFF00FF00, 0x000000FF, 0x44FFFFFF, 0xFF000000, 0xCC884422}, true},
+        {"dds_l8", DdsRaw(3, 2, kDdsLuminance, 8, 0xFF, 0, 0, 0, {0x00, 0x80, 0xFF, 0x40, 0xC0, 0x01}),
+         3, 2, {0xFF000000, 0xFF808080, 0xFFFFFFFF, 0xFF404040, 0xFFC0C0C0, 0xFF010101}, false},
+        {"dds_a8l8", DdsRaw(3, 2, kDdsLuminance | kDdsAlphaPixels, 16, 0xFF, 0, 0, 0xFF00,
+                            {0x00FF, 0x8040, 0xFF00, 0x4080, 0xC0C0, 0xFF01}),
+         3, 2, {0x00FFFFFF, 0x80404040, 0xFF000000, 0x40808080, 0xC0C0C0C0, 0xFF010101}, true},
+        // Red's mask has a gap (bits 0-3 and 12-15): its eight bits are read
+        // packed together, never as a value over 255 spilling into green.
+        {"dds_mask_with_gap", DdsRaw(3, 2, kDdsRgb, 16, 0xF00F, 0x0FF0, 0, 0,
+                                     {0xF00F, 0x0FF0, 0xF000, 0x000F, 0x0000, 0xFFFF}),
+         3, 2, {0xFFFF0000, 0xFF00FF00, 0xFFF00000, 0xFF0F0000, 0xFF000000, 0xFFFFFF00}, false},
         {"dds_dxt1", Dxt1FourColour(), 3, 2,
          {0xFFFF0000, 0xFF0000FF, 0xFFAA0055, 0xFF5500AA, 0xFFFF0000, 0xFF0000FF}, false},
         {"dds_dxt1_transparent_texels", Dxt1ThreeColour(), 3, 2,
          {0xFF0000FF, 0xFFFF0000, 0xFF800080, 0x00000000, 0x00000000, 0xFF0000FF}, true},
         {"dds_dxt1_blocks_cut_by_edges", Dxt1FourBlocks(), 5, 5, FourBlocksPixels(), false},
+        {"dds_dxt1_transparent_only_outside", Dxt1TransparentOnlyOutside(), 3, 2,
+         {0xFF000000, 0xFFFF0000, 0xFF800000, 0xFFFF0000, 0xFF000000, 0xFF800000}, false},
         {"dds_dxt3", Dxt3(), 3, 2,
          {0x005500AA, 0xFFAA0055, 0x880000FF, 0x44FF0000, 0xFFAA0055, 0x115500AA}, true},
         {"dds_dxt5_eight_levels", Dxt5(200, 40, {0, 1, 2, 0, 7, 5, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 3, 2,
@@ -143,7 +268,9 @@ protected:
 };
 
 TEST_F(KitImageLoad, EachFormatGivesItsSizeColoursAndAlpha) {
-    for (const FormatCase& c : FormatCases()) {
+    std::vector<FormatCase> cases = FormatCases();
+    for (FormatCase& c : PngKindCases()) cases.push_back(std::move(c));
+    for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.name);
         const int handle = LoadBytes(c.name, c.file);
         ASSERT_GT(handle, 0);
@@ -243,8 +370,13 @@ TEST_F(KitImageLoad, DamagedFilesAreRefused) {
     SetLe32(&ddsBadHeaderSize, 4, 100);
     Bytes ddsZeroWidth = dds;
     SetLe32(&ddsZeroWidth, 16, 0);
-    Bytes ddsLuminance = DdsHeader(3, 2, 0x20000, nullptr, 8, 0xFF, 0, 0, 0);
-    ddsLuminance.resize(ddsLuminance.size() + 6, 0x80);
+    const Bytes dds565 = DdsRaw(2, 2, kDdsRgb, 16, 0xF800, 0x07E0, 0x1F, 0, {1, 2, 3, 4});
+    const Bytes ddsL8 = DdsRaw(2, 2, kDdsLuminance, 8, 0xFF, 0, 0, 0, {1, 2, 3, 4});
+    // The scan data of the JPEG but two bytes, then its end marker: libjpeg
+    // would fill the rest with grey.
+    Bytes jpegShortScan = Cut(jpeg, jpeg.size() - 9);
+    jpegShortScan.push_back(0xFF);
+    jpegShortScan.push_back(0xD9);
 
     const struct { const char* name; Bytes file; } cases[] = {
         {"empty", {}},
@@ -254,6 +386,8 @@ TEST_F(KitImageLoad, DamagedFilesAreRefused) {
         {"png_cut_in_header", Cut(png, 20)},
         {"png_cut_in_data", Cut(png, png.size() - 20)},
         {"png_damaged_data", pngBadData},
+        {"png_optional_chunk_with_bad_crc", BadGammaCrc(PngWithGamma())},
+        {"png_without_end_chunk", Cut(png, png.size() - 12)},
         {"png_zero_width", pngZeroWidth},
         {"bmp_signature_only", Cut(bmp, 2)},
         {"bmp_header_only", Cut(bmp, 54)},
@@ -263,6 +397,7 @@ TEST_F(KitImageLoad, DamagedFilesAreRefused) {
         {"jpeg_cut_in_tables", Cut(jpeg, 100)},
         {"jpeg_cut_in_scan", Cut(jpeg, jpeg.size() - 20)},
         {"jpeg_without_end_marker", Cut(jpeg, jpeg.size() - 2)},
+        {"jpeg_too_little_scan_data", jpegShortScan},
         {"jpeg_no_frame_header_before_scan", {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02, 0x00, 0xFF, 0xD9}},
         {"tga_header_only", Cut(tga, 18)},
         {"tga_cut_in_pixels", Cut(tga, tga.size() - 1)},
@@ -277,8 +412,12 @@ TEST_F(KitImageLoad, DamagedFilesAreRefused) {
         {"dds_dxt1_cut", Cut(Dxt1FourBlocks(), Dxt1FourBlocks().size() - 1)},
         {"dds_dxt3_cut", Cut(Dxt3(), Dxt3().size() - 1)},
         {"dds_dxt5_cut", Cut(Dxt5(1, 2, Indices(16, 0)), 128 + 15)},
-        {"dds_16_bit", DdsRgb(2, 2, Pixels(4, 0xFFFFFFFF), 16, 0xF800, 0x07E0, 0x1F, 0)},
-        {"dds_luminance", ddsLuminance},
+        {"dds_16_bit_cut", Cut(dds565, dds565.size() - 1)},
+        {"dds_luminance_cut", Cut(ddsL8, ddsL8.size() - 1)},
+        {"dds_16_bit_mask_beyond_16_bits", DdsRaw(2, 2, kDdsRgb, 16, 0xF8000, 0x07E0, 0x1F, 0, {1, 2, 3, 4})},
+        {"dds_12_bits_a_pixel", DdsRaw(2, 2, kDdsRgb, 12, 0xF00, 0xF0, 0xF, 0, {1, 2, 3, 4, 5, 6})},
+        {"dds_no_colour_masks", DdsRaw(2, 2, kDdsRgb | kDdsAlphaPixels, 8, 0, 0, 0, 0xFF, {1, 2, 3, 4})},
+        {"dds_alpha_only", DdsRaw(2, 2, 0x2, 8, 0, 0, 0, 0xFF, {1, 2, 3, 4})},
         {"dds_dx10_header", DdsBlocks(1, 1, "DX10", Bytes(40, 0))},
         {"dds_other_compression", DdsBlocks(4, 4, "ATI2", Bytes(16, 0))},
     };
@@ -328,16 +467,21 @@ TEST_F(KitImageLoad, AbsurdlyLargeClaimedSizesAreRefused) {
     const struct { const char* name; Bytes file; } cases[] = {
         {"png_100000_square", pngClaiming(100000, 100000)},
         {"png_2_to_31", pngClaiming(0x7FFFFFFF, 0x7FFFFFFF)},
-        {"png_one_side_too_long", pngClaiming(16385, 1)},
-        {"png_too_many_pixels", pngClaiming(8193, 8193)},
+        {"png_one_side_too_long", pngClaiming(4097, 1)},
+        {"png_other_side_too_long", pngClaiming(1, 4097)},
+        {"png_too_many_pixels", pngClaiming(2048, 2049)},
+        {"png_16384_by_4096", pngClaiming(16384, 4096)},
         {"bmp_100000_square", bmpClaiming(100000, 100000)},
         {"bmp_top_down_100000", bmpClaiming(100000, static_cast<std::uint32_t>(-100000))},
         {"bmp_most_negative_height", bmpClaiming(4, 0x80000000u)},
         {"jpeg_65535_square", jpegClaiming(65535, 65535)},
-        {"jpeg_one_side_too_long", jpegClaiming(20000, 8)},
+        {"jpeg_one_side_too_long", jpegClaiming(4097, 8)},
+        {"jpeg_16384_by_4096", jpegClaiming(16384, 4096)},
+        {"jpeg_too_many_pixels", jpegClaiming(4096, 1025)},
         {"tga_65535_square", tgaClaiming(65535, 65535, false)},
         {"tga_run_length_65535_square", tgaClaiming(65535, 65535, true)},
         {"dds_100000_square", ddsClaiming(100000, 100000, ddsRgb)},
+        {"dds_too_many_pixels", ddsClaiming(2049, 2048, ddsRgb)},
         {"dds_dxt1_100000_square", ddsClaiming(100000, 100000, Dxt1FourColour())},
         {"dds_most_unsigned", ddsClaiming(0xFFFFFFFF, 0xFFFFFFFF, Dxt1FourColour())},
     };
@@ -346,14 +490,17 @@ TEST_F(KitImageLoad, AbsurdlyLargeClaimedSizesAreRefused) {
     }
 }
 
-TEST_F(KitImageLoad, LargestAllowedSideStillLoads) {
-    const Pixels row(16384, 0xFF102030);
-    const int handle = LoadBytes("long.png", Png(16384, 1, row, false));
-    ASSERT_GT(handle, 0);
-    int w = 0, h = 0;
-    KitImageSize(handle, &w, &h);
-    EXPECT_EQ(w, 16384);
-    EXPECT_EQ(h, 1);
+TEST_F(KitImageLoad, LargestAllowedSidesStillLoad) {
+    const struct { int w, h; } sizes[] = {{4096, 1}, {1, 4096}};
+    for (const auto& s : sizes) {
+        const Pixels p(std::size_t(s.w) * s.h, 0xFF102030);
+        const int handle = LoadBytes("long.png", Png(s.w, s.h, p, false));
+        ASSERT_GT(handle, 0);
+        int w = 0, h = 0;
+        KitImageSize(handle, &w, &h);
+        EXPECT_EQ(w, s.w);
+        EXPECT_EQ(h, s.h);
+    }
 }
 
 // ---- masks -----------------------------------------------------------------
