@@ -13,3 +13,13 @@
 // loop does.
 void KitBlendRect(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int srcStride,
                   int columns, int rows);
+
+// The ways the blend can be done, for tests that hold every one of them to
+// the same bits: the plain loop runs anywhere, the others where the
+// processor has the instructions.
+enum class KitBlendPath { kPlain, kAvx2, kAvx512 };
+
+// Blends through the named path; false (and nothing drawn) when this
+// processor cannot run it.
+bool KitBlendRectWith(KitBlendPath path, std::uint32_t* dst, int dstStride,
+                      const std::uint32_t* src, int srcStride, int columns, int rows);
