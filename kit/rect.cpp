@@ -36,6 +36,27 @@ void OutlineOnFrame(int left, int top, int right, int bottom, std::uint32_t colo
     }
 }
 
+// Filled rectangles and outlines that cross an edge of the frame. Kept out
+// of line so the outline of a hit box on the frame, the common case, runs
+// without saving registers or making a call.
+__attribute__((noinline)) void DrawClipped(int left, int top, int right, int bottom,
+                                           std::uint32_t ink, int fill) {
+    // The right and bottom edges are exclusive: the last column and row drawn
+    // are right - 1 and bottom - 1.
+    const long long l = left;
+    const long long t = top;
+    const long long r = static_cast<long long>(right) - 1;
+    const long long b = static_cast<long long>(bottom) - 1;
+    if (fill != 0) {
+        FillSpan(l, t, r, b, ink);
+        return;
+    }
+    FillSpan(l, t, r, t, ink);  // top row
+    FillSpan(l, b, r, b, ink);  // bottom row
+    FillSpan(l, t, l, b, ink);  // left column
+    FillSpan(r, t, r, b, ink);  // right column
+}
+
 }  // namespace
 
 // An empty rectangle (right <= left or bottom <= top) draws nothing, outline
@@ -49,19 +70,6 @@ int KitDrawRect(int left, int top, int right, int bottom, KitColour colour, int 
         OutlineOnFrame(left, top, right, bottom, ink);
         return 0;
     }
-    // The right and bottom edges are exclusive: the last column and row drawn
-    // are right - 1 and bottom - 1.
-    const long long l = left;
-    const long long t = top;
-    const long long r = static_cast<long long>(right) - 1;
-    const long long b = static_cast<long long>(bottom) - 1;
-    if (fill != 0) {
-        FillSpan(l, t, r, b, ink);
-        return 0;
-    }
-    FillSpan(l, t, r, t, ink);  // top row
-    FillSpan(l, b, r, b, ink);  // bottom row
-    FillSpan(l, t, l, b, ink);  // left column
-    FillSpan(r, t, r, b, ink);  // right column
+    DrawClipped(left, top, right, bottom, ink, fill);
     return 0;
 }
