@@ -11,6 +11,7 @@
 #include "app/main_loop.h"
 #include "app/settings.h"
 #include "kit/kit.h"
+#include "sim/null_shots.h"
 #include "sim/simulation.h"
 
 namespace {
@@ -47,6 +48,15 @@ std::string PluginFileName() {
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&DLL_Create), &info) && info.dli_fname) return info.dli_fname;
     return "libQuorvane.so";
+}
+
+// Named once before the frames run, so the report allocates nothing then.
+std::string g_pluginFile;
+void ReportNullShots(int shotCount) {
+    std::fprintf(stderr,
+                 "veldrake: the boss plug-in %s set shotCount %d with a null shots array; its shots "
+                 "are treated as none\n",
+                 g_pluginFile.c_str(), shotCount);
 }
 
 }  // namespace
@@ -86,6 +96,8 @@ int RunBench(int argc, const char* const* argv) {
         return kExitNoBoss;
     }
     InitSimulation(simulation);
+    g_pluginFile = PluginFileName();
+    SetNullShotsReporter(ReportNullShots);
 
     RunMainLoop(simulation, settings);
 

@@ -1,4 +1,4 @@
-// The frame step with the stress boss at 1,024 and 4,096 bullets, every one
+// The frame step with the stress boss at 1,024 to 100,000 bullets, every one
 // of them in play, drawn, outlined and tested against the player each frame.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -41,7 +41,10 @@ void BM_SimulationOnly_Stress(benchmark::State& state) { WithStressBoss<TimeSimu
 
 }  // namespace
 
-BENCHMARK(BM_WholeFrame_Stress)->ArgName("bullets")->Arg(1024)->Arg(4096)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SimulationOnly_Stress)->ArgName("bullets")->Arg(1024)->Arg(4096)->Unit(benchmark::kMicrosecond);
+// 4,096 and 32,768 give the per-bullet slope; 100,000 is the dense end.
+BENCHMARK(BM_WholeFrame_Stress)->ArgName("bullets")->Arg(1024)->Arg(4096)->Arg(32768)->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SimulationOnly_Stress)->ArgName("bullets")->Arg(1024)->Arg(4096)->Arg(32768)->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -28,7 +28,8 @@ template <EntityRecord E> void OutlineHitBox(const E* entity) {
 }
 
 template <CharacterRecord C> void OutlineShots(const C* character) {
-    for (int i = 0; i < character->shotCount; ++i) OutlineHitBox(&character->shots[i]);
+    const int count = WalkedShotCount(character);
+    for (int i = 0; i < count; ++i) OutlineHitBox(&character->shots[i]);
 }
 
 // The panel does not look at `active`: a character out of play still shows

@@ -23,7 +23,8 @@ template <class E> void DrawEntity(const E* entity) {
 }
 
 template <class C> void DrawCharacterShots(const C* character) {
-    for (int i = 0; i < character->shotCount; ++i) DrawEntity(&character->shots[i]);
+    const int count = WalkedShotCount(character);
+    for (int i = 0; i < count; ++i) DrawEntity(&character->shots[i]);
 }
 }  // namespace
 

@@ -1,8 +1,9 @@
 // Runs for every sprite of every frame: no allocation, clipping done once per
-// call, and inner loops without branches that the compiler can vectorise.
+// call, and one loop over the clipped rectangle per kind of drawing.
 #include <algorithm>
 #include <cstdint>
 
+#include "kit/blend_rect.h"
 #include "kit/image_store.h"
 #include "kit/kit_internal.h"
 
@@ -23,38 +24,14 @@ void KeyRow(std::uint32_t* dst, const std::uint32_t* src, int n) {
     }
 }
 
-// v / 255 rounded, for v up to 255 * 255, in each 16-bit lane at once.
-std::uint32_t DivideLanesBy255(std::uint32_t v, std::uint32_t laneMask) {
-    v += 0x00800080u & laneMask;
-    return ((v + ((v >> 8) & laneMask)) >> 8) & laneMask;
-}
-
-// Straight-alpha "over": alpha 0 leaves the frame, 255 replaces it, between
-// mixes the two. The rounding makes both ends exact, so the loop needs no
-// branch (sprites' soft edges made those branches mispredict). Red and blue
-// share one multiply, green takes another. Built twice: with AVX2 the
-// 32-bit multiplies are native, and the loader picks the build the processor
-// can run, with results identical bit for bit.
-__attribute__((target_clones("avx2", "default")))
-void BlendRow(std::uint32_t* dst, const std::uint32_t* src, int n) {
-    for (int i = 0; i < n; ++i) {
-        const std::uint32_t s = src[i];
-        const std::uint32_t a = s >> 24;
-        const std::uint32_t d = dst[i];
-        const std::uint32_t inv = 255 - a;
-        const std::uint32_t rb = (s & 0x00FF00FF) * a + (d & 0x00FF00FF) * inv;
-        const std::uint32_t g = ((s >> 8) & 0xFF) * a + ((d >> 8) & 0xFF) * inv;
-        dst[i] = DivideLanesBy255(rb, 0x00FF00FFu) | (DivideLanesBy255(g, 0x000000FFu) << 8);
-    }
-}
-
 }  // namespace
 
 int KitDrawImage(int x, int y, int handle, int transparent) {
     const KitImage* image = KitFindImage(handle);
     if (image == nullptr) return -1;
 
-    // 64-bit edges: x + width must not overflow for x near INT_MAX.
+    // 64-bit edges: x + width must not overflow for x near INT_MAX. A sprite
+    // wholly off the frame leaves here, before any pointer is worked out.
     const long long left = std::max<long long>(x, 0);
     const long long top = std::max<long long>(y, 0);
     const long long right = std::min<long long>(static_cast<long long>(x) + image->width, kKitScreenWidth);
@@ -62,13 +39,17 @@ int KitDrawImage(int x, int y, int handle, int transparent) {
     if (left >= right || top >= bottom) return -1;
 
     const int columns = static_cast<int>(right - left);
-    const long long srcX = left - x;
-    std::uint32_t* frame = KitFrame();
-    void (*drawRow)(std::uint32_t*, const std::uint32_t*, int) =
-        !transparent ? CopyRow : image->hasAlpha ? BlendRow : KeyRow;
-    for (long long row = top; row < bottom; ++row) {
-        const std::uint32_t* src = image->pixels.data() + (row - y) * image->width + srcX;
-        drawRow(frame + row * kKitScreenWidth + left, src, columns);
+    const int rows = static_cast<int>(bottom - top);
+    std::uint32_t* dst = KitFrame() + top * kKitScreenWidth + left;
+    const std::uint32_t* src = image->pixels.data() + (top - y) * image->width + (left - x);
+
+    if (transparent && image->hasAlpha) {
+        KitBlendRect(dst, kKitScreenWidth, src, image->width, columns, rows);
+        return 0;
+    }
+    void (*drawRow)(std::uint32_t*, const std::uint32_t*, int) = transparent ? KeyRow : CopyRow;
+    for (int row = 0; row < rows; ++row) {
+        drawRow(dst + row * kKitScreenWidth, src + row * image->width, columns);
     }
     return 0;
 }

@@ -20,13 +20,27 @@ void FillSpan(long long left, long long top, long long right, long long bottom,
     }
 }
 
-}  // namespace
+// The outline of a rectangle that lies wholly on the frame, written straight
+// in: the two rows, then the columns between them. A one-row or one-column
+// rectangle writes some pixels twice, in the same colour.
+void OutlineOnFrame(int left, int top, int right, int bottom, std::uint32_t colour) {
+    std::uint32_t* topRow = KitFrame() + top * kKitScreenWidth;
+    std::uint32_t* bottomRow = KitFrame() + (bottom - 1) * kKitScreenWidth;
+    for (int x = left; x < right; ++x) {
+        topRow[x] = colour;
+        bottomRow[x] = colour;
+    }
+    for (std::uint32_t* row = topRow + kKitScreenWidth; row < bottomRow; row += kKitScreenWidth) {
+        row[left] = colour;
+        row[right - 1] = colour;
+    }
+}
 
-// An empty rectangle (right <= left or bottom <= top) draws nothing, outline
-// or filled.
-int KitDrawRect(int left, int top, int right, int bottom, KitColour colour, int fill) {
-    if (right <= left || bottom <= top) return 0;
-    const std::uint32_t ink = colour & 0x00FFFFFFu;
+// Filled rectangles and outlines that cross an edge of the frame. Kept out
+// of line so the outline of a hit box on the frame, the common case, runs
+// without saving registers or making a call.
+__attribute__((noinline)) void DrawClipped(int left, int top, int right, int bottom,
+                                           std::uint32_t ink, int fill) {
     // The right and bottom edges are exclusive: the last column and row drawn
     // are right - 1 and bottom - 1.
     const long long l = left;
@@ -35,11 +49,27 @@ int KitDrawRect(int left, int top, int right, int bottom, KitColour colour, int 
     const long long b = static_cast<long long>(bottom) - 1;
     if (fill != 0) {
         FillSpan(l, t, r, b, ink);
-        return 0;
+        return;
     }
     FillSpan(l, t, r, t, ink);  // top row
     FillSpan(l, b, r, b, ink);  // bottom row
     FillSpan(l, t, l, b, ink);  // left column
     FillSpan(r, t, r, b, ink);  // right column
+}
+
+}  // namespace
+
+// An empty rectangle (right <= left or bottom <= top) draws nothing, outline
+// or filled.
+int KitDrawRect(int left, int top, int right, int bottom, KitColour colour, int fill) {
+    if (right <= left || bottom <= top) return 0;
+    // Wholly off the frame: nothing to clip, nothing to draw.
+    if (right <= 0 || bottom <= 0 || left >= kKitScreenWidth || top >= kKitScreenHeight) return 0;
+    const std::uint32_t ink = colour & 0x00FFFFFFu;
+    if (fill == 0 && left >= 0 && top >= 0 && right <= kKitScreenWidth && bottom <= kKitScreenHeight) {
+        OutlineOnFrame(left, top, right, bottom, ink);
+        return 0;
+    }
+    DrawClipped(left, top, right, bottom, ink, fill);
     return 0;
 }

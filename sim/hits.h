@@ -20,7 +20,7 @@ template <EntityRecord A, EntityRecord B> int IsHit(const A* a, const B* b) {
 struct HitTally {
     int bossHitsThisFrame;    // player shots on the boss
     int playerHitsThisFrame;  // boss shots on the player
-    int bossHitsTotal;        // running totals since start
+    int bossHitsTotal;        // running totals since start, stopping at INT_MAX
     int playerHitsTotal;
 };
 

@@ -23,10 +23,10 @@ void MovePlayer(Player* player) {
     // A step that would leave the playfield is refused on its own axis and
     // the old value restored, not clamped, so the other axis keeps its move.
     if (IsOutOfArea(player, kPlayfieldLeft, kPlayfieldTop, kPlayfieldRight, kPlayfieldBottom)) {
-        if (player->x < kPlayfieldLeft || player->x + player->width > kPlayfieldRight) {
+        if (player->x < kPlayfieldLeft || WrapAdd(player->x, player->width) > kPlayfieldRight) {
             player->x = oldX;
         }
-        if (player->y < kPlayfieldTop || player->y + player->height > kPlayfieldBottom) {
+        if (player->y < kPlayfieldTop || WrapAdd(player->y, player->height) > kPlayfieldBottom) {
             player->y = oldY;
         }
     }

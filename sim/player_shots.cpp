@@ -15,8 +15,8 @@ void FireFromPool(Player* player, int count) {
     for (int i = 0; i < count; ++i) {
         Shot* shot = &player->shots[i];
         if (shot->active != 0) continue;
-        shot->x = GetCenterX(player) - shot->width / 2;
-        shot->y = GetCenterY(player) - shot->height / 2;
+        shot->x = WrapSub(GetCenterX(player), shot->width / 2);
+        shot->y = WrapSub(GetCenterY(player), shot->height / 2);
         shot->active = 1;
         g_fireCooldown = kFireCooldownFrames;
         return;

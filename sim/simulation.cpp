@@ -6,6 +6,7 @@
 #include "draw/scene.h"
 #include "sim/character.h"
 #include "sim/hits.h"
+#include "sim/null_shots.h"
 #include "sim/player_move.h"
 #include "sim/player_shots.h"
 
@@ -88,4 +89,5 @@ void ResetFrameState() {
     ResetBackgroundScroll();
     ResetFpsMeter();
     ResetHitTally();
+    ResetNullShotsNote();
 }

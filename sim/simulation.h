@@ -53,6 +53,7 @@ inline Player* SimulationPlayer(const Simulation* s) { return s->player; }
 inline Boss* SimulationBoss(const Simulation* s) { return s->boss; }
 
 // Program-wide frame state (fire cooldown, background scroll, frame-rate
-// meter, hit tally) lives for the whole run. Tests that run many simulations
-// in one process put it back to its start values with this.
+// meter, hit tally, whether a null shot array was reported) lives for the
+// whole run. Tests that run many simulations in one process put it back to
+// its start values with this.
 void ResetFrameState();

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int kDefaultShots = 4096;
-constexpr int kMaxShots = 65536;
+constexpr int kMaxShots = 131072;  // room for 100,000 and more
 
 constexpr int kBossSize = 64000;
 constexpr int kBossHitSize = 40000;

@@ -170,4 +170,21 @@ TEST_F(BenchE2E, APlugInThatMakesNoBossIsNamedAndTheBenchShutsDown) {
     EXPECT_EQ(FindBenchWindow(0.0), 0ul);
 }
 
+// A boss with shotCount 12 and no shot array: the bench runs frame after
+// frame as if it had no shots, names the plug-in once on stderr, and shuts
+// down normally when the window is closed.
+TEST_F(BenchE2E, ABossWithANullShotArrayIsNamedOnceAndTheBenchRunsOn) {
+    UseBoss(kTools + "/null_shots/libQuorvane.so");
+    WriteFile(Dir() + "/setting.ini", "[Veldrake]\nWindowMode=1\n");
+    Start({"./libQuorvane.so"});
+    const unsigned long window = WaitForWindow();
+    ASSERT_NE(window, 0ul);
+    SleepSeconds(1.0);  // some sixty frames
+    EXPECT_EQ(CloseAndWait(window), 0) << Stderr();
+    const std::string err = Stderr();
+    EXPECT_NE(err.find("libQuorvane.so set shotCount 12 with a null shots array"), std::string::npos)
+        << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+}
+
 }  // namespace
