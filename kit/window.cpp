@@ -58,14 +58,28 @@ bool StartVideo() {
         SetStartError("cannot open a display: DISPLAY is not set");
         return false;
     }
+    // Use the display the environment names. Left to itself SDL also probes
+    // Wayland, whose library prints its own complaint on stderr when there is
+    // no Wayland session; the user should see one line, ours.
+    const char* display = std::getenv("DISPLAY");
+    const bool x11Only = IsEmpty(std::getenv("SDL_VIDEODRIVER")) && !IsEmpty(display) &&
+                         IsEmpty(std::getenv("WAYLAND_DISPLAY"));
+    if (x11Only) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    } else {
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        SetStartError("cannot open a display: %s", SDL_GetError());
+        if (x11Only) {
+            SetStartError("cannot open a display: cannot connect to DISPLAY \"%s\"", display);
+        } else {
+            SetStartError("cannot open a display: %s", SDL_GetError());
+        }
         return false;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
         std::strcmp(driver, "dummy") == 0) {
-        const char* display = std::getenv("DISPLAY");
         const char* forced = std::getenv("SDL_VIDEODRIVER");
         if (!IsEmpty(forced)) {
             SetStartError("cannot open a display: SDL_VIDEODRIVER selects \"%s\"", forced);

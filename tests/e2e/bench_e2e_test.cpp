@@ -127,7 +127,7 @@ TEST_F(BenchE2E, ArrowKeysMoveTheShipAndZFires) {
 struct StartFailure {
     const char* what;
     std::vector<std::string> args;
-    bool noDisplay;
+    const char* display;  // null: the test's own screen
     const char* message;
 };
 
@@ -135,15 +135,17 @@ TEST_F(BenchE2E, StartUpFailuresEndWith255AndOneLineAndLeaveTheSettingsAlone) {
     WriteFile(Dir() + "/not_a_library.so", "this is text\n");
     const std::string settings = "[Veldrake]\nWindowMode=1\nFpsFlag=7\n";
     const StartFailure cases[] = {
-        {"no argument", {}, false, "no start-up module"},
-        {"missing module", {"./missing.so"}, false, "missing.so"},
-        {"not a library", {"./not_a_library.so"}, false, "not_a_library.so"},
-        {"quoted path", {"\"./libQuorvane.so\""}, false, "\"./libQuorvane.so\""},
-        {"no display", {"./libQuorvane.so"}, true, "display"},
+        {"no argument", {}, nullptr, "no start-up module"},
+        {"missing module", {"./missing.so"}, nullptr, "missing.so"},
+        {"not a library", {"./not_a_library.so"}, nullptr, "not_a_library.so"},
+        {"quoted path", {"\"./libQuorvane.so\""}, nullptr, "\"./libQuorvane.so\""},
+        {"no display", {"./libQuorvane.so"}, "", "display"},
+        // Nothing listens there; only our line may be printed, none of SDL's.
+        {"display that does not answer", {"./libQuorvane.so"}, ":987", "cannot connect to DISPLAY \":987\""},
     };
     for (const auto& c : cases) {
         WriteFile(Dir() + "/setting.ini", settings);
-        Start(c.args, c.noDisplay ? "" : getenv("DISPLAY"));
+        Start(c.args, c.display ? c.display : getenv("DISPLAY"));
         EXPECT_EQ(WaitForExit(bench_, 10.0), 255) << c.what;
         const std::string err = Stderr();
         EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ": " << err;
@@ -151,6 +153,22 @@ TEST_F(BenchE2E, StartUpFailuresEndWith255AndOneLineAndLeaveTheSettingsAlone) {
         EXPECT_EQ(Settings(), settings) << c.what;
         EXPECT_EQ(FindBenchWindow(0.0), 0ul) << c.what;
     }
+}
+
+// The boss is bound from the library beside the bench; another library named
+// on the command line is only held, and the bench says so once and runs on.
+TEST_F(BenchE2E, AnotherStartUpModuleGetsOneNoteNamingTheBossLibrary) {
+    fs::copy(kBuild + "/libStressBoss.so", runDir_ / "libMine.so");
+    WriteFile(Dir() + "/setting.ini", "[Veldrake]\nWindowMode=1\n");
+    Start({"./libMine.so"});
+    const unsigned long window = WaitForWindow();
+    ASSERT_NE(window, 0ul);
+    EXPECT_EQ(CloseAndWait(window), 0) << Stderr();
+    const std::string err = Stderr();
+    EXPECT_NE(err.find("boss comes from " + Dir() + "/"), std::string::npos) << err;
+    EXPECT_NE(err.find("libQuorvane.so"), std::string::npos) << err;
+    EXPECT_NE(err.find("\"./libMine.so\""), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
 }
 
 TEST_F(BenchE2E, APlugInMissingAnExportStopsTheBenchBeforeItStarts) {
