@@ -2,6 +2,7 @@
 // window, keys, closing as a user would, and the settings file afterwards.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -95,6 +96,52 @@ TEST_F(BenchE2E, NoSettingsFileMeansFullScreenAndTheFileIsWrittenAtExit) {
     ASSERT_NE(settings.find("FpsFlag=0"), std::string::npos) << settings;
     ASSERT_NE(settings.find("WindowMode=0"), std::string::npos) << settings;
     EXPECT_LT(settings.find("FpsFlag"), settings.find("WindowMode")) << "FpsFlag is written first";
+}
+
+// One pixel of a picture as 0xRRGGBB.
+unsigned PixelAt(const Picture& picture, int x, int y) {
+    const size_t at = (static_cast<size_t>(y) * picture.width + x) * 3;
+    if (picture.rgb.size() < at + 3) return 0xFFFFFFFFu;
+    return (picture.rgb[at] << 16) | (picture.rgb[at + 1] << 8) | picture.rgb[at + 2];
+}
+
+// Full screen on a screen without a GPU: the same frame as in a window,
+// scaled nearest-neighbour to the whole 1024 by 768 screen (1.6 times, no
+// bars), and the window made once, as a window is: no second window after a
+// renderer asked for another visual.
+TEST_F(BenchE2E, FullScreenShowsTheFrameScaledInAWindowMadeOnce) {
+    Picture pictures[2];  // windowed, full screen
+    int windowsMade[2] = {-1, -1};
+    for (int fullScreen = 0; fullScreen < 2; ++fullScreen) {
+        WriteFile(Dir() + "/setting.ini", fullScreen ? "[Veldrake]\nWindowMode=0\n" : "[Veldrake]\nWindowMode=1\n");
+        const std::string ready = Dir() + "/ready", count = Dir() + "/count";
+        fs::remove(ready);
+        ASSERT_EQ(std::system((kTools + "/count_windows 6 " + ready + " >" + count + " &").c_str()), 0);
+        for (int i = 0; i < 100 && !fs::exists(ready); ++i) SleepSeconds(0.05);
+        ASSERT_TRUE(fs::exists(ready));
+        Start({"./libQuorvane.so"});
+        const unsigned long window = WaitForWindow();
+        ASSERT_NE(window, 0ul);
+        SleepSeconds(1.0);
+        pictures[fullScreen] = Grab(window, Dir() + "/screen.ppm");
+        EXPECT_EQ(CloseAndWait(window), 0) << Stderr();
+        bench_ = Process{};
+        for (int i = 0; i < 200 && ReadFile(count).empty(); ++i) SleepSeconds(0.05);
+        windowsMade[fullScreen] = std::atoi(ReadFile(count).c_str());
+    }
+    ASSERT_EQ(pictures[0].width, 640);
+    ASSERT_EQ(pictures[1].width, 1024);
+    ASSERT_EQ(pictures[1].height, 768);
+    EXPECT_GE(windowsMade[0], 1);
+    EXPECT_EQ(windowsMade[1], windowsMade[0]) << "full screen made its window more than once";
+    // The frame image's still parts, left and right of the playfield: each
+    // screen pixel shows the frame pixel under its centre.
+    const struct { int x, y; } still[] = {{3, 10}, {17, 200}, {30, 470}, {420, 33}, {440, 300}, {430, 479}};
+    for (const auto& p : still) {
+        const int sx = p.x * 1024 / 640 + 1, sy = p.y * 768 / 480 + 1;
+        EXPECT_EQ(PixelAt(pictures[1], sx, sy), PixelAt(pictures[0], (2 * sx + 1) * 640 / 2048, (2 * sy + 1) * 480 / 1536))
+            << p.x << "," << p.y;
+    }
 }
 
 TEST_F(BenchE2E, ArrowKeysMoveTheShipAndZFires) {
