@@ -71,7 +71,8 @@ printf '[Veldrake]\nFpsFlag=0\nWindowMode=%d\n' "$window_mode" >"$work/run/setti
 # A free display, told by Xvfb itself.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
-for _ in $(seq 100); do
+# A busy machine may take seconds to start it.
+for _ in $(seq 600); do
   [[ -s "$work/display" ]] && break
   sleep 0.05
 done
@@ -79,7 +80,12 @@ done
 export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
 # Answering a client is what counts as started.
 if command -v xdpyinfo >/dev/null; then
-  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+  answered=no
+  for _ in $(seq 600); do
+    if xdpyinfo >/dev/null 2>&1; then answered=yes; break; fi
+    sleep 0.05
+  done
+  [[ $answered == yes ]] || { echo "pacing_probe: Xvfb on $DISPLAY does not answer" >&2; exit 1; }
 fi
 if command -v openbox >/dev/null; then
   openbox --sm-disable >"$work/wm.log" 2>&1 &
