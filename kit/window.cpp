@@ -313,11 +313,15 @@ void KitEnd() {
 
 int KitIsRunning() { return g_running ? 1 : 0; }
 
+void KitTestCloseWindow() {
+    if (g_headless) g_closed = true;
+}
+
 void KitSelectBackBuffer() {}
 
 int KitPumpMessages() {
     if (!g_running) return -1;
-    if (g_headless) return 0;
+    if (g_headless) return g_closed ? -1 : 0;
     for (;;) {
         SDL_Event event;
         while (SDL_PollEvent(&event) != 0) HandleEvent(event);

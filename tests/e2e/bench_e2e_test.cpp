@@ -171,6 +171,41 @@ TEST_F(BenchE2E, ArrowKeysMoveTheShipAndZFires) {
     EXPECT_EQ(CloseAndWait(window), 0) << Stderr();
 }
 
+// The bench does not run in the background: while another window has the
+// focus its loop stands still, and a close made while it is inactive (here
+// minimised as well) still ends it normally.
+TEST_F(BenchE2E, AnInactiveWindowFreezesTheLoopAndAClosingStillEndsIt) {
+    WriteFile(Dir() + "/setting.ini", "[Veldrake]\nWindowMode=1\n");
+    Start({"./libQuorvane.so"});
+    const unsigned long window = WaitForWindow();
+    ASSERT_NE(window, 0ul);
+    Capture("xdotool windowactivate --sync " + std::to_string(window) + " 2>/dev/null");
+    SleepSeconds(0.5);
+    const Picture running1 = Grab(window, Dir() + "/running1.ppm");
+    SleepSeconds(0.3);
+    const Picture running2 = Grab(window, Dir() + "/running2.ppm");
+    ASSERT_EQ(running1.width, 640);
+    EXPECT_FALSE(SameRegion(running1, running2, 0, 0, 640, 480)) << "the fight goes on while active";
+
+    // Another window, clear of the bench's, takes the focus.
+    const std::string other = Capture("xev -geometry 100x100+0+0 >/dev/null 2>&1 & echo $!");
+    const std::string otherWindow =
+        Capture("xdotool search --sync --name '^Event Tester$' 2>/dev/null | head -n 1");
+    ASSERT_FALSE(otherWindow.empty());
+    Capture("xdotool windowactivate --sync " + otherWindow + " 2>/dev/null");
+    SleepSeconds(0.5);  // the pass under way when the focus went completes
+    const Picture frozen1 = Grab(window, Dir() + "/frozen1.ppm");
+    SleepSeconds(0.5);
+    const Picture frozen2 = Grab(window, Dir() + "/frozen2.ppm");
+    EXPECT_TRUE(SameRegion(frozen1, frozen2, 0, 0, 640, 480)) << "nothing moves while inactive";
+
+    Capture("xdotool windowminimize --sync " + std::to_string(window) + " 2>/dev/null");
+    EXPECT_EQ(CloseAndWait(window), 0) << Stderr();
+    Capture("kill " + other);
+    EXPECT_EQ(Settings(), "[Veldrake]\nWindowMode=1\nFpsFlag=0\n");
+    EXPECT_EQ(Stderr(), "");
+}
+
 struct StartFailure {
     const char* what;
     std::vector<std::string> args;
