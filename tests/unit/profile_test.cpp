@@ -277,6 +277,8 @@ TEST_F(ProfileWrite, TableOfBeforeAndAfter) {
          "[Veldrake]\rFpsFlag=0\rWindowMode=1\r\r[Other]\rA=1\r"},
         {"CR used for an added section", "[Other]\rA=1", "WindowMode", "1",
          "[Other]\rA=1\r[Veldrake]\rWindowMode=1\r"},
+        {"a lone CR ending does not join a following LF", "[Veldrake]\rA=1\r\n\n[Other]\r", "WindowMode", "1",
+         "[Veldrake]\rA=1\r\nWindowMode=1\r\n\n[Other]\r"},
         {"padded value written as it reads", std::nullopt, "WindowMode", "  1\t ", "[Veldrake]\nWindowMode=1\n"},
         {"padded value into a padded slot", "[Veldrake]\nWindowMode =  0 \n", "WindowMode", " 1 ",
          "[Veldrake]\nWindowMode =  1 \n"},
