@@ -1,6 +1,7 @@
 #include "app/bench_run.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -59,6 +60,26 @@ void ReportNullShots(int shotCount) {
                  g_pluginFile.c_str(), shotCount);
 }
 
+// The boss's six operations were bound from the library the bench was linked
+// against when the program loaded; the start-up module is only held. When the
+// two differ, an author who named their own library would otherwise watch the
+// sample boss without knowing why.
+void NoteWhereTheBossComesFrom(void* module, const std::string& modulePath) {
+    link_map* moduleMap = nullptr;
+    if (dlinfo(module, RTLD_DI_LINKMAP, &moduleMap) != 0) return;
+    Dl_info info{};
+    link_map* bossMap = nullptr;
+    if (dladdr1(reinterpret_cast<void*>(&DLL_Create), &info, reinterpret_cast<void**>(&bossMap),
+                RTLD_DL_LINKMAP) == 0 || bossMap == nullptr) {
+        return;
+    }
+    if (bossMap == moduleMap) return;
+    std::fprintf(stderr,
+                 "veldrake: note: the boss comes from %s, the library the bench was built with; "
+                 "the start-up module \"%s\" is only loaded and held\n",
+                 PluginFileName().c_str(), modulePath.c_str());
+}
+
 }  // namespace
 
 std::string StartupModulePath(int argc, const char* const* argv) {
@@ -71,7 +92,8 @@ std::string StartupModulePath(int argc, const char* const* argv) {
 }
 
 int RunBench(int argc, const char* const* argv) {
-    void* module = LoadStartupModule(StartupModulePath(argc, argv));
+    const std::string modulePath = StartupModulePath(argc, argv);
+    void* module = LoadStartupModule(modulePath);
     if (!module) return kExitStartFailed;
 
     Settings* settings = CreateSettings();
@@ -84,6 +106,8 @@ int RunBench(int argc, const char* const* argv) {
         return kExitStartFailed;  // the settings file stays as it was
     }
     KitSelectBackBuffer();
+    // After the start, so a failed start still prints its one line only.
+    NoteWhereTheBossComesFrom(module, modulePath);
 
     Simulation* simulation = CreateSimulation();
     if (!SimulationBoss(simulation)) {

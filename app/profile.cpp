@@ -3,7 +3,12 @@
 // with rename(), so readers only ever see the old file or the new one.
 //
 // Format choices:
-// - Lines end in LF or CRLF; one '\r' before the '\n' is not part of the line.
+// - Lines end in LF, CRLF or a lone CR (old Mac files); the ending is not part
+//   of the line. A write keeps the ending the file already uses.
+// - A UTF-8 byte-order mark at the very start is read as if it were absent and
+//   is kept on write, as editors that add one expect.
+// - A settings file is a handful of lines: anything larger than
+//   kProfileMaxBytes is neither read nor written.
 // - "[name]" (blanks allowed before '[') opens a section; the name runs to the
 //   last ']' on the line and is trimmed. A '[' line without ']' opens nothing.
 // - A line whose first non-blank character is ';' or '#' is a comment.
@@ -13,6 +18,7 @@
 //   more than once, the first one is the one read and written.
 #include "app/profile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -26,7 +32,12 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// Where the lines begin: after the byte-order mark, when there is one.
+size_t BodyStart(const std::string& text) { return text.starts_with(kUtf8Mark) ? kUtf8Mark.size() : 0; }
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -47,21 +58,39 @@ void Trim(const std::string& text, size_t& begin, size_t& end) {
 struct Line {
     size_t begin;       // first byte
     size_t contentEnd;  // before the line ending
-    size_t end;         // after the line ending ('\n' included)
+    size_t end;         // after the line ending
 };
+
+// The length of the line ending at `at` ("\r\n" is one ending), 0 if none.
+size_t EndingAt(const std::string& text, size_t at) {
+    if (at >= text.size()) return 0;
+    if (text[at] == '\n') return 1;
+    if (text[at] != '\r') return 0;
+    return (at + 1 < text.size() && text[at + 1] == '\n') ? 2 : 1;
+}
 
 std::vector<Line> SplitLines(const std::string& text) {
     std::vector<Line> lines;
-    size_t pos = 0;
+    size_t pos = BodyStart(text);
     while (pos < text.size()) {
-        size_t nl = text.find('\n', pos);
-        size_t end = (nl == std::string::npos) ? text.size() : nl + 1;
-        size_t contentEnd = (nl == std::string::npos) ? text.size() : nl;
-        if (contentEnd > pos && text[contentEnd - 1] == '\r') --contentEnd;
-        lines.push_back({pos, contentEnd, end});
-        pos = end;
+        size_t brk = text.find_first_of("\r\n", pos);
+        if (brk == std::string::npos) brk = text.size();
+        lines.push_back({pos, brk, brk + EndingAt(text, brk)});
+        pos = lines.back().end;
     }
     return lines;
+}
+
+// The ending of the file's first line, for the lines a write adds; LF for a
+// file that has none yet.
+std::string_view FileLineEnding(const std::string& text) {
+    size_t brk = text.find_first_of("\r\n", BodyStart(text));
+    if (brk == std::string::npos) return "\n";
+    return std::string_view(text).substr(brk, EndingAt(text, brk));
+}
+
+bool EndsInLineEnding(const std::string& text) {
+    return text.size() > BodyStart(text) && (text.back() == '\n' || text.back() == '\r');
 }
 
 // What a line is, and where its name and value lie.
@@ -156,11 +185,14 @@ int ParseInt(std::string_view s) {
     return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
-enum class ReadResult { Ok, Missing, Failed };
+enum class ReadResult { Ok, Missing, TooLarge, Failed };
 
-// Reads a regular file whole. Anything else at the path (a folder, a device,
-// a pipe) is refused so it can neither block nor read forever.
-ReadResult ReadWhole(const std::string& path, std::string& out) {
+// Reads a regular file whole, at most kProfileMaxBytes of it. Anything else
+// at the path (a folder, a device, a pipe) is refused so it can neither block
+// nor read forever; the check is made on the open file, so nothing can be
+// swapped in between. `holes` (when given) tells whether the file is sparse:
+// rewriting it would allocate every hole.
+ReadResult ReadWhole(const std::string& path, std::string& out, bool* holes = nullptr) {
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     struct stat st;
@@ -168,12 +200,32 @@ ReadResult ReadWhole(const std::string& path, std::string& out) {
         close(fd);
         return ReadResult::Failed;
     }
+    if (st.st_size > kProfileMaxBytes) {
+        close(fd);
+        return ReadResult::TooLarge;
+    }
+    if (holes) {
+        // Where SEEK_HOLE is not supported the whole file counts as data.
+        off_t firstHole = lseek(fd, 0, SEEK_HOLE);
+        *holes = firstHole >= 0 && firstHole < st.st_size;
+        if (lseek(fd, 0, SEEK_SET) != 0) {
+            close(fd);
+            return ReadResult::Failed;
+        }
+    }
     out.clear();
+    out.reserve(static_cast<size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
         ssize_t n = read(fd, buffer, sizeof buffer);
         if (n > 0) {
             out.append(buffer, static_cast<size_t>(n));
+            // A file that grows while it is read is held to the same limit.
+            if (out.size() > static_cast<size_t>(kProfileMaxBytes)) {
+                close(fd);
+                out.clear();
+                return ReadResult::TooLarge;
+            }
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
@@ -256,26 +308,63 @@ bool Writable(std::string_view section, std::string_view key, std::string_view v
     return key[0] != ';' && key[0] != '#' && key[0] != '[';
 }
 
-}  // namespace
+// The value as the reader will see it: without blanks at either end. Writing
+// it trimmed means a rewrite of the same value finds exactly the text it
+// would write and leaves the file as it was, where a padded value would put
+// its padding inside the old padding at every rewrite.
+std::string_view TrimmedValue(std::string_view value) {
+    while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);
+    while (!value.empty() && IsBlank(value.back())) value.remove_suffix(1);
+    return value;
+}
 
-int ProfileReadInt(const char* path, const char* section, const char* key, int fallback) {
-    if (!path || !section || !key) return fallback;
+// The key's value in the file, trimmed; false when the file (or one too
+// large to be a settings file), the section or the key is missing.
+bool FindValue(const char* path, const char* section, const char* key, std::string& value) {
+    if (!path || !section || !key) return false;
     std::string text;
-    if (ReadWhole(path, text) != ReadResult::Ok) return fallback;
+    if (ReadWhole(path, text) != ReadResult::Ok) return false;
     std::vector<Line> lines = SplitLines(text);
     Found f = Locate(text, lines, section, key);
-    if (!f.key) return fallback;
-    return ParseInt(std::string_view(text).substr(f.valueBegin, f.valueEnd - f.valueBegin));
+    if (!f.key) return false;
+    value = text.substr(f.valueBegin, f.valueEnd - f.valueBegin);
+    return true;
+}
+
+}  // namespace
+
+bool ProfileIsTooLarge(const char* path) {
+    struct stat st;
+    return path && stat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kProfileMaxBytes;
+}
+
+int ProfileReadInt(const char* path, const char* section, const char* key, int fallback) {
+    std::string value;
+    if (!FindValue(path, section, key, value)) return fallback;
+    return ParseInt(value);
+}
+
+int ProfileReadString(const char* path, const char* section, const char* key, const char* fallback,
+                      char* out, int outSize) {
+    std::string value;
+    if (!FindValue(path, section, key, value)) value = fallback ? fallback : "";
+    if (!out || outSize <= 0) return static_cast<int>(value.size());
+    const size_t kept = std::min(value.size(), static_cast<size_t>(outSize - 1));
+    value.copy(out, kept);
+    out[kept] = '\0';
+    return static_cast<int>(value.size());
 }
 
 // A symlink at the path is followed: the file it names is the one replaced,
 // and the link stays. A missing file is created with LF line endings; an
-// existing file keeps its own (CRLF when its first line ends in CRLF). A key
-// added to a section goes right after the section's last non-blank line, so
-// blank lines that separate it from the next section stay after it. A new
-// section goes at the end of the file, with no blank line before it.
-int ProfileWriteString(const char* path, const char* section, const char* key, const char* value) {
-    if (!path || !section || !key || !value || !*path) return -1;
+// existing file keeps its own (that of its first line) and its byte-order
+// mark. A key added to a section goes right after the section's last
+// non-blank line, so blank lines that separate it from the next section stay
+// after it. A new section goes at the end of the file, with no blank line
+// before it.
+int ProfileWriteString(const char* path, const char* section, const char* key, const char* rawValue) {
+    if (!path || !section || !key || !rawValue || !*path) return -1;
+    const std::string_view value = TrimmedValue(rawValue);
     if (!Writable(section, key, value)) return -1;
 
     std::string target = path;
@@ -300,25 +389,35 @@ int ProfileWriteString(const char* path, const char* section, const char* key, c
     if (target.back() == '/') return -1;
 
     std::string text;
-    if (exists && ReadWhole(target, text) != ReadResult::Ok) return -1;
+    if (exists) {
+        // Too large, or sparse: a rewrite would turn the holes into real
+        // disk blocks, so such a file is left as it is.
+        bool holes = false;
+        if (ReadWhole(target, text, &holes) != ReadResult::Ok || holes) return -1;
+    }
 
     std::vector<Line> lines = SplitLines(text);
-    size_t firstNl = text.find('\n');
-    const char* eol = (firstNl != std::string::npos && firstNl > 0 && text[firstNl - 1] == '\r') ? "\r\n" : "\n";
-    std::string keyLine = std::string(key) + "=" + value + eol;
+    const std::string eol(FileLineEnding(text));
+    std::string keyLine = std::string(key) + "=" + std::string(value) + eol;
 
     Found f = Locate(text, lines, section, key);
     std::string out;
     if (f.key) {
-        out = text.substr(0, f.valueBegin) + value + text.substr(f.valueEnd);
+        if (std::string_view(text).substr(f.valueBegin, f.valueEnd - f.valueBegin) == value) return 0;
+        out = text.substr(0, f.valueBegin) + std::string(value) + text.substr(f.valueEnd);
     } else if (f.section) {
         const Line& tail = lines[f.tailLine];
-        bool tailEnded = tail.end > tail.begin && text[tail.end - 1] == '\n';
+        bool tailEnded = tail.end > tail.contentEnd;
+        // A lone CR right before a following LF would read as one CRLF and
+        // swallow the blank line that LF ends.
+        if (eol == "\r" && tail.end < text.size() && text[tail.end] == '\n') keyLine += '\n';
         out = text.substr(0, tail.end) + (tailEnded ? "" : eol) + keyLine + text.substr(tail.end);
     } else {
         out = text;
-        if (!out.empty() && out.back() != '\n') out += eol;
+        if (out.size() > BodyStart(out) && !EndsInLineEnding(out)) out += eol;
         out += "[" + std::string(section) + "]" + eol + keyLine;
     }
+    // Never make a file the next read would refuse.
+    if (out.size() > static_cast<size_t>(kProfileMaxBytes)) return -1;
     return ReplaceFile(target, out, exists ? &st : nullptr);
 }

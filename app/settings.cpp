@@ -1,6 +1,8 @@
 // The settings record and its two keys in the settings file.
 #include "app/settings.h"
 
+#include <cstdio>
+
 #include "app/profile.h"
 
 Settings* CreateSettings() { return new Settings{}; }
@@ -8,6 +10,14 @@ Settings* CreateSettings() { return new Settings{}; }
 void DestroySettings(Settings* settings) { delete settings; }
 
 void ReadSettings(Settings* settings, const char* path, const char* section) {
+    // The reads below give the defaults for such a file and the write-back
+    // leaves it alone; this is the one place that says so.
+    if (ProfileIsTooLarge(path)) {
+        std::fprintf(stderr,
+                     "veldrake: %s is larger than %lld bytes: not read and not written back; "
+                     "using the defaults\n",
+                     path, kProfileMaxBytes);
+    }
     settings->fpsFlag = ProfileReadInt(path, section, "FpsFlag", 0);
     settings->windowMode = ProfileReadInt(path, section, "WindowMode", 0);
 }

@@ -15,7 +15,8 @@ constexpr const char* kSettingsFileName = "setting.ini";
 Settings* CreateSettings();
 void DestroySettings(Settings* settings);
 
-// Missing file, section or key: 0.
+// Missing file, section or key: 0. A file too large to be a settings file
+// gives the defaults and one line on stderr.
 void ReadSettings(Settings* settings, const char* path, const char* section);
 
 // FpsFlag first, then WindowMode, each "1" or "0". Failures are ignored.

@@ -42,7 +42,11 @@ int KitPumpMessages();
 void KitClear();
 
 // Shows the frame: uploads it to the window, scaled to fit with black bars in
-// full screen. Waits for the display's vertical blank where the display has one.
+// full screen. Full screen on a real GPU uses the accelerated renderer and
+// waits for the display's vertical blank; where the only GL rasterises on the
+// CPU (no GPU, as under Xvfb) the kit scales the frame itself, nearest
+// neighbour, into the window's pixels, and the main loop's pacing alone sets
+// the rate.
 void KitPresent();
 
 // ---- clock ----------------------------------------------------------------

@@ -20,6 +20,10 @@ void KitUseWallClock(int wallClock);
 const std::uint32_t* KitFramePixels();
 std::uint32_t KitPixel(int x, int y);
 
+// Headless window: closes it as a user would, so the next KitPumpMessages
+// returns -1 and a main loop ends the way it does on a real close.
+void KitTestCloseWindow();
+
 // Headless clock: KitClockMs returns the value set here, then adds the step
 // (0 unless set) so that a loop that reads the clock sees time pass.
 // KitSleepMs adds its argument. The value is kept to the low 31 bits.

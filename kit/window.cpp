@@ -1,11 +1,15 @@
 // The kit's lifetime and its window: start, the message pump, present, end.
 #include <SDL.h>
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
+#include "kit/frame_scale.h"
 #include "kit/kit_internal.h"
 #include "kit/kit_testing.h"
 
@@ -21,6 +25,14 @@ char g_startError[256] = "";
 SDL_Window* g_window = nullptr;
 SDL_Renderer* g_renderer = nullptr;
 SDL_Texture* g_texture = nullptr;
+
+// Full screen on a display whose only GL is a software rasteriser: the kit
+// scales the frame into the window's own pixels. The map is static so a
+// change of the window's size costs no allocation.
+bool g_scaledSurface = false;
+int g_surfaceWidth = -1;
+int g_surfaceHeight = -1;
+FrameScaleMap g_scaleMap;
 
 // What the pump knows of the window. It starts active: a window manager may
 // never tell a freshly mapped window it has focus.
@@ -43,6 +55,8 @@ void DestroyWindow() {
     g_texture = nullptr;
     g_renderer = nullptr;
     g_window = nullptr;
+    g_scaledSurface = false;
+    g_surfaceWidth = g_surfaceHeight = -1;
 }
 
 bool IsEmpty(const char* value) { return value == nullptr || value[0] == '\0'; }
@@ -58,14 +72,28 @@ bool StartVideo() {
         SetStartError("cannot open a display: DISPLAY is not set");
         return false;
     }
+    // Use the display the environment names. Left to itself SDL also probes
+    // Wayland, whose library prints its own complaint on stderr when there is
+    // no Wayland session; the user should see one line, ours.
+    const char* display = std::getenv("DISPLAY");
+    const bool x11Only = IsEmpty(std::getenv("SDL_VIDEODRIVER")) && !IsEmpty(display) &&
+                         IsEmpty(std::getenv("WAYLAND_DISPLAY"));
+    if (x11Only) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    } else {
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        SetStartError("cannot open a display: %s", SDL_GetError());
+        if (x11Only) {
+            SetStartError("cannot open a display: cannot connect to DISPLAY \"%s\"", display);
+        } else {
+            SetStartError("cannot open a display: %s", SDL_GetError());
+        }
         return false;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
         std::strcmp(driver, "dummy") == 0) {
-        const char* display = std::getenv("DISPLAY");
         const char* forced = std::getenv("SDL_VIDEODRIVER");
         if (!IsEmpty(forced)) {
             SetStartError("cannot open a display: SDL_VIDEODRIVER selects \"%s\"", forced);
@@ -82,37 +110,101 @@ bool StartVideo() {
     return true;
 }
 
-SDL_Window* OpenWindow(bool fullScreen) {
-    const Uint32 flags = fullScreen ? static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u;
+SDL_Window* OpenWindow(Uint32 flags) {
     return SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                             kKitScreenWidth, kKitScreenHeight, flags);
+}
+
+bool NamesSoftwareRasteriser(const char* glRenderer) {
+    static const char* const kSoftware[] = {"llvmpipe", "softpipe", "software", "swrast", "swiftshader"};
+    char lower[256];
+    size_t n = 0;
+    for (; glRenderer[n] != '\0' && n + 1 < sizeof lower; ++n) {
+        lower[n] = static_cast<char>(std::tolower(static_cast<unsigned char>(glRenderer[n])));
+    }
+    lower[n] = '\0';
+    for (const char* name : kSoftware) {
+        if (std::strstr(lower, name) != nullptr) return true;
+    }
+    return false;
+}
+
+// Whether a GPU could answer at all: a kernel graphics device (a DRM node, or
+// NVIDIA's own). Without one every GL is a software rasteriser, and even
+// asking GL which one it is would load it: some 70 MB and half a second.
+bool MayHaveGpu() {
+    static const char* const kDevices[] = {"/dev/dri", "/dev/nvidiactl"};
+    for (const char* device : kDevices) {
+        if (access(device, F_OK) == 0) return true;
+    }
+    return false;
+}
+
+// True when the renderer draws on the CPU: SDL's own software renderer, or a
+// GL whose renderer string names a software rasteriser (Mesa's llvmpipe or
+// softpipe, as under Xvfb or in a virtual machine without a GPU).
+bool RastersInSoftware(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return true;
+    if ((info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::strcmp(info.name, "software") == 0) return true;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+    // The renderer's context is current right after it was made.
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (getString == nullptr) return false;
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const auto* name = reinterpret_cast<const char*>(getString(kGlRenderer));
+    return name != nullptr && NamesSoftwareRasteriser(name);
+}
+
+// The window's own pixels as the target of the kit's scaling: only when they
+// have the frame's layout, 32 bits with red, green, blue in the low 24.
+bool UseScaledSurface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(g_window);
+    if (surface == nullptr || surface->format->BytesPerPixel != 4 || surface->format->Rmask != 0x00FF0000u ||
+        surface->format->Gmask != 0x0000FF00u || surface->format->Bmask != 0x000000FFu) {
+        return false;
+    }
+    g_scaledSurface = true;
+    g_surfaceWidth = g_surfaceHeight = -1;  // blacked and mapped at the first present
+    return true;
 }
 
 bool OpenDisplay() {
     const bool fullScreen = g_windowMode == 0;
     // Blocky pixels when the frame is scaled up to a full-screen display.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    // A window shows the frame 1:1, so there is nothing for a GPU to scale:
-    // the plain window surface starts in a few milliseconds and presents
-    // with a copy, where a GL context on a machine without a GPU costs
-    // 150 ms at start and most of a millisecond of CPU every pass.
-    if (fullScreen) {
-        SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
-    } else {
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    }
-    g_window = OpenWindow(fullScreen);
+    // A window surface is the window's own pixels, never a hidden GL texture:
+    // on a machine without a GPU a GL context costs 150 ms at start, tens of
+    // megabytes and most of a millisecond of CPU every pass.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+
+    // Full screen asks for GL from the start: a GL renderer on a window made
+    // without it would have SDL destroy the window and make it again.
+    const Uint32 fullScreenFlags = SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (fullScreen && MayHaveGpu()) g_window = OpenWindow(fullScreenFlags | SDL_WINDOW_OPENGL);
+    if (g_window == nullptr && fullScreen) g_window = OpenWindow(fullScreenFlags);  // no GL at all
     // A display that cannot go full screen still gets the bench, in a window.
-    if (g_window == nullptr && fullScreen) g_window = OpenWindow(false);
+    if (g_window == nullptr) g_window = OpenWindow(0);
     if (g_window == nullptr) {
         SetStartError("cannot open the window: %s", SDL_GetError());
         return false;
     }
 
-    if (fullScreen) {
-        g_renderer =
-            SDL_CreateRenderer(g_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    // A window shows the frame 1:1, so there is nothing for a GPU to scale:
+    // the plain window surface presents with a copy. Full screen keeps the
+    // accelerated renderer with vertical sync where a real GPU answers; where
+    // the only one rasterises on the CPU, the kit scales the frame itself.
+    const bool glWindow = (SDL_GetWindowFlags(g_window) & SDL_WINDOW_OPENGL) != 0;
+    if (fullScreen && glWindow) {
+        g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (g_renderer != nullptr && RastersInSoftware(g_renderer)) {
+            SDL_DestroyRenderer(g_renderer);
+            g_renderer = nullptr;
+        }
     }
+    if (fullScreen && g_renderer == nullptr && UseScaledSurface()) return true;
+
     if (g_renderer == nullptr) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
     if (g_renderer == nullptr) {
         SetStartError("cannot draw into the window: %s", SDL_GetError());
@@ -131,6 +223,30 @@ bool OpenDisplay() {
         return false;
     }
     return true;
+}
+
+// The frame scaled into the window's pixels; only its rectangle goes to the
+// display, the bars once per window size.
+void PresentScaled() {
+    SDL_Surface* surface = SDL_GetWindowSurface(g_window);  // made anew after a resize
+    if (surface == nullptr) return;
+    const bool newSize = surface->w != g_surfaceWidth || surface->h != g_surfaceHeight;
+    if (newSize) {
+        g_surfaceWidth = surface->w;
+        g_surfaceHeight = surface->h;
+        MakeFrameScaleMap(&g_scaleMap, surface->w, surface->h);
+        SDL_FillRect(surface, nullptr, 0);
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    ScaleFrameNearest(&g_scaleMap, KitFrame(), surface->pixels, surface->pitch);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    const FrameFit& fit = g_scaleMap.fit;
+    const SDL_Rect shown{fit.x, fit.y, fit.width, fit.height};
+    if (newSize) {
+        SDL_UpdateWindowSurface(g_window);
+    } else {
+        SDL_UpdateWindowSurfaceRects(g_window, &shown, 1);
+    }
 }
 
 void HandleEvent(const SDL_Event& event) {
@@ -197,11 +313,15 @@ void KitEnd() {
 
 int KitIsRunning() { return g_running ? 1 : 0; }
 
+void KitTestCloseWindow() {
+    if (g_headless) g_closed = true;
+}
+
 void KitSelectBackBuffer() {}
 
 int KitPumpMessages() {
     if (!g_running) return -1;
-    if (g_headless) return 0;
+    if (g_headless) return g_closed ? -1 : 0;
     for (;;) {
         SDL_Event event;
         while (SDL_PollEvent(&event) != 0) HandleEvent(event);
@@ -219,7 +339,12 @@ int KitPumpMessages() {
 }
 
 void KitPresent() {
-    if (g_headless || g_renderer == nullptr) return;
+    if (g_headless) return;
+    if (g_scaledSurface) {
+        PresentScaled();
+        return;
+    }
+    if (g_renderer == nullptr) return;
     SDL_UpdateTexture(g_texture, nullptr, KitFrame(), kKitScreenWidth * static_cast<int>(sizeof(std::uint32_t)));
     SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
     SDL_RenderClear(g_renderer);

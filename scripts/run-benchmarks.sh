@@ -12,6 +12,7 @@ scripts/install-deps.sh --tests
 
 build=build-release
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELDRAKE_TESTS=ON -DVELDRAKE_BENCH=ON >/dev/null
+command -v xdpyinfo >/dev/null || { echo "run-benchmarks: xdpyinfo (x11-utils) is missing" >&2; exit 1; }
 cmake --build "$build" -j2 --target veldrake Quorvane StressBoss close_window \
   bench_frame_quorvane bench_frame_stress bench_draw bench_present pass_probe_preload \
   frame_allocation_test_quorvane frame_allocation_test_stressboss bench_lab veldrake-lab
@@ -32,13 +33,29 @@ echo "== drawing primitives"
 
 echo "== present into a window (Xvfb)"
 xvfb_dir=$(mktemp -d /tmp/veldrake-xvfb.XXXXXX)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$xvfb_dir/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$xvfb_dir/display" 2>"$xvfb_dir/xvfb.log" &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$xvfb_dir"' EXIT
-for _ in $(seq 100); do [[ -s "$xvfb_dir/display" ]] && break; sleep 0.05; done
+# Xvfb names its display once it listens; a busy machine may take seconds.
+# The benchmark starts only when a client has actually been answered.
+for _ in $(seq 600); do [[ -s "$xvfb_dir/display" ]] && break; sleep 0.05; done
+if [[ ! -s "$xvfb_dir/display" ]]; then
+  echo "run-benchmarks: Xvfb named no display within 30 s" >&2
+  cat "$xvfb_dir/xvfb.log" >&2
+  exit 1
+fi
 export DISPLAY=":$(tr -d '[:space:]' <"$xvfb_dir/display")"
-# Answering a client is what counts as started.
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+answered=no
+for _ in $(seq 600); do
+  if xdpyinfo >/dev/null 2>&1; then answered=yes; break; fi
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.05
+done
+if [[ $answered != yes ]]; then
+  echo "run-benchmarks: Xvfb on $DISPLAY does not answer" >&2
+  cat "$xvfb_dir/xvfb.log" >&2
+  exit 1
+fi
 "$build/bench/bench_present" --benchmark_min_time=$min_time
 unset DISPLAY
 kill $xvfb_pid 2>/dev/null || true
@@ -57,6 +74,7 @@ echo "== heap allocations across frames (headless, real images)"
 
 echo "== the real bench under Xvfb: pacing, CPU, start-up, memory"
 tools/pacing_probe.sh "$build" 5 quorvane
+tools/pacing_probe.sh "$build" 5 quorvane fullscreen
 VELDRAKE_STRESS_SHOTS=4096 tools/pacing_probe.sh "$build" 5 stress
 
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -8,11 +8,15 @@
 #   apart by where they happen (the bench's code, SDL's display calls, other
 #   threads).
 #
-#   tools/pacing_probe.sh [BUILD_DIR] [SECONDS] [BOSS]
+#   tools/pacing_probe.sh [BUILD_DIR] [SECONDS] [BOSS] [MODE]
 #     BUILD_DIR  a Release build with the benchmarks (default build-release)
 #     SECONDS    how long the bench runs (default 5)
 #     BOSS       quorvane (default) or stress (the stress boss with
 #                VELDRAKE_STRESS_SHOTS bullets, default 4096)
+#     MODE       window (default) or fullscreen: the setting.ini WindowMode
+#
+# The screen is Xvfb at 1024x768, with openbox on it when it is installed,
+# as a desktop has a window manager that makes a window full screen.
 #
 # The bench gets no options: a preloaded library (tools/pass_probe_preload.cpp)
 # notes each SDL_RenderPresent, and the window is closed the way a window
@@ -25,6 +29,12 @@ build="${1:-build-release}"
 [[ "$build" = /* ]] || build="$root/$build"
 seconds="${2:-5}"
 boss="${3:-quorvane}"
+mode="${4:-window}"
+case "$mode" in
+  window) window_mode=1 ;;
+  fullscreen) window_mode=0 ;;
+  *) echo "pacing_probe: MODE is window or fullscreen, not '$mode'" >&2; exit 2 ;;
+esac
 
 preload="$build/bench/libpass_probe_preload.so"
 closer="$build/tests/close_window"
@@ -40,26 +50,29 @@ command -v Xvfb >/dev/null || { echo "pacing_probe: Xvfb is not installed" >&2; 
 
 work="$(mktemp -d /tmp/veldrake-probe.XXXXXX)"
 xvfb_pid=""
+wm_pid=""
 bench_pid=""
 cleanup() {
   [[ -n "$bench_pid" ]] && kill "$bench_pid" 2>/dev/null || true
+  [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null || true
   [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 # A run folder as a person lays one out: the bench, the boss it binds as
-# libQuorvane.so, the images and a settings file asking for a window.
+# libQuorvane.so, the images and a settings file with the chosen mode.
 mkdir -p "$work/run"
 cp "$build/veldrake" "$work/run/"
 cp "$bosslib" "$work/run/libQuorvane.so"
 cp -r "$build/Image" "$work/run/"
-printf '[Veldrake]\nFpsFlag=0\nWindowMode=1\n' >"$work/run/setting.ini"
+printf '[Veldrake]\nFpsFlag=0\nWindowMode=%d\n' "$window_mode" >"$work/run/setting.ini"
 
 # A free display, told by Xvfb itself.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
-for _ in $(seq 100); do
+# A busy machine may take seconds to start it.
+for _ in $(seq 600); do
   [[ -s "$work/display" ]] && break
   sleep 0.05
 done
@@ -67,7 +80,17 @@ done
 export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
 # Answering a client is what counts as started.
 if command -v xdpyinfo >/dev/null; then
-  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+  answered=no
+  for _ in $(seq 600); do
+    if xdpyinfo >/dev/null 2>&1; then answered=yes; break; fi
+    sleep 0.05
+  done
+  [[ $answered == yes ]] || { echo "pacing_probe: Xvfb on $DISPLAY does not answer" >&2; exit 1; }
+fi
+if command -v openbox >/dev/null; then
+  openbox --sm-disable >"$work/wm.log" 2>&1 &
+  wm_pid=$!
+  sleep 0.5  # openbox takes the screen over before the bench maps its window
 fi
 
 ticks=$(getconf CLK_TCK)
@@ -109,7 +132,7 @@ if [[ $status -ne 0 || ! -s "$work/probe.txt" ]]; then
 fi
 
 value() { awk -v k="$1" '$1 == k { print $2 }' "$work/probe.txt"; }
-echo "boss: $boss$([[ $boss == stress ]] && echo " (${VELDRAKE_STRESS_SHOTS:-4096} bullets)"), ${seconds} s on Xvfb $DISPLAY, $(value presents) passes"
+echo "boss: $boss$([[ $boss == stress ]] && echo " (${VELDRAKE_STRESS_SHOTS:-4096} bullets)"), $mode, ${seconds} s on Xvfb $DISPLAY$([[ -n $wm_pid ]] && echo " with openbox"), $(value presents) passes"
 echo "pass period: median $(value period_median_ms) ms, p99 $(value period_p99_ms) ms, max $(value period_max_ms) ms"
 echo "cpu: $(value cpu_percent_of_one_core) % of one core (rusage between the first and last present);" \
   "$(awk -v c="$((c1 - c0))" -v t="$((t1 - t0))" -v hz="$ticks" 'BEGIN { printf "%.1f", 100 * c / hz / (t / 1e9) }') %" \

@@ -1,5 +1,6 @@
 // Preloaded into the real bench (LD_PRELOAD) by tools/pacing_probe.sh: it
-// stands in front of SDL_RenderPresent, which the kit calls once per pass,
+// stands in front of SDL_RenderPresent (or, full screen without a GPU,
+// SDL_UpdateWindowSurfaceRects), which the kit calls once per pass,
 // and notes when each present begins. At exit it writes what it saw to the
 // file named by VELDRAKE_PROBE_OUT:
 //   passes, the median, 99th percentile and longest pass period, the CPU
@@ -152,9 +153,12 @@ __attribute__((destructor)) void WriteReport() {
 
 #define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
 
-PROBE_EXPORT void SDL_RenderPresent(SDL_Renderer* renderer) {
-    static void (*real)(SDL_Renderer*) = nullptr;
-    Real(real, "SDL_RenderPresent");
+namespace {
+
+// Notes the start of a present, runs it as a display call, and notes when the
+// first one has finished.
+template <typename Present>
+void NotePresent(Present present) {
     t_isBenchThread = 1;
     const long long start = NowNs(CLOCK_MONOTONIC);
     if (g_passes < kMaxPasses) g_presentStartNs[g_passes] = start;
@@ -169,9 +173,43 @@ PROBE_EXPORT void SDL_RenderPresent(SDL_Renderer* renderer) {
     ++g_passes;
     {
         InSdl inside;
-        real(renderer);
+        present();
     }
     if (g_firstPresentDoneRealNs == 0) g_firstPresentDoneRealNs = NowNs(CLOCK_REALTIME);
+}
+
+}  // namespace
+
+PROBE_EXPORT void SDL_RenderPresent(SDL_Renderer* renderer) {
+    static void (*real)(SDL_Renderer*) = nullptr;
+    Real(real, "SDL_RenderPresent");
+    NotePresent([&] { real(renderer); });
+}
+
+// Full screen without a GPU: the kit scales the frame into the window's own
+// pixels and presents with one of these instead. SDL's software renderer
+// calls them from inside SDL, where a preload does not reach, so no present
+// is counted twice.
+PROBE_EXPORT int SDL_UpdateWindowSurface(void* window) {
+    static int (*real)(void*) = nullptr;
+    Real(real, "SDL_UpdateWindowSurface");
+    int result = 0;
+    NotePresent([&] { result = real(window); });
+    return result;
+}
+
+PROBE_EXPORT int SDL_UpdateWindowSurfaceRects(void* window, const void* rects, int count) {
+    static int (*real)(void*, const void*, int) = nullptr;
+    Real(real, "SDL_UpdateWindowSurfaceRects");
+    int result = 0;
+    NotePresent([&] { result = real(window, rects, count); });
+    return result;
+}
+
+PROBE_EXPORT void* SDL_GetWindowSurface(void* window) {
+    static void* (*real)(void*) = nullptr;
+    InSdl inside;
+    return Real(real, "SDL_GetWindowSurface")(window);
 }
 
 // The other calls of a pass that reach the display server or the driver.

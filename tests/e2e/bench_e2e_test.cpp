@@ -2,6 +2,7 @@
 // window, keys, closing as a user would, and the settings file afterwards.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -97,6 +98,52 @@ TEST_F(BenchE2E, NoSettingsFileMeansFullScreenAndTheFileIsWrittenAtExit) {
     EXPECT_LT(settings.find("FpsFlag"), settings.find("WindowMode")) << "FpsFlag is written first";
 }
 
+// One pixel of a picture as 0xRRGGBB.
+unsigned PixelAt(const Picture& picture, int x, int y) {
+    const size_t at = (static_cast<size_t>(y) * picture.width + x) * 3;
+    if (picture.rgb.size() < at + 3) return 0xFFFFFFFFu;
+    return (picture.rgb[at] << 16) | (picture.rgb[at + 1] << 8) | picture.rgb[at + 2];
+}
+
+// Full screen on a screen without a GPU: the same frame as in a window,
+// scaled nearest-neighbour to the whole 1024 by 768 screen (1.6 times, no
+// bars), and the window made once, as a window is: no second window after a
+// renderer asked for another visual.
+TEST_F(BenchE2E, FullScreenShowsTheFrameScaledInAWindowMadeOnce) {
+    Picture pictures[2];  // windowed, full screen
+    int windowsMade[2] = {-1, -1};
+    for (int fullScreen = 0; fullScreen < 2; ++fullScreen) {
+        WriteFile(Dir() + "/setting.ini", fullScreen ? "[Veldrake]\nWindowMode=0\n" : "[Veldrake]\nWindowMode=1\n");
+        const std::string ready = Dir() + "/ready", count = Dir() + "/count";
+        fs::remove(ready);
+        ASSERT_EQ(std::system((kTools + "/count_windows 6 " + ready + " >" + count + " &").c_str()), 0);
+        for (int i = 0; i < 100 && !fs::exists(ready); ++i) SleepSeconds(0.05);
+        ASSERT_TRUE(fs::exists(ready));
+        Start({"./libQuorvane.so"});
+        const unsigned long window = WaitForWindow();
+        ASSERT_NE(window, 0ul);
+        SleepSeconds(1.0);
+        pictures[fullScreen] = Grab(window, Dir() + "/screen.ppm");
+        EXPECT_EQ(CloseAndWait(window), 0) << Stderr();
+        bench_ = Process{};
+        for (int i = 0; i < 200 && ReadFile(count).empty(); ++i) SleepSeconds(0.05);
+        windowsMade[fullScreen] = std::atoi(ReadFile(count).c_str());
+    }
+    ASSERT_EQ(pictures[0].width, 640);
+    ASSERT_EQ(pictures[1].width, 1024);
+    ASSERT_EQ(pictures[1].height, 768);
+    EXPECT_GE(windowsMade[0], 1);
+    EXPECT_EQ(windowsMade[1], windowsMade[0]) << "full screen made its window more than once";
+    // The frame image's still parts, left and right of the playfield: each
+    // screen pixel shows the frame pixel under its centre.
+    const struct { int x, y; } still[] = {{3, 10}, {17, 200}, {30, 470}, {420, 33}, {440, 300}, {430, 479}};
+    for (const auto& p : still) {
+        const int sx = p.x * 1024 / 640 + 1, sy = p.y * 768 / 480 + 1;
+        EXPECT_EQ(PixelAt(pictures[1], sx, sy), PixelAt(pictures[0], (2 * sx + 1) * 640 / 2048, (2 * sy + 1) * 480 / 1536))
+            << p.x << "," << p.y;
+    }
+}
+
 TEST_F(BenchE2E, ArrowKeysMoveTheShipAndZFires) {
     WriteFile(Dir() + "/setting.ini", "[Veldrake]\nWindowMode=1\n");
     Start({"./libQuorvane.so"});
@@ -124,10 +171,45 @@ TEST_F(BenchE2E, ArrowKeysMoveTheShipAndZFires) {
     EXPECT_EQ(CloseAndWait(window), 0) << Stderr();
 }
 
+// The bench does not run in the background: while another window has the
+// focus its loop stands still, and a close made while it is inactive (here
+// minimised as well) still ends it normally.
+TEST_F(BenchE2E, AnInactiveWindowFreezesTheLoopAndAClosingStillEndsIt) {
+    WriteFile(Dir() + "/setting.ini", "[Veldrake]\nWindowMode=1\n");
+    Start({"./libQuorvane.so"});
+    const unsigned long window = WaitForWindow();
+    ASSERT_NE(window, 0ul);
+    Capture("xdotool windowactivate --sync " + std::to_string(window) + " 2>/dev/null");
+    SleepSeconds(0.5);
+    const Picture running1 = Grab(window, Dir() + "/running1.ppm");
+    SleepSeconds(0.3);
+    const Picture running2 = Grab(window, Dir() + "/running2.ppm");
+    ASSERT_EQ(running1.width, 640);
+    EXPECT_FALSE(SameRegion(running1, running2, 0, 0, 640, 480)) << "the fight goes on while active";
+
+    // Another window, clear of the bench's, takes the focus.
+    const std::string other = Capture("xev -geometry 100x100+0+0 >/dev/null 2>&1 & echo $!");
+    const std::string otherWindow =
+        Capture("xdotool search --sync --name '^Event Tester$' 2>/dev/null | head -n 1");
+    ASSERT_FALSE(otherWindow.empty());
+    Capture("xdotool windowactivate --sync " + otherWindow + " 2>/dev/null");
+    SleepSeconds(0.5);  // the pass under way when the focus went completes
+    const Picture frozen1 = Grab(window, Dir() + "/frozen1.ppm");
+    SleepSeconds(0.5);
+    const Picture frozen2 = Grab(window, Dir() + "/frozen2.ppm");
+    EXPECT_TRUE(SameRegion(frozen1, frozen2, 0, 0, 640, 480)) << "nothing moves while inactive";
+
+    Capture("xdotool windowminimize --sync " + std::to_string(window) + " 2>/dev/null");
+    EXPECT_EQ(CloseAndWait(window), 0) << Stderr();
+    Capture("kill " + other);
+    EXPECT_EQ(Settings(), "[Veldrake]\nWindowMode=1\nFpsFlag=0\n");
+    EXPECT_EQ(Stderr(), "");
+}
+
 struct StartFailure {
     const char* what;
     std::vector<std::string> args;
-    bool noDisplay;
+    const char* display;  // null: the test's own screen
     const char* message;
 };
 
@@ -135,15 +217,17 @@ TEST_F(BenchE2E, StartUpFailuresEndWith255AndOneLineAndLeaveTheSettingsAlone) {
     WriteFile(Dir() + "/not_a_library.so", "this is text\n");
     const std::string settings = "[Veldrake]\nWindowMode=1\nFpsFlag=7\n";
     const StartFailure cases[] = {
-        {"no argument", {}, false, "no start-up module"},
-        {"missing module", {"./missing.so"}, false, "missing.so"},
-        {"not a library", {"./not_a_library.so"}, false, "not_a_library.so"},
-        {"quoted path", {"\"./libQuorvane.so\""}, false, "\"./libQuorvane.so\""},
-        {"no display", {"./libQuorvane.so"}, true, "display"},
+        {"no argument", {}, nullptr, "no start-up module"},
+        {"missing module", {"./missing.so"}, nullptr, "missing.so"},
+        {"not a library", {"./not_a_library.so"}, nullptr, "not_a_library.so"},
+        {"quoted path", {"\"./libQuorvane.so\""}, nullptr, "\"./libQuorvane.so\""},
+        {"no display", {"./libQuorvane.so"}, "", "display"},
+        // Nothing listens there; only our line may be printed, none of SDL's.
+        {"display that does not answer", {"./libQuorvane.so"}, ":987", "cannot connect to DISPLAY \":987\""},
     };
     for (const auto& c : cases) {
         WriteFile(Dir() + "/setting.ini", settings);
-        Start(c.args, c.noDisplay ? "" : getenv("DISPLAY"));
+        Start(c.args, c.display ? c.display : getenv("DISPLAY"));
         EXPECT_EQ(WaitForExit(bench_, 10.0), 255) << c.what;
         const std::string err = Stderr();
         EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ": " << err;
@@ -151,6 +235,22 @@ TEST_F(BenchE2E, StartUpFailuresEndWith255AndOneLineAndLeaveTheSettingsAlone) {
         EXPECT_EQ(Settings(), settings) << c.what;
         EXPECT_EQ(FindBenchWindow(0.0), 0ul) << c.what;
     }
+}
+
+// The boss is bound from the library beside the bench; another library named
+// on the command line is only held, and the bench says so once and runs on.
+TEST_F(BenchE2E, AnotherStartUpModuleGetsOneNoteNamingTheBossLibrary) {
+    fs::copy(kBuild + "/libStressBoss.so", runDir_ / "libMine.so");
+    WriteFile(Dir() + "/setting.ini", "[Veldrake]\nWindowMode=1\n");
+    Start({"./libMine.so"});
+    const unsigned long window = WaitForWindow();
+    ASSERT_NE(window, 0ul);
+    EXPECT_EQ(CloseAndWait(window), 0) << Stderr();
+    const std::string err = Stderr();
+    EXPECT_NE(err.find("boss comes from " + Dir() + "/"), std::string::npos) << err;
+    EXPECT_NE(err.find("libQuorvane.so"), std::string::npos) << err;
+    EXPECT_NE(err.find("\"./libMine.so\""), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
 }
 
 TEST_F(BenchE2E, APlugInMissingAnExportStopsTheBenchBeforeItStarts) {

@@ -43,28 +43,34 @@ void SleepSeconds(double seconds) {
 }
 
 void StartXSession() {
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe");
-    g_xvfb = StartDetached({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                            "1024x768x24", "-nolisten", "tcp", "-noreset"},
-                           fds[1]);
-    close(fds[1]);
-    // Xvfb may write the number and its newline separately; closing the
-    // pipe before the newline has come would kill it with SIGPIPE.
-    char buffer[32] = {};
-    ssize_t n = 0;
-    while (n < static_cast<ssize_t>(sizeof buffer) - 1 && std::strchr(buffer, '\n') == nullptr) {
-        const ssize_t got = read(fds[0], buffer + n, sizeof buffer - 1 - static_cast<size_t>(n));
-        if (got <= 0) break;
-        n += got;
+    // A display number of our own, well away from the low ones that every
+    // other Xvfb on a shared machine picks first (-displayfd races with
+    // them): a number whose server died at once was taken, so try the next.
+    const int first = 100 + static_cast<int>(getpid() % 700);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const std::string display = ":" + std::to_string(first + attempt * 7);
+        g_xvfb = StartDetached({"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"});
+        // Answering a client is what counts as started; a busy machine may
+        // take seconds.
+        bool answered = false;
+        for (int i = 0; i < 200 && !answered; ++i) {
+            if (waitpid(g_xvfb, nullptr, WNOHANG) == g_xvfb) break;  // the number was taken
+            answered = std::system(("xdpyinfo -display " + display + " >/dev/null 2>&1").c_str()) == 0;
+            if (!answered) SleepSeconds(0.05);
+        }
+        if (!answered || waitpid(g_xvfb, nullptr, WNOHANG) != 0) {
+            kill(g_xvfb, SIGTERM);
+            waitpid(g_xvfb, nullptr, 0);
+            g_xvfb = -1;
+            continue;
+        }
+        setenv("DISPLAY", display.c_str(), 1);
+        // Full screen needs a window manager to take effect.
+        g_windowManager = StartDetached({"openbox", "--sm-disable"});
+        SleepSeconds(1.0);
+        return;
     }
-    close(fds[0]);
-    if (n <= 0) throw std::runtime_error("Xvfb did not start");
-    const std::string display = ":" + std::to_string(std::atoi(buffer));
-    setenv("DISPLAY", display.c_str(), 1);
-    // Full screen needs a window manager to take effect.
-    g_windowManager = StartDetached({"openbox", "--sm-disable"});
-    SleepSeconds(1.0);
+    throw std::runtime_error("Xvfb did not start on any display tried");
 }
 
 void StopXSession() {

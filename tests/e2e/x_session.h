@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-// Starts Xvfb (1024 by 768) and openbox on it; sets DISPLAY for the tests.
+// Starts Xvfb (1024 by 768) on a free display of its own and openbox on it;
+// sets DISPLAY for the tests.
 void StartXSession();
 void StopXSession();
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <vector>
 
 #include "boss_harness.h"
@@ -123,6 +124,10 @@ struct AimCase {
     int playerX;
     int playerY;
 };
+
+void PrintTo(const AimCase& c, std::ostream* out) {
+    *out << c.name << " (player at " << c.playerX << ", " << c.playerY << ")";
+}
 
 class QuorvaneAim : public ::testing::TestWithParam<AimCase> {};
 

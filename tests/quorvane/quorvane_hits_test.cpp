@@ -3,6 +3,8 @@
 // and a defeat starts the boss over.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "boss_harness.h"
 #include "boss_motion.h"
 #include "geometry.h"
@@ -28,6 +30,11 @@ struct HitCase {
 // The boss moves in DLL_Update before it tests hits, so the edges that count
 // are those of the next frame. A twin made and stepped alike (with a player
 // who never fires) shows them one frame ahead.
+void PrintTo(const HitCase& c, std::ostream* out) {
+    *out << c.name << " (reaching " << c.depth << " over the edge, active " << c.active << ", "
+         << (c.hits ? "hits" : "misses") << ")";
+}
+
 class QuorvaneHitEdges : public ::testing::TestWithParam<HitCase> {};
 
 TEST_P(QuorvaneHitEdges, ShotAgainstTheBossHitBox) {

@@ -179,6 +179,7 @@ TEST_P(KitStartWithoutDisplayTest, FailsWithAReasonAndLeavesNothingRunning) {
     KitEnd();
 }
 
-INSTANTIATE_TEST_SUITE_P(FullScreenAndWindowed, KitStartWithoutDisplayTest, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(Modes, KitStartWithoutDisplayTest, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param == 0 ? "FullScreen" : "Windowed"; });
 
 }  // namespace

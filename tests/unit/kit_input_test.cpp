@@ -2,6 +2,10 @@
 // and the two combined.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+#include <string>
+
 #include "kit/kit.h"
 #include "kit/kit_testing.h"
 
@@ -34,6 +38,25 @@ struct KeyCase {
     const char* what;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* out) {
+    *out << c.what << " (keys 0x" << std::hex << c.keys << ", pad bits 0x" << c.bits << std::dec << ")";
+}
+
+// "up arrow" names its case UpArrow.
+std::string KeyCaseName(const ::testing::TestParamInfo<KeyCase>& info) {
+    std::string name;
+    bool startWord = true;
+    for (const char* c = info.param.what; *c != '\0'; ++c) {
+        if (!std::isalnum(static_cast<unsigned char>(*c))) {
+            startWord = true;
+            continue;
+        }
+        name += startWord ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+        startWord = false;
+    }
+    return name;
+}
+
 class KitKeyTest : public KitInputTest, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(KitKeyTest, HeldKeysGiveTheirBits) {
@@ -59,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{kKeyLeft | kKeyPad6, kLeft | kRight, "left arrow and keypad 6"},
                       KeyCase{kKeyDown | kKeyPad2, kDown, "two keys of one bit"},
                       KeyCase{kKeyZ | kKeyX | kKeyPad8, kFire | kSlow | kUp, "fire, slow and up"},
-                      KeyCase{0xFFFFFFFFu, 0x3F, "every key: only the six pad bits"}));
+                      KeyCase{0xFFFFFFFFu, 0x3F, "every key: only the six pad bits"}),
+    KeyCaseName);
 
 TEST_F(KitInputTest, EveryReadSeesTheKeysAsTheyAreNow) {
     KitTestHoldKeys(kKeyZ);
@@ -98,6 +122,17 @@ struct AxisCase {
     int bits;
 };
 
+void PrintTo(const AxisCase& c, std::ostream* out) {
+    *out << "axis " << c.axis << " at " << c.raw << " gives pad bits 0x" << std::hex << c.bits << std::dec;
+}
+
+// Axis1AtMinus8520: the second axis pushed 8520 towards up.
+std::string AxisCaseName(const ::testing::TestParamInfo<AxisCase>& info) {
+    const AxisCase& c = info.param;
+    return "Axis" + std::to_string(c.axis) + "At" + (c.raw < 0 ? "Minus" : "") +
+           std::to_string(c.raw < 0 ? -static_cast<long>(c.raw) : c.raw);
+}
+
 class KitStickTest : public KitJoypadTest, public ::testing::WithParamInterface<AxisCase> {};
 
 TEST_P(KitStickTest, StickOutsideTheDeadZoneGivesItsDirection) {
@@ -116,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AxisCase{1, 7864, 0}, AxisCase{1, -7864, 0},
                       AxisCase{1, 8192, 0}, AxisCase{1, -8192, 0},
                       AxisCase{1, 8520, kDown}, AxisCase{1, -8520, kUp},
-                      AxisCase{1, 32767, kDown}, AxisCase{1, -32768, kUp}));
+                      AxisCase{1, 32767, kDown}, AxisCase{1, -32768, kUp}),
+    AxisCaseName);
 
 TEST_F(KitJoypadTest, BothAxesTogetherGiveADiagonal) {
     KitTestSetPadAxis(0, -20000);

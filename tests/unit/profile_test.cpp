@@ -72,6 +72,12 @@ TEST_F(ProfileRead, TableOfFilesAndNames) {
         {"prefix of a key is not the key", "[Veldrake]\nWindowModeX=3\n", "Veldrake", "WindowMode", 42},
         {"no line end at the end", "[Veldrake]\nWindowMode=8", "Veldrake", "WindowMode", 8},
         {"NUL in a value", "[Veldrake]\nWindowMode=3\0" "4\n"s, "Veldrake", "WindowMode", 3},
+        {"byte-order mark", "\xEF\xBB\xBF[Veldrake]\nWindowMode=5\n", "Veldrake", "WindowMode", 5},
+        {"byte-order mark, CRLF", "\xEF\xBB\xBF[Veldrake]\r\nWindowMode=5\r\n", "Veldrake", "WindowMode", 5},
+        {"byte-order mark only at the start", "[Veldrake]\n\xEF\xBB\xBFWindowMode=5\n", "Veldrake", "WindowMode", 42},
+        {"CR line endings", "[Veldrake]\rFpsFlag=3\rWindowMode=9\r", "Veldrake", "WindowMode", 9},
+        {"CR, key in the next section", "[Veldrake]\r[Other]\rWindowMode=9\r", "Veldrake", "WindowMode", 42},
+        {"mixed endings", "[Other]\r\nA=1\r[Veldrake]\nWindowMode=4", "Veldrake", "WindowMode", 4},
     };
     for (const auto& c : cases) {
         std::remove(PathOf(kFile).c_str());
@@ -91,10 +97,10 @@ TEST_F(ProfileRead, HostileContentsDoNotCrash) {
     Put(kFile, std::string(1 << 16, '\0'));
     EXPECT_EQ(ProfileReadInt(PathOf(kFile).c_str(), "Veldrake", "WindowMode", 42), 42);
 
-    Put(kFile, "[Veldrake]\nWindowMode=" + std::string(1 << 20, '9') + "\n");
+    Put(kFile, "[Veldrake]\nWindowMode=" + std::string(1 << 19, '9') + "\n");
     EXPECT_EQ(ProfileReadInt(PathOf(kFile).c_str(), "Veldrake", "WindowMode", 42), INT_MAX);
 
-    Put(kFile, "[" + std::string(1 << 20, 'V') + "]\nWindowMode=1\n[Veldrake]\nWindowMode=2\n");
+    Put(kFile, "[" + std::string(1 << 19, 'V') + "]\nWindowMode=1\n[Veldrake]\nWindowMode=2\n");
     EXPECT_EQ(ProfileReadInt(PathOf(kFile).c_str(), "Veldrake", "WindowMode", 42), 2);
 }
 
@@ -118,10 +124,98 @@ TEST_F(ProfileRead, RandomBytesSurviveAWrite) {
         EXPECT_EQ(ProfileReadInt(PathOf(kFile).c_str(), "Veldrake", "WindowMode", 42), 1) << round;
         std::string after = Get(kFile).value_or("");
         EXPECT_EQ(after.compare(0, bytes.size(), bytes), 0) << round;
+        ASSERT_EQ(ProfileWriteString(PathOf(kFile).c_str(), "Veldrake", "WindowMode", " 1 "), 0) << round;
+        EXPECT_EQ(Get(kFile), after) << round << ": a second write of the same value changed the file";
     }
 }
 
 class ProfileWrite : public IniTestDir {};
+
+// Writing the value a key already has, again and again, must leave the file
+// byte for byte as the first write left it, whatever the file looked like.
+TEST_F(ProfileWrite, RewritingTheSameValueChangesNothing) {
+    const struct { const char* what; std::optional<std::string> before; const char* value; } cases[] = {
+        {"padded value", "[Veldrake]\nFpsFlag=1\n", "   1   "},
+        {"padded value, no file", std::nullopt, " 0 "},
+        {"padded slot", "[Veldrake]\nFpsFlag =   1   \n", "1"},
+        {"empty padded slot", "[Veldrake]\nFpsFlag=   \n", "1"},
+        {"empty value", "[Veldrake]\nFpsFlag=1\n", ""},
+        {"byte-order mark", "\xEF\xBB\xBF[Veldrake]\r\n", "1"},
+        {"CR only", "[Veldrake]\r[Other]\r", "1"},
+        {"no last line end", "[Other]\nA=1", "1"},
+    };
+    for (const auto& c : cases) {
+        std::remove(PathOf(kFile).c_str());
+        if (c.before) Put(kFile, *c.before);
+        ASSERT_EQ(ProfileWriteString(PathOf(kFile).c_str(), "Veldrake", "FpsFlag", c.value), 0) << c.what;
+        const std::string first = Get(kFile).value_or("<none>");
+        for (int again = 0; again < 3; ++again) {
+            ASSERT_EQ(ProfileWriteString(PathOf(kFile).c_str(), "Veldrake", "FpsFlag", c.value), 0) << c.what;
+            EXPECT_EQ(Get(kFile).value_or("<none>"), first) << c.what << ", rewrite " << again;
+        }
+        char back[64];
+        ProfileReadString(PathOf(kFile).c_str(), "Veldrake", "FpsFlag", "<missing>", back, sizeof back);
+        std::string expected = c.value;
+        expected.erase(0, expected.find_first_not_of(" \t"));
+        expected.erase(expected.find_last_not_of(" \t") + 1);
+        EXPECT_EQ(std::string(back), expected) << c.what;
+    }
+}
+
+TEST_F(ProfileRead, StringValuesAreTrimmedAndCutToTheBuffer) {
+    Put(kFile, "[Veldrake]\nName =  a b = c \nEmpty=\n");
+    char out[8];
+    EXPECT_EQ(ProfileReadString(PathOf(kFile).c_str(), "Veldrake", "Name", "x", out, sizeof out), 7);
+    EXPECT_STREQ(out, "a b = c");
+    EXPECT_EQ(ProfileReadString(PathOf(kFile).c_str(), "Veldrake", "Empty", "x", out, sizeof out), 0);
+    EXPECT_STREQ(out, "");
+    EXPECT_EQ(ProfileReadString(PathOf(kFile).c_str(), "Veldrake", "Missing", "fallback", out, sizeof out), 8);
+    EXPECT_STREQ(out, "fallbac");
+    EXPECT_EQ(ProfileReadString(PathOf(kFile).c_str(), "Veldrake", "Name", "x", nullptr, 0), 7);
+}
+
+// A settings file has a handful of lines: a larger one is neither read nor
+// written, and a sparse one is never rewritten into real disk blocks.
+TEST_F(ProfileWrite, FilesBeyondTheLimitAreNeitherReadNorWritten) {
+    const std::string head = "[Veldrake]\nWindowMode=1\n;";
+    const std::string atLimit = head + std::string(kProfileMaxBytes - head.size() - 1, 'x') + "\n";
+    ASSERT_EQ(atLimit.size(), static_cast<size_t>(kProfileMaxBytes));
+    Put(kFile, atLimit);
+    EXPECT_FALSE(ProfileIsTooLarge(PathOf(kFile).c_str()));
+    EXPECT_EQ(ProfileReadInt(PathOf(kFile).c_str(), "Veldrake", "WindowMode", 42), 1);
+    // A write that would take the file past the limit is refused too.
+    EXPECT_EQ(ProfileWriteString(PathOf(kFile).c_str(), "Veldrake", "FpsFlag", "1"), -1);
+    EXPECT_EQ(Get(kFile), atLimit);
+
+    const std::string over = atLimit + "x";
+    Put(kFile, over);
+    EXPECT_TRUE(ProfileIsTooLarge(PathOf(kFile).c_str()));
+    EXPECT_EQ(ProfileReadInt(PathOf(kFile).c_str(), "Veldrake", "WindowMode", 42), 42);
+    EXPECT_EQ(ProfileWriteString(PathOf(kFile).c_str(), "Veldrake", "WindowMode", "0"), -1);
+    EXPECT_EQ(Get(kFile), over);
+    EXPECT_EQ(Names(), std::vector<std::string>{kFile});
+}
+
+TEST_F(ProfileWrite, SparseFilesStaySparse) {
+    const struct { const char* what; off_t size; } cases[] = {
+        {"1 GiB", off_t{1} << 30},
+        {"within the limit", kProfileMaxBytes / 2},
+    };
+    for (const auto& c : cases) {
+        Put(kFile, "[Veldrake]\nWindowMode=1\n");
+        ASSERT_EQ(truncate(PathOf(kFile).c_str(), c.size), 0) << c.what;
+        struct stat st {};
+        ASSERT_EQ(stat(PathOf(kFile).c_str(), &st), 0);
+        if (st.st_blocks * 512 >= c.size) GTEST_SKIP() << "this file system makes no holes";
+        EXPECT_EQ(ProfileWriteString(PathOf(kFile).c_str(), "Veldrake", "WindowMode", "0"), -1) << c.what;
+        struct stat after {};
+        ASSERT_EQ(stat(PathOf(kFile).c_str(), &after), 0);
+        EXPECT_EQ(after.st_size, c.size) << c.what;
+        EXPECT_EQ(after.st_blocks, st.st_blocks) << c.what;
+        EXPECT_EQ(after.st_ino, st.st_ino) << c.what << ": the file was replaced";
+        EXPECT_EQ(Names(), std::vector<std::string>{kFile}) << c.what;
+    }
+}
 
 TEST_F(ProfileWrite, TableOfBeforeAndAfter) {
     const struct {
@@ -172,6 +266,22 @@ TEST_F(ProfileWrite, TableOfBeforeAndAfter) {
         {"commented-out key stays", "[Veldrake]\n;WindowMode=1\n", "WindowMode", "0",
          "[Veldrake]\n;WindowMode=1\nWindowMode=0\n"},
         {"NUL bytes kept", "\0\0\0"s, "WindowMode", "1", "\0\0\0\n[Veldrake]\nWindowMode=1\n"s},
+        {"byte-order mark kept on replace", "\xEF\xBB\xBF[Veldrake]\nWindowMode=1\n", "WindowMode", "0",
+         "\xEF\xBB\xBF[Veldrake]\nWindowMode=0\n"},
+        {"byte-order mark kept, key added to its section", "\xEF\xBB\xBF[Veldrake]\r\nA=1\r\n", "WindowMode", "1",
+         "\xEF\xBB\xBF[Veldrake]\r\nA=1\r\nWindowMode=1\r\n"},
+        {"byte-order mark alone", "\xEF\xBB\xBF", "WindowMode", "1", "\xEF\xBB\xBF[Veldrake]\nWindowMode=1\n"},
+        {"CR kept on replace", "[Veldrake]\rWindowMode=1\rFpsFlag=0\r", "WindowMode", "0",
+         "[Veldrake]\rWindowMode=0\rFpsFlag=0\r"},
+        {"CR used for an added key", "[Veldrake]\rFpsFlag=0\r\r[Other]\rA=1\r", "WindowMode", "1",
+         "[Veldrake]\rFpsFlag=0\rWindowMode=1\r\r[Other]\rA=1\r"},
+        {"CR used for an added section", "[Other]\rA=1", "WindowMode", "1",
+         "[Other]\rA=1\r[Veldrake]\rWindowMode=1\r"},
+        {"a lone CR ending does not join a following LF", "[Veldrake]\rA=1\r\n\n[Other]\r", "WindowMode", "1",
+         "[Veldrake]\rA=1\r\nWindowMode=1\r\n\n[Other]\r"},
+        {"padded value written as it reads", std::nullopt, "WindowMode", "  1\t ", "[Veldrake]\nWindowMode=1\n"},
+        {"padded value into a padded slot", "[Veldrake]\nWindowMode =  0 \n", "WindowMode", " 1 ",
+         "[Veldrake]\nWindowMode =  1 \n"},
     };
     for (const auto& c : cases) {
         std::remove(PathOf(kFile).c_str());

@@ -40,6 +40,8 @@ TEST_F(SettingsFile, ReadTable) {
         {"a word", "[Veldrake]\nWindowMode=yes\n", 0, 0},
         {"lower-case key", "[Veldrake]\nwindowmode=1\n", 0, 1},
         {"CRLF", "[Veldrake]\r\nFpsFlag=1\r\nWindowMode=1\r\n", 1, 1},
+        {"byte-order mark", "\xEF\xBB\xBF[Veldrake]\r\nFpsFlag=1\r\nWindowMode=1\r\n", 1, 1},
+        {"CR only", "[Veldrake]\rFpsFlag=1\rWindowMode=1\r", 1, 1},
     };
     for (const auto& c : cases) {
         std::remove(Path().c_str());
@@ -70,6 +72,9 @@ TEST_F(SettingsFile, WriteTable) {
          "[Veldrake]\nwindowmode=0\nFpsFlag=0\n"},
         {"everything else kept", "; mine\r\n[A]\r\nWindowMode=9\r\n[veldrake]\r\nFpsFlag=1\r\n", 0, 1,
          "; mine\r\n[A]\r\nWindowMode=9\r\n[veldrake]\r\nFpsFlag=0\r\nWindowMode=1\r\n"},
+        {"byte-order mark kept, one section", "\xEF\xBB\xBF[Veldrake]\r\nWindowMode=1\r\n", 0, 1,
+         "\xEF\xBB\xBF[Veldrake]\r\nWindowMode=1\r\nFpsFlag=0\r\n"},
+        {"CR kept, one section", "[Veldrake]\rWindowMode=1\r", 1, 1, "[Veldrake]\rWindowMode=1\rFpsFlag=1\r"},
     };
     for (const auto& c : cases) {
         std::remove(Path().c_str());
@@ -92,6 +97,26 @@ TEST_F(SettingsFile, RoundTripNormalisesValues) {
     WriteSettings(s, Path().c_str(), kSettingsSection);
     DestroySettings(s);
     EXPECT_EQ(Get(kSettingsFileName), "[Other]\nX=1\n[Veldrake]\nwindowmode=1\nFpsFlag=0\n");
+}
+
+// A file far too large to be a settings file: the defaults, one line saying
+// so, and the file left exactly as it was at exit.
+TEST_F(SettingsFile, OversizedFileGivesDefaultsAndIsLeftAlone) {
+    const std::string big = "[Veldrake]\nWindowMode=1\nFpsFlag=1\n" + std::string(2 << 20, '\n');
+    Put(kSettingsFileName, big);
+    Settings* s = CreateSettings();
+    ::testing::internal::CaptureStderr();
+    ReadSettings(s, Path().c_str(), kSettingsSection);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s->windowMode, 0);
+    EXPECT_EQ(s->fpsFlag, 0);
+    EXPECT_NE(err.find(Path()), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+    ::testing::internal::CaptureStderr();
+    WriteSettings(s, Path().c_str(), kSettingsSection);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    DestroySettings(s);
+    EXPECT_EQ(Get(kSettingsFileName), big);
 }
 
 TEST_F(SettingsFile, ReadOnlyFileIsNotTouched) {
