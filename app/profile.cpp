@@ -409,8 +409,11 @@ int ProfileWriteString(const char* path, const char* section, const char* key, c
         const Line& tail = lines[f.tailLine];
         bool tailEnded = tail.end > tail.contentEnd;
         // A lone CR right before a following LF would read as one CRLF and
-        // swallow the blank line that LF ends.
-        if (eol == "\r" && tail.end < text.size() && text[tail.end] == '\n') keyLine += '\n';
+        // swallow the blank line that LF ends; end the new line in LF, an
+        // ending the file already uses there, instead.
+        if (eol == "\r" && tail.end < text.size() && text[tail.end] == '\n') {
+            keyLine.back() = '\n';
+        }
         out = text.substr(0, tail.end) + (tailEnded ? "" : eol) + keyLine + text.substr(tail.end);
     } else {
         out = text;

@@ -109,23 +109,32 @@ bool DecodeBlocks(Kind kind, const std::uint8_t* data, std::size_t size, RefDdsI
 bool DecodeMasked(const std::uint8_t* data, std::size_t size, RefDdsImage* out) {
     const std::uint8_t* format = data + 76;
     const std::uint32_t flags = U32(format + 4), bits = U32(format + 12);
-    if ((flags & 0x40) == 0 || (bits != 24 && bits != 32)) return false;
-    const std::uint32_t masks[4] = {U32(format + 16), U32(format + 20), U32(format + 24),
-                                    (flags & 0x1) ? U32(format + 28) : 0};
-    if (bits == 24) {
-        for (std::uint32_t m : masks) if (m > 0xFFFFFF) return false;
+    // Luminance keeps its one channel in the red mask and gives grey.
+    const bool luminance = (flags & 0x20000) != 0;
+    if ((flags & 0x40) == 0 && !luminance) return false;
+    if (bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+    const std::uint32_t masks[4] = {U32(format + 16), luminance ? 0 : U32(format + 20),
+                                    luminance ? 0 : U32(format + 24), (flags & 0x1) ? U32(format + 28) : 0};
+    if (masks[0] == 0 && masks[1] == 0 && masks[2] == 0) return false;  // no colour at all
+    if (bits < 32) {
+        for (std::uint32_t m : masks) if ((m >> bits) != 0) return false;  // beyond the pixel's bytes
     }
     const std::uint64_t bytes = bits / 8;
     if (size - 128 < std::uint64_t(out->width) * out->height * bytes) return false;
     out->hasAlpha = masks[3] != 0;
     for (std::uint64_t i = 0; i < std::uint64_t(out->width) * out->height; ++i) {
         const std::uint8_t* p = data + 128 + i * bytes;
-        const std::uint32_t pixel = bytes == 4 ? U32(p) : U16(p) + 65536u * p[2];
+        std::uint32_t pixel = 0;
+        for (std::uint64_t b = 0; b < bytes; ++b) pixel += std::uint32_t(p[b]) << (8 * b);
         std::uint32_t gathered[4], spanned[4];
         for (int c = 0; c < 4; ++c) {
             const std::uint32_t absent = c == 3 ? 255 : 0;  // no alpha mask: opaque
             gathered[c] = masks[c] ? Gathered(pixel, masks[c]) : absent;
             spanned[c] = masks[c] ? Spanned(pixel, masks[c]) : absent;
+        }
+        if (luminance) {
+            gathered[1] = gathered[2] = gathered[0];
+            spanned[1] = spanned[2] = spanned[0];
         }
         out->pixels.push_back(Pack(gathered[3], gathered[0], gathered[1], gathered[2]));
         out->pixelsGapsAsSpan.push_back(Pack(spanned[3], spanned[0], spanned[1], spanned[2]));

@@ -52,6 +52,8 @@ std::optional<std::string> RefHeaderName(std::string_view line) {
 
 std::optional<std::string> RefFindValue(std::string_view text, std::string_view section,
                                         std::string_view key) {
+    // A UTF-8 byte-order mark at the very start is no part of the first line.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     bool inSection = false;
     for (const std::string& line : RefLines(text)) {
         if (auto name = RefHeaderName(line)) {

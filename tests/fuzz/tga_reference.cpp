@@ -68,12 +68,18 @@ RefTgaVerdict RefDecodeTga(const std::uint8_t* data, std::size_t size, RefTgaIma
 
     out->width = static_cast<int>(width);
     out->height = static_cast<int>(height);
-    out->hasAlpha = depth == 32;
+    // Alpha is what the descriptor declares, and only a 32-bit pixel has room
+    // for it; without alpha the fourth byte means nothing and every pixel is
+    // opaque.
+    out->hasAlpha = depth == 32 && (descriptor & 0x0F) != 0;
     const bool topDown = (descriptor & 0x20) != 0;
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint32_t row = topDown ? y : height - 1 - y;
         out->pixels.insert(out->pixels.end(), stored.begin() + std::size_t(row) * width,
                            stored.begin() + std::size_t(row + 1) * width);
+    }
+    if (!out->hasAlpha) {
+        for (std::uint32_t& p : out->pixels) p |= 0xFF000000u;
     }
     return RefTgaVerdict::kDecoded;
 }
