@@ -77,7 +77,13 @@ int CountHeaders(const std::string& text, std::string_view section) {
 
 // Everything but the one key line (and a new section header for it) is as it was.
 void CheckOnlyTheKeyChanged(const std::string& before, const std::string& after, const fuzz::IniName& name) {
-    const std::vector<std::string> old = RawLines(before), now = RawLines(after);
+    // A byte-order mark is no part of the first line: it must stay, and the
+    // lines are compared without it.
+    const std::string_view bom = "\xEF\xBB\xBF";
+    const bool marked = std::string_view(before).substr(0, 3) == bom;
+    if (marked && std::string_view(after).substr(0, 3) != bom) fuzz::Fail("the write dropped the byte-order mark");
+    const std::vector<std::string> old = RawLines(before.substr(marked ? 3 : 0));
+    const std::vector<std::string> now = RawLines(after.substr(marked ? 3 : 0));
     std::size_t prefix = 0;
     while (prefix < old.size() && prefix < now.size() &&
            SameLine(old[prefix], now[prefix], prefix + 1 == old.size())) {
