@@ -21,7 +21,7 @@
 
 int main(int argc, char** argv) {
 #if VELDRAKE_LAB_COUNTS_ALLOCATIONS
-    BossDispatchSetAllocationCounter(LabHeapAllocations);
+    BossDispatchSetAllocationCounter(HeapAllocations);
 #endif
     CLI::App app{"veldrake-lab: develop, record and verify a Veldrake boss plug-in"};
     app.set_version_flag("--version", std::string("veldrake-lab ") + VELDRAKE_VERSION);

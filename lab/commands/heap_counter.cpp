@@ -19,10 +19,10 @@ std::atomic<long> g_allocations{0};
 void Count() { g_allocations.fetch_add(1, std::memory_order_relaxed); }
 }  // namespace
 
-long LabHeapAllocations() { return g_allocations.load(std::memory_order_relaxed); }
+long HeapAllocations() { return g_allocations.load(std::memory_order_relaxed); }
 
 // The executable's definitions come before libc's for every library it
-// loads, the plug-ins included.
+// loads: SDL, fontconfig, libstdc++ and the plug-ins included.
 extern "C" {
 
 void* malloc(std::size_t size) {

@@ -1,7 +1,8 @@
-// Counts every heap allocation of the lab's process, so `check` can tell
-// whether a plug-in allocates while frames run. malloc and its kin are
-// replaced in the lab's executable (glibc only, and not in a sanitizer build,
-// whose runtime replaces them itself).
+// Counts every heap allocation of the process, so the lab's `check` can tell
+// whether a plug-in allocates while frames run, and the allocation tests that
+// the bench's frames allocate nothing. malloc and its kin are replaced in the
+// executable this file is built into (glibc only, and not in a sanitizer
+// build, whose runtime replaces them itself).
 #pragma once
 
-long LabHeapAllocations();
+long HeapAllocations();

@@ -304,9 +304,12 @@ void DrawPass(LabWindowState* state, Window* w, bool panels) {
         SDL_SetRenderDrawColor(w->renderer, 24, 24, 28, 255);
         SDL_RenderClear(w->renderer);
     }
+    // The frame goes on last, so no panel edge can ever lie over it: it is
+    // shown pixel for pixel whether or not the panels were redrawn this pass
+    // (and whatever size the window manager gave the window).
+    if (panels) ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
     PlaceFrameView(&w->view, 0, 0, width - kSidePanelWidth, height - kTimelineHeight);
     DrawFrameView(&w->view, w->renderer, &state->lab);
-    if (panels) ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
     // SDL queues the drawing until the present; run it here so the lab's
     // own figure holds it and the present's holds only the showing.
     SDL_RenderFlush(w->renderer);

@@ -148,15 +148,18 @@ TEST_F(LabWindowE2E, PauseStepRewindScreenshotAndCloseWithAnAutosave) {
     const Frame shot = LoadPng(ShotPath(paused));
     ASSERT_EQ(shot.width, 640);
     ASSERT_GE(grab.width, 640);
-    int differing = 0;
+    int differing = 0, left = 640, top = 480, right = -1, bottom = -1;
     for (int y = 0; y < 480; ++y) {
         for (int x = 0; x < 640; ++x) {
             const std::size_t at = (static_cast<std::size_t>(y) * grab.width + x) * 3;
             const std::uint32_t shown = (grab.rgb[at] << 16) | (grab.rgb[at + 1] << 8) | grab.rgb[at + 2];
-            if (shown != shot.pixels[static_cast<std::size_t>(y * 640 + x)]) ++differing;
+            if (shown == shot.pixels[static_cast<std::size_t>(y * 640 + x)]) continue;
+            ++differing;
+            left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
         }
     }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(differing, 0) << "differing pixels within (" << left << ", " << top << ") - (" << right << ", "
+                            << bottom << ")";
 
     // Step forward one frame, keep that picture, step two more, come back two.
     Key("period");

@@ -1,5 +1,5 @@
 // Nothing may be allocated while frames run. This program counts every heap
-// allocation (alloc_counter.cpp), runs the real frame step with the boss it
+// allocation (lab/commands/heap_counter.cpp), runs the real frame step with the boss it
 // is linked with and the bench's real images, and expects the count not to
 // move from frame 10 on: the first frames may build the font.
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "alloc_counter.h"
+#include "lab/commands/heap_counter.h"
 #include "draw/overlay.h"
 #include "kit/kit.h"
 #include "kit/kit_testing.h"
