@@ -14,6 +14,7 @@
 #include "lab/commands/lab_exit.h"
 #include "lab/engine/boss_dispatch.h"
 #include "lab/window/lab_window.h"
+#include "sim/null_shots.h"
 
 #if VELDRAKE_LAB_COUNTS_ALLOCATIONS
 #include "lab/commands/heap_counter.h"
@@ -23,6 +24,10 @@ int main(int argc, char** argv) {
 #if VELDRAKE_LAB_COUNTS_ALLOCATIONS
     BossDispatchSetAllocationCounter(HeapAllocations);
 #endif
+    // A null shot array with a count is the lab's own finding, told in the
+    // summary of `run` and the checklist of `check`, not in the bench's
+    // stderr line.
+    SetNullShotsReporter([](int) {});
     CLI::App app{"veldrake-lab: develop, record and verify a Veldrake boss plug-in"};
     app.set_version_flag("--version", std::string("veldrake-lab ") + VELDRAKE_VERSION);
     std::string bossPath;

@@ -12,19 +12,6 @@ BossDispatchFrame g_frame{};
 long (*g_allocationCounter)() = nullptr;
 const char* volatile g_runningExport = nullptr;
 
-// A boss that leaves a null `shots` with a positive count would send hit
-// testing and drawing through a null array. Its count is hidden (set to 0)
-// from the end of DLL_UpdateShot until the plug-in is called again, so the
-// rest of the frame sees no shots and the plug-in always finds its own value.
-Boss* g_hiddenBoss = nullptr;
-int g_hiddenCount = 0;
-
-void RestoreHiddenCount(Boss* boss) {
-    if (g_hiddenBoss != nullptr && g_hiddenBoss == boss) boss->shotCount = g_hiddenCount;
-    g_hiddenBoss = nullptr;
-    g_hiddenCount = 0;
-}
-
 long Allocations() { return g_allocationCounter ? g_allocationCounter() : 0; }
 
 std::int64_t NowNs() {
@@ -39,20 +26,7 @@ struct RunningExport {
 };
 }  // namespace
 
-void BossDispatchGuardShots(Boss* boss) {
-    if (boss == nullptr || boss->shots != nullptr || boss->shotCount <= 0) return;
-    g_frame.nullShots = true;
-    g_frame.nullShotCount = boss->shotCount;
-    g_hiddenBoss = boss;
-    g_hiddenCount = boss->shotCount;
-    boss->shotCount = 0;
-}
-
 void BossDispatchUse(const BossLibrary* library) {
-    // A count hidden from the rest of the frame goes back to its boss, which
-    // is still alive: bosses are destroyed through DLL_Destroy, which restores
-    // it itself.
-    RestoreHiddenCount(g_hiddenBoss);
     g_library = library;
     g_frame = BossDispatchFrame{};
 }
@@ -81,7 +55,6 @@ char* DLL_GetShotGraphicPath() {
 }
 
 void DLL_Update(Boss* boss, Player* player) {
-    RestoreHiddenCount(boss);
     g_frame = BossDispatchFrame{};
     if (!g_library || !boss) return;
     RunningExport running("DLL_Update");
@@ -100,11 +73,15 @@ void DLL_UpdateShot(Boss* boss, Player* player) {
     g_library->updateShot(boss, player);
     g_frame.updateShotNs = NowNs() - start;
     g_frame.updateShotAllocations = Allocations() - allocationsBefore;
-    BossDispatchGuardShots(boss);
+    // The frame's walks read such a boss as having no shots; the figure is
+    // kept for `check`.
+    if (boss->shots == nullptr && boss->shotCount > 0) {
+        g_frame.nullShots = true;
+        g_frame.nullShotCount = boss->shotCount;
+    }
 }
 
 void DLL_Destroy(Boss* boss) {
-    RestoreHiddenCount(boss);
     if (!g_library || !boss) return;
     RunningExport running("DLL_Destroy");
     g_library->destroy(boss);

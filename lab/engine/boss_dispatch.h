@@ -9,15 +9,15 @@ struct BossLibrary;
 struct Boss;
 
 // The plug-in the six operations forward to; null forwards nowhere (the
-// creation gives no boss, the updates do nothing). A shot count hidden by
-// BossDispatchGuardShots is given back to its boss first.
+// creation gives no boss, the updates do nothing).
 void BossDispatchUse(const BossLibrary* library);
 const BossLibrary* BossDispatchCurrent();
 
 // What the two per-frame exports did in the last frame: wall time from the
 // steady clock (for statistics only: nothing of it reaches the records),
 // heap allocations made inside them (when a counter is installed) and
-// whether DLL_UpdateShot left a null `shots` with a positive count.
+// whether DLL_UpdateShot left a null `shots` with a positive count (the
+// frame's walks take that as no shots; the lab reports it through `check`).
 struct BossDispatchFrame {
     std::int64_t updateNs;
     std::int64_t updateShotNs;
@@ -27,11 +27,6 @@ struct BossDispatchFrame {
     int nullShotCount;  // the count the plug-in gave with its null `shots`
 };
 const BossDispatchFrame* BossDispatchLastFrame();
-
-// Hides a null `shots` with a positive count from the rest of the frame (the
-// count reads 0 until the plug-in is called again). DLL_UpdateShot does this
-// itself; the session calls it once after DLL_Create.
-void BossDispatchGuardShots(Boss* boss);
 
 // A process-wide heap allocation counter, installed by a program that
 // replaces malloc. Without one the allocation counts stay 0.

@@ -62,7 +62,6 @@ Simulation* MakeSimulation(LabSession* session, const BossLibrary* library, std:
         BossDispatchUse(nullptr);
         return nullptr;
     }
-    BossDispatchGuardShots(boss);
     LoadSessionGraphics(&session->images, SimulationGraphics(simulation));
     Player* player = SimulationPlayer(simulation);
     player->x = kPlayerStartX;
@@ -86,10 +85,7 @@ bool StartFrom(LabSession* session, BossLibrary* library, std::string* error) {
     Simulation* simulation = MakeSimulation(session, library, error);
     if (!simulation) {
         BossLibraryUnload(library);
-        if (session->library) {
-            BossDispatchUse(session->library);
-            BossDispatchGuardShots(SimulationBoss(session->simulation));
-        }
+        if (session->library) BossDispatchUse(session->library);
         return false;
     }
     if (session->simulation) {
@@ -101,7 +97,6 @@ bool StartFrom(LabSession* session, BossLibrary* library, std::string* error) {
     session->library = library;
     session->simulation = simulation;
     BossDispatchUse(library);
-    BossDispatchGuardShots(SimulationBoss(simulation));
     session->frame = 0;
     session->hits.clear();
     session->last = SessionFrameStats{};
