@@ -49,6 +49,23 @@ void KitClear();
 // the rate.
 void KitPresent();
 
+// ---- headless mode ------------------------------------------------------
+
+// Call before KitStart: start without a window or display. Everything else
+// (images, text, drawing, input through the virtual joypad) works as usual.
+void KitUseHeadless(int headless);
+
+// A headless kit reads the test clock below, which moves only when told, so
+// runs repeat exactly. A program that shows the headless frame to a person
+// (the lab's window) sets this so the clock, and with it the frame-rate
+// readout, follows real time.
+void KitUseWallClock(int wallClock);
+
+// The frame, kKitScreenWidth * kKitScreenHeight pixels, row by row, each
+// 0x00RRGGBB (the top byte is not part of the colour and reads 0).
+const std::uint32_t* KitFramePixels();
+std::uint32_t KitPixel(int x, int y);
+
 // ---- clock ----------------------------------------------------------------
 
 // Milliseconds since an arbitrary start, holding only the low 31 bits: it

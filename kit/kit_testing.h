@@ -1,24 +1,11 @@
-// The kit's test seam: a headless kit whose frame is memory a test reads
-// pixel by pixel, a clock the test sets, keys the test holds down and a
-// virtual joypad. Only tests, benchmarks and the lab's headless runs include this.
+// The kit's test seam: a clock the test sets, keys the test holds down, a
+// virtual joypad and a window the test closes. Only tests and benchmarks
+// include this; the headless mode itself is in kit.h.
 #pragma once
 
 #include <cstdint>
 
-// Call before KitStart: start without a window or display. Everything else
-// (images, text, drawing, input through the virtual joypad) works as usual.
-void KitUseHeadless(int headless);
-
-// A headless kit reads the test clock below, which moves only when told, so
-// runs repeat exactly. A program that shows the headless frame to a person
-// (the lab's window) sets this so the clock, and with it the frame-rate
-// readout, follows real time.
-void KitUseWallClock(int wallClock);
-
-// The frame, kKitScreenWidth * kKitScreenHeight pixels, row by row, each
-// 0x00RRGGBB (the top byte is not part of the colour and reads 0).
-const std::uint32_t* KitFramePixels();
-std::uint32_t KitPixel(int x, int y);
+#include "kit/kit.h"
 
 // Headless window: closes it as a user would, so the next KitPumpMessages
 // returns -1 and a main loop ends the way it does on a real close.

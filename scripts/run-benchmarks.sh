@@ -25,11 +25,11 @@ echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 # Two seconds a benchmark steadies the figures on a small machine.
 min_time=2
 echo "== frame step, sample boss"
-"$build/bench/bench_frame_quorvane" --benchmark_min_time=$min_time
+"$build/benchmarks/bench_frame_quorvane" --benchmark_min_time=$min_time
 echo "== frame step, stress boss"
-"$build/bench/bench_frame_stress" --benchmark_min_time=$min_time
+"$build/benchmarks/bench_frame_stress" --benchmark_min_time=$min_time
 echo "== drawing primitives"
-"$build/bench/bench_draw" --benchmark_min_time=$min_time
+"$build/benchmarks/bench_draw" --benchmark_min_time=$min_time
 
 echo "== present into a window (Xvfb)"
 xvfb_dir=$(mktemp -d /tmp/veldrake-xvfb.XXXXXX)
@@ -56,13 +56,13 @@ if [[ $answered != yes ]]; then
   cat "$xvfb_dir/xvfb.log" >&2
   exit 1
 fi
-"$build/bench/bench_present" --benchmark_min_time=$min_time
+"$build/benchmarks/bench_present" --benchmark_min_time=$min_time
 unset DISPLAY
 kill $xvfb_pid 2>/dev/null || true
 wait $xvfb_pid 2>/dev/null || true
 
 echo "== the lab: frames, hashing, restart, seek, verify of ten minutes"
-"$build/bench/bench_lab" --benchmark_min_time=$min_time
+"$build/benchmarks/bench_lab" --benchmark_min_time=$min_time
 (cd "$build" && ./veldrake-lab run ./libQuorvane.so --frames 20000 &&
    ./veldrake-lab run ./libQuorvane.so --frames 35300 --no-draw --record /tmp/veldrake-lab-bench.vrec &&
    ./veldrake-lab verify /tmp/veldrake-lab-bench.vrec ./libQuorvane.so)

@@ -11,7 +11,7 @@
 #     TAB        inspector (default; the boss's 512 shots listed) or graphs
 #     SHOT       a PNG of the whole window is written here at the end (optional)
 #
-# The preloaded library of tools/pacing_probe.sh (bench/libpass_probe_preload.so)
+# The preloaded library of tools/pacing_probe.sh (benchmarks/libpass_probe_preload.so)
 # notes each SDL_RenderPresent, which the lab calls once per pass.
 set -euo pipefail
 
@@ -22,7 +22,7 @@ seconds="${2:-5}"
 tab="${3:-inspector}"
 shot="${4:-}"
 
-preload="$build/bench/libpass_probe_preload.so"
+preload="$build/benchmarks/libpass_probe_preload.so"
 closer="$build/tests/close_window"
 grabber="$build/tests/grab_window"
 for f in "$build/veldrake-lab" "$build/libQuorvane.so" "$preload" "$closer" "$grabber"; do

@@ -36,7 +36,7 @@ case "$mode" in
   *) echo "pacing_probe: MODE is window or fullscreen, not '$mode'" >&2; exit 2 ;;
 esac
 
-preload="$build/bench/libpass_probe_preload.so"
+preload="$build/benchmarks/libpass_probe_preload.so"
 closer="$build/tests/close_window"
 case "$boss" in
   quorvane) bosslib="$build/libQuorvane.so" ;;

@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "kit/kit.h"
-#include "kit/kit_testing.h"
 #include "lab/commands/lab_exit.h"
 #include "lab/engine/boss_dispatch.h"
 

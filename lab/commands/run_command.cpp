@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "kit/kit.h"
-#include "kit/kit_testing.h"
 #include "lab/commands/commands.h"
 #include "lab/commands/fight_stats.h"
 #include "lab/commands/headless.h"

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "kit/kit.h"
-#include "kit/kit_testing.h"
 #include "lab/engine/session.h"
 #include "lab/window/lab_controller.h"
 #include "sim/entity.h"

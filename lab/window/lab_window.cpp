@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "kit/kit.h"
-#include "kit/kit_testing.h"
 #include "lab/window/frame_view.h"
 #include "lab/window/lab_keys.h"
 #include "lab/window/lab_panels.h"

@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "kit/kit.h"
-#include "kit/kit_testing.h"
 
 bool SaveFramePng(const std::string& path, std::string* error) {
     // The surface only borrows the kit's pixels: nothing is copied.

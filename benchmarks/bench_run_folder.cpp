@@ -1,4 +1,4 @@
-#include "bench/bench_run_folder.h"
+#include "benchmarks/bench_run_folder.h"
 
 #include <unistd.h>
 

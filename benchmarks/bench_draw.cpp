@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_run_folder.h"
+#include "benchmarks/bench_run_folder.h"
 #include "kit/kit.h"
 #include "kit/kit_bench.h"
 #include "kit/kit_testing.h"

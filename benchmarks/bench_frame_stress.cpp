@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "bench/bench_run_folder.h"
-#include "bench/frame_loops.h"
+#include "benchmarks/bench_run_folder.h"
+#include "benchmarks/frame_loops.h"
 
 namespace {
 

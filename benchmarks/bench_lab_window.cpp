@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "bench/bench_run_folder.h"
+#include "benchmarks/bench_run_folder.h"
 #include "lab/engine/session.h"
 #include "lab/window/lab_controller.h"
 

@@ -2,8 +2,8 @@
 // and drawing), and the simulation on its own.
 #include <benchmark/benchmark.h>
 
-#include "bench/bench_run_folder.h"
-#include "bench/frame_loops.h"
+#include "benchmarks/bench_run_folder.h"
+#include "benchmarks/frame_loops.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "bench/frame_loops.h"
+#include "benchmarks/frame_loops.h"
 
 #include <chrono>
 
-#include "bench/bench_run_folder.h"
+#include "benchmarks/bench_run_folder.h"
 #include "kit/kit.h"
 #include "kit/kit_testing.h"
 #include "sim/hits.h"
