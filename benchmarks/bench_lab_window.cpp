@@ -1,18 +1,28 @@
-// The lab's window operations on the sample boss, headless: a rewind to the
-// end of a 10-minute session (every frame re-run from a fresh plug-in), a
-// hot reload that re-runs 10,000 frames, and one pass at x1 as the window
-// runs it (the session's frame, drawing, the hit-box layer and graphs).
+// The lab's window operations, headless, with the plug-in in its host
+// process as the window runs it: reaching frames of a long session (from the
+// nearest snapshot), a hot reload that re-runs 10,000 frames, and one pass at
+// x1 (the host's frame, the records copied back, the hit-box layer, graphs).
+//
+// The seek benchmarks report the mean in the table and the slowest seek in
+// the "slowest_ms" counter; the snapshot count and their memory are counters
+// too.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "benchmarks/bench_run_folder.h"
-#include "lab/engine/session.h"
+#include "lab/host/fight_process.h"
+#include "lab/host/host_session.h"
 #include "lab/window/lab_controller.h"
 
 namespace {
 
 constexpr int kTenMinutes = 35300;  // 600 s of 17 ms passes
+constexpr int kHour = 211800;
 
 // A fight that moves, fires and slows in turn.
 std::uint8_t ScriptedPad(int frame) {
@@ -20,15 +30,21 @@ std::uint8_t ScriptedPad(int frame) {
     return kPads[(frame / 17) % 8];
 }
 
-// Opens the sample boss and plays `frames` frames of scripted live input
-// without drawing them, as a long session would leave the lab.
-bool OpenPlayed(benchmark::State& state, LabController* lab, int frames) {
+// Opens the boss and plays `frames` frames of scripted live input in one
+// run on the host, as a long session leaves the lab (its snapshots too).
+bool OpenPlayed(benchmark::State& state, LabController* lab, const char* boss, int frames) {
     std::string error;
-    if (!OpenLab(lab, VELDRAKE_SAMPLE_BOSS, &error)) {
+    if (!OpenLab(lab, boss, LabOptions{}, &error)) {
         state.SkipWithError(error.c_str());
         return false;
     }
-    for (int i = 0; i < frames; ++i) SessionStep(lab->session, ScriptedPad(i), false);
+    int dropped = 0;
+    for (int i = 0; i < frames; ++i) AppendHostSessionPads(lab->session, i, ScriptedPad(i), 1, &dropped);
+    HostAdvance advance;
+    if (!StartHostAdvance(lab->session, frames, advance) || WaitHostSession(lab->session) != HostPoll::kDone) {
+        state.SkipWithError("the session did not play");
+        return false;
+    }
     lab->unsaved = false;  // nothing to autosave when the benchmark ends
     return true;
 }
@@ -39,20 +55,55 @@ void Close(LabController* lab) {
     CloseLab(lab, &autosaved, &error);
 }
 
-void BM_RewindTo(benchmark::State& state) {
+// Resident and proportional set size of the snapshot processes, from
+// /proc/<pid>/smaps_rollup, in MB.
+void SnapshotMemory(const LabController* lab, double* rssMb, double* pssMb) {
+    *rssMb = *pssMb = 0;
+    for (int pid : HostSessionSnapshotPids(lab->session)) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+        std::string line;
+        while (std::getline(in, line)) {
+            const double kb = std::atof(line.c_str() + std::min<std::size_t>(line.size(), 4));
+            if (line.rfind("Rss:", 0) == 0) *rssMb += kb / 1024.0;
+            if (line.rfind("Pss:", 0) == 0) *pssMb += kb / 1024.0;
+        }
+    }
+}
+
+// Seeks to frames spread over the whole session, in an order that jumps
+// back and forth (a fixed sequence, so runs compare).
+void SeekAround(benchmark::State& state, const char* boss, int frames) {
     BenchRunFolder folder;
     if (!folder.ok()) {
         state.SkipWithError(folder.error().c_str());
         return;
     }
     static LabController lab;
-    if (!OpenPlayed(state, &lab, kTenMinutes)) return;
-    const int target = static_cast<int>(state.range(0));
+    if (!OpenPlayed(state, &lab, boss, frames)) return;
+    unsigned seed = 12345;
+    double slowest = 0;
     for (auto _ : state) {
+        seed = seed * 1103515245u + 12345u;
+        const int target = static_cast<int>((seed >> 8) % static_cast<unsigned>(frames + 1));
+        const auto start = std::chrono::steady_clock::now();
         if (!SeekLab(&lab, target)) state.SkipWithError(lab.notice.text.c_str());
+        slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    state.counters["frames_rerun"] = target;
+    double rss = 0;
+    double pss = 0;
+    SnapshotMemory(&lab, &rss, &pss);
+    state.counters["slowest_ms"] = slowest;
+    state.counters["snapshots"] = HostSessionSnapshotCount(lab.session);
+    state.counters["snapshot_rss_mb"] = rss;
+    state.counters["snapshot_pss_mb"] = pss;
     Close(&lab);
+}
+
+void BM_SeekTenMinutes(benchmark::State& state) { SeekAround(state, VELDRAKE_SAMPLE_BOSS, kTenMinutes); }
+void BM_SeekHour(benchmark::State& state) { SeekAround(state, VELDRAKE_SAMPLE_BOSS, kHour); }
+void BM_SeekHourStress4096(benchmark::State& state) {
+    setenv("VELDRAKE_STRESS_SHOTS", "4096", 1);
+    SeekAround(state, VELDRAKE_STRESS_BOSS, kHour);
 }
 
 void BM_ReloadAtFrame(benchmark::State& state) {
@@ -62,7 +113,7 @@ void BM_ReloadAtFrame(benchmark::State& state) {
         return;
     }
     static LabController lab;
-    if (!OpenPlayed(state, &lab, static_cast<int>(state.range(0)))) return;
+    if (!OpenPlayed(state, &lab, VELDRAKE_SAMPLE_BOSS, static_cast<int>(state.range(0)))) return;
     for (auto _ : state) {
         if (!ReloadLab(&lab)) state.SkipWithError(lab.notice.text.c_str());
     }
@@ -77,7 +128,7 @@ void BM_PassAtNormalSpeed(benchmark::State& state) {
         return;
     }
     static LabController lab;
-    if (!OpenPlayed(state, &lab, 600)) return;
+    if (!OpenPlayed(state, &lab, VELDRAKE_SAMPLE_BOSS, 600)) return;
     int frame = 600;
     for (auto _ : state) RunLabPass(&lab, ScriptedPad(frame++));
     lab.unsaved = false;
@@ -86,8 +137,16 @@ void BM_PassAtNormalSpeed(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RewindTo)->Arg(1)->Arg(kTenMinutes / 2)->Arg(kTenMinutes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeekTenMinutes)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeekHour)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeekHourStress4096)->Iterations(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReloadAtFrame)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassAtNormalSpeed)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    SetLabHostProgram(LAB_PROGRAM);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

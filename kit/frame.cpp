@@ -1,18 +1,22 @@
 // The frame every drawing call writes into. It lives in static memory so
-// drawing never allocates and a headless test can read it at any time.
+// drawing never allocates and a headless test can read it at any time; a
+// program may put it in memory of its own (shared with another process).
 #include <algorithm>
-#include <iterator>
 
 #include "kit/kit_internal.h"
 #include "kit/kit_testing.h"
 
 namespace {
-std::uint32_t g_frame[kKitScreenWidth * kKitScreenHeight];
+constexpr int kFramePixels = kKitScreenWidth * kKitScreenHeight;
+std::uint32_t g_ownFrame[kFramePixels];
+std::uint32_t* g_frame = g_ownFrame;
 }
 
 std::uint32_t* KitFrame() { return g_frame; }
 
 const std::uint32_t* KitFramePixels() { return g_frame; }
+
+void KitUseFrameMemory(std::uint32_t* pixels) { g_frame = pixels != nullptr ? pixels : g_ownFrame; }
 
 std::uint32_t KitPixel(int x, int y) {
     // A test probing just past an edge reads black rather than another row.
@@ -20,4 +24,4 @@ std::uint32_t KitPixel(int x, int y) {
     return g_frame[y * kKitScreenWidth + x];
 }
 
-void KitClear() { std::fill(std::begin(g_frame), std::end(g_frame), 0u); }
+void KitClear() { std::fill(g_frame, g_frame + kFramePixels, 0u); }

@@ -66,6 +66,16 @@ void KitUseWallClock(int wallClock);
 const std::uint32_t* KitFramePixels();
 std::uint32_t KitPixel(int x, int y);
 
+// Draws into `pixels` (kKitScreenWidth * kKitScreenHeight of them, which the
+// caller keeps alive) instead of the kit's own frame; null goes back to it.
+// The lab's plug-in host draws straight into memory its window shows.
+void KitUseFrameMemory(std::uint32_t* pixels);
+
+// Call before KitStart: 0 starts a headless kit without the joypad input
+// (no SDL subsystem at all), for a process whose input is fed with
+// KitFeedPad only and that must stay free of threads.
+void KitUseInputDevices(int use);
+
 // ---- clock ----------------------------------------------------------------
 
 // Milliseconds since an arbitrary start, holding only the low 31 bits: it

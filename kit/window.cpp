@@ -18,6 +18,7 @@ namespace {
 constexpr const char* kWindowTitle = "DxLib";
 
 bool g_headless = false;
+bool g_inputDevices = true;
 bool g_running = false;
 int g_windowMode = 0;
 char g_startError[256] = "";
@@ -276,6 +277,10 @@ void KitUseHeadless(int headless) {
     if (!g_running) g_headless = headless != 0;
 }
 
+void KitUseInputDevices(int use) {
+    if (!g_running) g_inputDevices = use != 0;
+}
+
 void KitSelectWindowMode(int windowMode) {
     if (!g_running) g_windowMode = windowMode;
 }
@@ -287,8 +292,13 @@ int KitStart() {
     g_focused = true;
     g_minimised = false;
 
+    // SDL turns SIGINT and SIGTERM into a quit event that only a window's
+    // pump would see: a headless program keeps the signals' usual meaning,
+    // so Ctrl+C and `timeout` still end it.
+    if (g_headless) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const bool withInput = !g_headless || g_inputDevices;
     const bool started = (g_headless || (StartVideo() && OpenDisplay())) &&
-                         KitInputStart() == 0;
+                         (!withInput || KitInputStart() == 0);
     if (!started) {
         if (g_startError[0] == '\0') SetStartError("cannot start the joypad input: %s", SDL_GetError());
         KitInputEnd();

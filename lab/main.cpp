@@ -13,6 +13,7 @@
 #include "lab/commands/headless.h"
 #include "lab/commands/lab_exit.h"
 #include "lab/engine/boss_dispatch.h"
+#include "lab/host/plugin_host.h"
 #include "lab/window/lab_window.h"
 #include "sim/null_shots.h"
 
@@ -24,6 +25,9 @@ int main(int argc, char** argv) {
 #if VELDRAKE_LAB_COUNTS_ALLOCATIONS
     BossDispatchSetAllocationCounter(HeapAllocations);
 #endif
+    // The plug-in host: the lab started itself to run a plug-in.
+    PluginHostArguments host;
+    if (ParsePluginHostCommandLine(argc, argv, &host)) return RunPluginHost(host);
     // A null shot array with a count is the lab's own finding, told in the
     // summary of `run` and the checklist of `check`, not in the bench's
     // stderr line.
@@ -32,6 +36,10 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("veldrake-lab ") + VELDRAKE_VERSION);
     std::string bossPath;
     app.add_option("boss", bossPath, "boss library (.so) to open in the lab's window");
+    double windowHangSeconds = 2.0;
+    app.add_option("--hang-seconds", windowHangSeconds,
+                   "an export running longer is reported as a hang (default 2)")
+        ->check(CLI::Range(0.05, 3600.0));
     app.require_subcommand(0, 1);
 
     RunOptions run;
@@ -54,6 +62,9 @@ int main(int argc, char** argv) {
     bool noDraw = false;
     runApp->add_flag("--no-draw", noDraw, "simulation only: do not draw the frames");
     runApp->add_flag("--json", run.json, "print the summary as JSON");
+    runApp->add_option("--hang-seconds", run.hangSeconds,
+                       "an export running longer is reported as a hang (default 2)")
+        ->check(CLI::Range(0.05, 3600.0));
 
     VerifyOptions verify;
     CLI::App* verifyApp = app.add_subcommand("verify", "replay a recording and compare its checkpoints");
@@ -61,6 +72,9 @@ int main(int argc, char** argv) {
     verifyApp->add_option("boss", verify.bossPath,
                           "boss library (default: the recorded name, beside the recording)");
     verifyApp->add_flag("--json", verify.json, "print the result as JSON");
+    verifyApp->add_option("--hang-seconds", verify.hangSeconds,
+                          "an export running longer is reported as a hang (default 2)")
+        ->check(CLI::Range(0.05, 3600.0));
 
     CheckOptions check;
     CLI::App* checkApp = app.add_subcommand("check", "check a boss plug-in before a fight");
@@ -68,6 +82,9 @@ int main(int argc, char** argv) {
     checkApp->add_option("--frames", check.frames, "frames of each determinism run")
         ->check(CLI::Range(60, 1'000'000));
     checkApp->add_flag("--json", check.json, "print the checklist as JSON");
+    checkApp->add_option("--hang-seconds", check.hangSeconds,
+                         "an export running longer is reported as a hang (default 2)")
+        ->check(CLI::Range(0.05, 3600.0));
 
     try {
         app.parse(argc, argv);
@@ -77,7 +94,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "veldrake-lab: %s (see --help)\n", e.what());
         return kLabExitBadInput;
     }
-    InstallCrashGuard();
+    if (*runApp || *verifyApp || *checkApp) InstallStopSignals();
     if (*runApp) {
         run.draw = !noDraw;
         return RunCommand(run);
@@ -88,5 +105,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "veldrake-lab: name a boss library, or a sub-command (see --help)\n");
         return kLabExitBadInput;
     }
-    return RunLabWindow(bossPath);
+    return RunLabWindow(bossPath, windowHangSeconds);
 }

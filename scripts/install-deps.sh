@@ -8,13 +8,13 @@ set -euo pipefail
 packages=(g++ cmake make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
           libfontconfig-dev fonts-dejavu-core zlib1g-dev libpng-dev libjpeg-dev
           libcli11-dev libxxhash-dev nlohmann-json3-dev)
-# The lab's window: Dear ImGui and the sources of its SDL back-ends.
-packages+=(libimgui-dev)
+# The lab's window: Dear ImGui and the sources of its SDL back-ends; Xlib for its handlers.
+packages+=(libimgui-dev libx11-dev)
 # The lab's debugger: elfutils for debug information and backtraces; FFmpeg's
 # libraries for video clips of a fight.
 packages+=(libdw-dev libelf-dev libavcodec-dev libavformat-dev libswscale-dev libavutil-dev)
 if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(libgtest-dev googletest libbenchmark-dev xvfb xauth xdotool openbox libx11-dev
+  packages+=(libgtest-dev googletest libbenchmark-dev xvfb xauth xdotool openbox
              x11-utils binutils clang libclang-rt-14-dev)
 fi
 

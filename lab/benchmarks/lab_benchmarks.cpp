@@ -13,6 +13,8 @@
 #include "lab/engine/recording.h"
 #include "lab/engine/session.h"
 #include "lab/engine/state_snapshot.h"
+#include "lab/host/fight_process.h"
+#include "lab/host/host_session.h"
 
 namespace {
 
@@ -97,8 +99,9 @@ void BM_SeekTo(benchmark::State& state) {
     SessionClose(session);
 }
 
-// Records ten minutes, then times verifying them: restart, replay without
-// drawing, a hash at every checkpoint.
+// Records ten minutes, then times verifying them as `verify` does: a plug-in
+// host started, the replay without drawing, a hash at every checkpoint
+// compared, the host ended.
 void BM_VerifyTenMinutes(benchmark::State& state) {
     LabSession* session = OpenSample(state);
     if (!session) return;
@@ -113,14 +116,23 @@ void BM_VerifyTenMinutes(benchmark::State& state) {
         }
     }
     state.counters["recording_bytes"] = static_cast<double>(EncodeRecording(recording).size());
-    std::string error;
+    SessionClose(session);
+    HostSessionOptions options;
+    options.checkpointInterval = 0;
     for (auto _ : state) {
-        SessionRestart(session, &error);
-        const ReplayResult result = ReplayAndCompare(session, recording, nullptr);
-        if (!result.same) state.SkipWithError("the replay differs");
+        HostOpenFailure how;
+        std::string error;
+        HostFailure failure;
+        HostSession* host = OpenHostSession(LAB_SAMPLE_BOSS, options, &how, &error, &failure);
+        if (host == nullptr) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        const ReplayResult result = ReplayAndCompare(host, recording, nullptr);
+        if (!result.same || !result.finished) state.SkipWithError("the replay differs");
+        CloseHostSession(host);
     }
     state.SetItemsProcessed(state.iterations() * kTenMinutes);
-    SessionClose(session);
 }
 
 }  // namespace
@@ -145,6 +157,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot start the kit: %s\n", KitStartError());
         return 1;
     }
+    SetLabHostProgram(LAB_PROGRAM);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

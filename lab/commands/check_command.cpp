@@ -41,21 +41,6 @@ std::uint8_t CheckPad(int frame) {
     return static_cast<std::uint8_t>(kMoves[leg % 9] | 0x10 | slow);
 }
 
-// The slots the boss and each of its shots must point at.
-std::string SlotProblem(const Simulation* simulation) {
-    const Boss* boss = SimulationBoss(simulation);
-    const GraphicTable* table = SimulationGraphics(simulation);
-    if (boss->graphic != &table->boss) return "the boss's graphic is not the bossGraphic slot it was given";
-    if (boss->shots == nullptr) return {};
-    for (int i = 0; i < boss->shotCount; ++i) {
-        if (boss->shots[i].graphic != &table->bossShot) {
-            return "boss shot " + std::to_string(i) +
-                   "'s graphic is not the bossShotGraphic slot it was given";
-        }
-    }
-    return {};
-}
-
 const char* OutcomeText(Outcome o) {
     return o == Outcome::kPass ? "pass" : o == Outcome::kFail ? "FAIL" : "skip";
 }
@@ -93,45 +78,78 @@ void SkipRest(std::vector<CheckLine>* lines, const char* reason) {
 
 }  // namespace
 
+namespace {
+
+struct CheckRun {
+    FightStats* stats;
+    ProgressLine* progress;
+    Recording* recording;
+    int frameOffset;  // the second run's frames follow the first's on the progress line
+};
+
+void OnCheckFrame(void* context, int frameIndex, const SessionFrameStats& frame) {
+    auto* run = static_cast<CheckRun*>(context);
+    if (run->stats != nullptr) FightStatsAdd(run->stats, frame, frameIndex);
+    run->progress->Update(run->frameOffset + frameIndex + 1);
+}
+
+void OnCheckCheckpoint(void* context, const HostCheckpoint& checkpoint, const std::int32_t*) {
+    auto* run = static_cast<CheckRun*>(context);
+    if (run->recording == nullptr) return;
+    RecordingCheckpoint recorded{};
+    recorded.frame = static_cast<std::uint32_t>(checkpoint.hashes.frame);
+    for (int g = 0; g < kStateGroupCount; ++g) recorded.hashes.group[g] = checkpoint.hashes.group[g];
+    run->recording->checkpoints.push_back(recorded);
+}
+
+}  // namespace
+
 int CheckCommand(const CheckOptions& options) {
     std::vector<CheckLine> lines;
+    HostSessionOptions hostOptions;
+    hostOptions.hangSeconds = options.hangSeconds;
+    hostOptions.checkpointInterval = static_cast<int>(kDefaultCheckpointInterval);
+    hostOptions.interrupted = StopSignal;
+
+    // 1. The six exports, by their C++ names, and 2. the boss DLL_Create
+    // makes: both as the plug-in host loads the library.
+    HostOpenFailure how = HostOpenFailure::kNone;
     std::string error;
-
-    // 1. The six exports, by their C++ names.
-    BossLibrary* library = BossLibraryLoad(options.bossPath, &error);
-    if (!library) {
-        lines.push_back({"exports", Outcome::kFail, error});
-        SkipRest(&lines, "needs the exports");
-        return Report(options, lines);
+    HostFailure failure;
+    HostSession* session = OpenHostSession(options.bossPath, hostOptions, &how, &error, &failure);
+    if (session == nullptr) {
+        if (how == HostOpenFailure::kNoHost) {
+            PrintError(error);
+            return kLabExitBadInput;
+        }
+        if (how == HostOpenFailure::kInterrupted) return 128 + StopSignal();
+        if (how == HostOpenFailure::kBadLibrary) {
+            lines.push_back({"exports", Outcome::kFail, error});
+            SkipRest(&lines, "needs the exports");
+        } else {
+            lines.push_back({"exports", Outcome::kPass, "the six DLL_ operations with the contract's signatures"});
+            lines.push_back({"boss", Outcome::kFail, error});
+            SkipRest(&lines, how == HostOpenFailure::kCrashed ? "the plug-in crashed while it was loaded"
+                                                                : "needs a boss");
+        }
+        const int status = Report(options, lines);
+        if (how == HostOpenFailure::kCrashed) {
+            PrintFailure(failure);
+            return kLabExitCrashed;
+        }
+        return status;
     }
-    BossLibraryUnload(library);
     lines.push_back({"exports", Outcome::kPass, "the six DLL_ operations with the contract's signatures"});
-
-    // 2. The boss DLL_Create makes, and the slots it keeps.
-    if (!StartHeadlessKit(&error)) {
-        PrintError(error);
-        return kLabExitBadInput;
-    }
-    LabSession* session = SessionOpen(options.bossPath, &error);
-    if (!session) {
-        EndHeadlessKit();
-        lines.push_back({"boss", Outcome::kFail, error});
-        SkipRest(&lines, "needs a boss");
-        return Report(options, lines);
-    }
-    std::string slots = SlotProblem(SessionSimulation(session));
-    const std::string bossImage = SessionBossImagePath(session);
-    const std::string bossShotImage = SessionBossShotImagePath(session);
+    std::string slots = HostSessionSlotProblem(session);
+    const std::string bossImage = HostSessionBossImagePath(session);
+    const std::string bossShotImage = HostSessionBossShotImagePath(session);
 
     // 3. Both images.
-    const GraphicTable* table = SimulationGraphics(SessionSimulation(session));
     std::string images;
-    if (table->boss == -1) {
-        images = "the boss image \"" + bossImage + "\" does not load";
-    }
-    if (table->bossShot == -1) {
-        images += std::string(images.empty() ? "" : "; ") + "the boss-shot image \"" +
-                  bossShotImage + "\" does not load";
+    if (!HostSessionBossImageLoaded(session)) images = "the boss image \"" + bossImage + "\" does not load";
+    if (!HostSessionBossShotImageLoaded(session)) {
+        images += std::string(images.empty() ? "" : "; ") + "the boss-shot image \"" + bossShotImage +
+                  "\" does not load";
     }
 
     // The first run: figures, and a recording to hold the second run to.
@@ -139,40 +157,51 @@ int CheckCommand(const CheckOptions& options) {
     first.checkpointInterval = kDefaultCheckpointInterval;
     first.input.resize(static_cast<std::size_t>(options.frames));
     for (int f = 0; f < options.frames; ++f) first.input[static_cast<std::size_t>(f)] = CheckPad(f);
-    SessionSetInput(session, first.input, &error);
-    const std::vector<std::uint32_t> checkpoints =
-        CheckpointFrames(static_cast<std::uint32_t>(options.frames), first.checkpointInterval);
+    SetHostSessionInput(session, first.input);
     FightStats stats;
     FightStatsReserve(&stats, options.frames);
-    StateSnapshot snapshot;
-    std::size_t next = 0;
     ProgressLine progress(options.frames * 2);
-    for (int f = 0; f < options.frames; ++f) {
-        LabCrashFrame(f);
-        SessionStepRecorded(session, false);
-        FightStatsAdd(&stats, SessionLastFrameStats(session), SessionSimulation(session), f);
-        progress.Update(f + 1);
-        if (next < checkpoints.size() && checkpoints[next] == static_cast<std::uint32_t>(f + 1)) {
-            TakeSnapshot(SessionSimulation(session), &snapshot);
-            RecordingAddCheckpoint(&first, checkpoints[next], snapshot);
-            ++next;
+    CheckRun run{&stats, &progress, &first, 0};
+    HostAdvance advance;
+    advance.draw = false;
+    advance.listener = HostRunListener{&run, OnCheckFrame, OnCheckCheckpoint};
+    int status = kLabExitOk;
+    bool ran = StartHostAdvance(session, options.frames, advance) && FinishHeadless(session, &status);
+    const HostFailure firstFailure = HostSessionFailure(session);
+    if (ran && slots.empty() && QueryHostSessionSlots(session, &slots) && !slots.empty()) {
+        slots += " (after " + std::to_string(options.frames) + " frames)";
+    }
+    int farShot = -1;
+    const int longestFar = HostSessionLongestFarOutside(session, &farShot);
+    CloseHeadlessSession(session);
+    if (!ran && status != kLabExitCrashed) {
+        progress.Finish();
+        return status;
+    }
+
+    // The second run, on a freshly loaded plug-in, must match the first.
+    ReplayResult replay;
+    HostFailure secondFailure;
+    if (ran) {
+        HostSession* second = OpenHostSession(options.bossPath, hostOptions, &how, &error, &secondFailure);
+        if (second != nullptr) {
+            replay = ReplayAndCompare(second, first, nullptr);
+            if (!replay.finished) secondFailure = HostSessionFailure(second);
+            CloseHeadlessSession(second);
+            if (!replay.finished && secondFailure.kind == HostFailureKind::kNone) {
+                progress.Finish();
+                return replay.exitStatus;
+            }
+        } else {
+            replay.finished = false;
+            replay.difference = error;
         }
     }
     progress.Finish();
-    if (slots.empty()) {
-        slots = SlotProblem(SessionSimulation(session));
-        if (!slots.empty()) slots += " (after " + std::to_string(options.frames) + " frames)";
-    }
-
-    // The second run, from a fresh copy of the plug-in, must match the first.
-    ReplayResult replay;
-    if (SessionRestart(session, &error)) {
-        replay = ReplayAndCompare(session, first, nullptr);
-    } else {
-        replay.same = false;
-        replay.difference = error;
-    }
-    CloseHeadlessSession(session);
+    const bool crashed = !ran || secondFailure.kind != HostFailureKind::kNone;
+    const std::string crashNote =
+        !ran ? "the plug-in crashed in the first run: " + firstFailure.line
+             : "the plug-in crashed in the second run: " + secondFailure.line;
 
     lines.push_back({"boss", slots.empty() ? Outcome::kPass : Outcome::kFail,
                      slots.empty() ? "DLL_Create's boss and its shots keep the slots they were given"
@@ -180,6 +209,13 @@ int CheckCommand(const CheckOptions& options) {
     lines.push_back({"images", images.empty() ? Outcome::kPass : Outcome::kFail,
                      images.empty() ? "\"" + bossImage + "\" and \"" + bossShotImage + "\" load"
                                     : images});
+    if (!ran) {
+        SkipRest(&lines, crashNote.c_str());
+        lines.push_back({"crash", Outcome::kFail, crashNote});
+        Report(options, lines);
+        PrintFailure(firstFailure);
+        return kLabExitCrashed;
+    }
     lines.push_back({"null shots", stats.nullShotFrames == 0 ? Outcome::kPass : Outcome::kFail,
                      stats.nullShotFrames == 0
                          ? "shots is never null while shotCount > 0"
@@ -188,12 +224,17 @@ int CheckCommand(const CheckOptions& options) {
                                " frames (first at frame " +
                                std::to_string(stats.firstNullShotFrame) +
                                "): point shots at the array, or set shotCount to 0"});
-    lines.push_back({"deterministic", replay.same ? Outcome::kPass : Outcome::kFail,
-                     replay.same ? "two runs of " + std::to_string(options.frames) +
-                                       " frames with the same input match at every checkpoint"
-                                 : "two runs with the same input differ: " +
-                                       DescribeReplayDifference(replay) +
-                                       " (clock, rand() or uninitialised memory?)"});
+    if (crashed) {
+        lines.push_back({"deterministic", Outcome::kFail, crashNote});
+    } else {
+        lines.push_back({"deterministic", replay.same && replay.finished ? Outcome::kPass : Outcome::kFail,
+                         replay.same && replay.finished
+                             ? "two runs of " + std::to_string(options.frames) +
+                                   " frames with the same input match at every checkpoint"
+                             : "two runs with the same input differ: " +
+                                   (replay.finished ? DescribeReplayDifference(replay) : replay.difference) +
+                                   " (clock, rand() or uninitialised memory?)"});
+    }
     if (!BossDispatchCountsAllocations()) {
         lines.push_back({"allocations", Outcome::kSkip,
                          "not counted in this build (a sanitizer build replaces malloc itself)"});
@@ -215,12 +256,16 @@ int CheckCommand(const CheckOptions& options) {
                   times.p99Us, times.maxUs);
     lines.push_back({"export time", times.p99Us < kFrameBudgetUs ? Outcome::kPass : Outcome::kFail,
                      timeText});
-    const bool lost = stats.longestFarOutside >= kLostShotFrames;
+    const bool lost = longestFar >= kLostShotFrames;
     lines.push_back(
         {"lost shots", lost ? Outcome::kFail : Outcome::kPass,
-         lost ? "boss shot " + std::to_string(stats.longestFarOutsideShot) + " stayed in play " +
-                    std::to_string(stats.longestFarOutside) +
+         lost ? "boss shot " + std::to_string(farShot) + " stayed in play " + std::to_string(longestFar) +
                     " frames far outside the screen: take shots out of play once they leave"
               : "no shot stays in play far outside the screen"});
-    return Report(options, lines);
+    const int verdict = Report(options, lines);
+    if (crashed) {
+        PrintFailure(secondFailure);
+        return kLabExitCrashed;
+    }
+    return verdict;
 }

@@ -14,6 +14,7 @@ struct RunOptions {
     std::string outDirectory;
     bool draw = true;
     bool json = false;
+    double hangSeconds = 2.0;
 };
 // A minute of the bench's frames.
 constexpr int kDefaultRunFrames = 3540;
@@ -24,12 +25,14 @@ struct VerifyOptions {
     std::string recordingPath;
     std::string bossPath;  // empty: the recorded name, beside the recording
     bool json = false;
+    double hangSeconds = 2.0;
 };
 
 struct CheckOptions {
     std::string bossPath;
     int frames = 3000;
     bool json = false;
+    double hangSeconds = 2.0;
 };
 
 int RunCommand(const RunOptions& options);

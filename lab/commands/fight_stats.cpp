@@ -1,8 +1,5 @@
 #include "lab/commands/fight_stats.h"
 
-#include "kit/kit.h"
-#include "sim/entity.h"
-#include "sim/simulation.h"
 
 void FightStatsReserve(FightStats* stats, int frames) {
     const auto n = static_cast<std::size_t>(frames > 0 ? frames : 0);
@@ -11,8 +8,7 @@ void FightStatsReserve(FightStats* stats, int frames) {
     stats->exportUs.reserve(n);
 }
 
-void FightStatsAdd(FightStats* stats, const SessionFrameStats& frame, const Simulation* simulation,
-                   int frameIndex) {
+void FightStatsAdd(FightStats* stats, const SessionFrameStats& frame, int frameIndex) {
     ++stats->frames;
     stats->updateUs.push_back(frame.updateUs);
     stats->updateShotUs.push_back(frame.updateShotUs);
@@ -32,28 +28,6 @@ void FightStatsAdd(FightStats* stats, const SessionFrameStats& frame, const Simu
         if (stats->firstNullShotFrame < 0) {
             stats->firstNullShotFrame = frameIndex;
             stats->nullShotCount = frame.nullShotCount;
-        }
-    }
-
-    const Boss* boss = SimulationBoss(simulation);
-    if (boss == nullptr || boss->shots == nullptr || boss->shotCount <= 0) return;
-    auto& streaks = stats->farOutsideFrames;
-    if (streaks.size() < static_cast<std::size_t>(boss->shotCount)) {
-        streaks.resize(static_cast<std::size_t>(boss->shotCount), 0);
-    }
-    constexpr int kScreenRight = kKitScreenWidth * 1000;
-    constexpr int kScreenBottom = kKitScreenHeight * 1000;
-    for (int i = 0; i < boss->shotCount; ++i) {
-        const Shot* shot = &boss->shots[i];
-        const bool lost = shot->active != 0 &&
-                          IsFullyOutside(shot, -kFarOutsideMargin, -kFarOutsideMargin,
-                                         kScreenRight + kFarOutsideMargin,
-                                         kScreenBottom + kFarOutsideMargin) != 0;
-        int& streak = streaks[static_cast<std::size_t>(i)];
-        streak = lost ? streak + 1 : 0;
-        if (streak > stats->longestFarOutside) {
-            stats->longestFarOutside = streak;
-            stats->longestFarOutsideShot = i;
         }
     }
 }

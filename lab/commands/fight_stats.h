@@ -6,8 +6,6 @@
 
 #include "lab/engine/session.h"
 
-struct Simulation;
-
 struct FightStats {
     int frames = 0;
     std::vector<double> updateUs;
@@ -22,8 +20,8 @@ struct FightStats {
     int nullShotFrames = 0;
     int firstNullShotFrame = -1;
     int nullShotCount = 0;
-    // Boss shots in play wholly far outside the screen, frame after frame.
-    std::vector<int> farOutsideFrames;  // per shot index, the current streak
+    // Boss shots in play wholly far outside the screen, frame after frame:
+    // the longest run of one shot, as the plug-in host counted it.
     int longestFarOutside = 0;
     int longestFarOutsideShot = -1;
 };
@@ -32,8 +30,4 @@ struct FightStats {
 void FightStatsReserve(FightStats* stats, int frames);
 
 // Adds the frame that just ran (`frame` is its index, from 0).
-void FightStatsAdd(FightStats* stats, const SessionFrameStats& frame, const Simulation* simulation,
-                   int frameIndex);
-
-// How far outside the screen a shot must lie to count as lost, in milli-pixels.
-constexpr int kFarOutsideMargin = 320000;
+void FightStatsAdd(FightStats* stats, const SessionFrameStats& frame, int frameIndex);

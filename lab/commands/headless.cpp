@@ -9,81 +9,31 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kit/kit.h"
-#include "lab/commands/lab_exit.h"
-#include "lab/engine/boss_dispatch.h"
-
-bool StartHeadlessKit(std::string* error) {
-    KitUseHeadless(1);
-    if (KitStart() != 0) {
-        *error = std::string("cannot start the kit headless: ") + KitStartError();
-        return false;
-    }
-    KitSelectBackBuffer();
-    return true;
-}
-
-void EndHeadlessKit() { KitEnd(); }
 
 namespace {
-volatile sig_atomic_t g_crashFrame = -1;
+volatile sig_atomic_t g_stopSignal = 0;
 
-// Only async-signal-safe calls: the message is put together by hand.
-void Append(char* buffer, std::size_t size, std::size_t* at, const char* text) {
-    while (*text && *at + 1 < size) buffer[(*at)++] = *text++;
-}
-
-void AppendNumber(char* buffer, std::size_t size, std::size_t* at, long value) {
-    char digits[24];
-    int n = 0;
-    if (value < 0) value = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value > 0 && n < 23);
-    while (n > 0 && *at + 1 < size) buffer[(*at)++] = digits[--n];
-}
-
-void OnCrash(int signal) {
-    char line[256];
-    std::size_t at = 0;
-    const char* where = BossDispatchRunningExport();
-    Append(line, sizeof line, &at, where ? "veldrake-lab: the plug-in crashed in "
-                                         : "veldrake-lab: crashed outside the plug-in's exports");
-    if (where) Append(line, sizeof line, &at, where);
-    if (g_crashFrame >= 0) {
-        Append(line, sizeof line, &at, " at frame ");
-        AppendNumber(line, sizeof line, &at, g_crashFrame);
-    }
-    Append(line, sizeof line, &at, " (");
-    const char* name = signal == SIGSEGV ? "segmentation fault"
-                       : signal == SIGBUS ? "bus error"
-                       : signal == SIGFPE ? "arithmetic fault"
-                       : signal == SIGILL ? "illegal instruction"
-                                          : "aborted";
-    Append(line, sizeof line, &at, name);
-    Append(line, sizeof line, &at, ")\n");
-    const ssize_t ignored = write(STDERR_FILENO, line, at);
-    (void)ignored;
-    _exit(kLabExitCrashed);
-}
+void OnStop(int signal) { g_stopSignal = signal; }
 }  // namespace
 
-void InstallCrashGuard() {
-    // Its own stack, so a plug-in that overflows the stack is reported too.
-    static char alternateStack[64 * 1024];
-    stack_t stack{};
-    stack.ss_sp = alternateStack;
-    stack.ss_size = sizeof alternateStack;
-    sigaltstack(&stack, nullptr);
+void InstallStopSignals() {
     struct sigaction action {};
-    action.sa_handler = OnCrash;
-    action.sa_flags = SA_ONSTACK;
+    action.sa_handler = OnStop;
     sigemptyset(&action.sa_mask);
-    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal, &action, nullptr);
+    // No SA_RESTART: a wait on a plug-in host wakes up at once.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
-void LabCrashFrame(int frame) { g_crashFrame = frame; }
+int StopSignal() { return g_stopSignal; }
+
+const char* StopSignalName(int signal) {
+    switch (signal) {
+        case SIGINT: return "SIGINT";
+        case SIGTERM: return "SIGTERM";
+        case SIGHUP: return "SIGHUP";
+        default: return "a signal";
+    }
+}
 
 std::int64_t SteadyNowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(

@@ -1,22 +1,16 @@
-// What the sub-commands share: the kit started without a window, a guard
-// that turns a crash inside the plug-in into one line and an exit status, a
-// progress line for long runs on a terminal, and statistics of export times.
+// What the sub-commands share: the stop signals, a progress line for long
+// runs on a terminal, and statistics of export times.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// Starts the kit in headless mode. False with one line in *error.
-bool StartHeadlessKit(std::string* error);
-void EndHeadlessKit();
-
-// While installed, a fatal signal (segmentation fault, bus error, illegal
-// instruction, arithmetic fault, abort) prints "veldrake-lab: the plug-in
-// crashed in DLL_Update at frame 1234 (segmentation fault)" and ends the
-// process with kLabExitCrashed. The frame is what LabCrashFrame was last told.
-void InstallCrashGuard();
-void LabCrashFrame(int frame);
+// SIGINT, SIGTERM and SIGHUP ask the command to stop: it ends its plug-in
+// hosts and exits with 128 + the signal. The handlers only note the signal.
+void InstallStopSignals();
+int StopSignal();  // the signal received, 0 none
+const char* StopSignalName(int signal);
 
 // A "frame 1200/3600" line rewritten in place on stdout, shown only when
 // stdout is a terminal and only once the run has taken a second.

@@ -2,51 +2,78 @@
 
 #include "lab/commands/fight_stats.h"
 #include "lab/commands/headless.h"
-#include "lab/engine/session.h"
+#include "lab/commands/session_setup.h"
 
-ReplayResult ReplayAndCompare(LabSession* session, const Recording& recording, FightStats* stats) {
+namespace {
+
+struct Comparing {
+    const Recording* recording;
+    ReplayResult* result;
+    FightStats* stats;
+    ProgressLine* progress;
+    std::size_t next = 0;  // the recording's next checkpoint
+    StateSnapshot now;
+};
+
+void OnFrame(void* context, int frameIndex, const SessionFrameStats& frame) {
+    auto* c = static_cast<Comparing*>(context);
+    if (c->stats != nullptr) FightStatsAdd(c->stats, frame, frameIndex);
+    c->progress->Update(frameIndex + 1);
+}
+
+void OnCheckpoint(void* context, const HostCheckpoint& checkpoint, const std::int32_t* values) {
+    auto* c = static_cast<Comparing*>(context);
+    const auto& checkpoints = c->recording->checkpoints;
+    while (c->next < checkpoints.size() &&
+           checkpoints[c->next].frame < static_cast<std::uint32_t>(checkpoint.hashes.frame)) {
+        ++c->next;
+    }
+    if (c->next >= checkpoints.size() ||
+        checkpoints[c->next].frame != static_cast<std::uint32_t>(checkpoint.hashes.frame) || !c->result->same) {
+        return;
+    }
+    ++c->result->checkpointsCompared;
+    const StateHashes& recorded = checkpoints[c->next].hashes;
+    for (int g = 0; g < kStateGroupCount; ++g) {
+        if (checkpoint.hashes.group[g] == recorded.group[g]) continue;
+        c->result->same = false;
+        c->result->frame = checkpoint.hashes.frame;
+        c->result->group = g;
+        // The recording keeps the values of each checkpoint: name the
+        // first record and field that differs.
+        StateSnapshot then;
+        std::string why;
+        if (checkpoint.valueCount > 0 && RecordingSnapshotAt(*c->recording, c->next, &then, &why)) {
+            SnapshotFromValues(checkpoint.groupSizes, values, &c->now);
+            c->result->difference = DescribeFirstDifference(g, then.groups[g], c->now.groups[g]);
+        } else {
+            c->result->difference = why;
+        }
+        break;
+    }
+}
+
+}  // namespace
+
+ReplayResult ReplayAndCompare(HostSession* session, const Recording& recording, FightStats* stats) {
     ReplayResult result;
-    std::string error;
-    SessionSetInput(session, recording.input, &error);
+    SetHostSessionInput(session, recording.input);
     const int frames = static_cast<int>(recording.input.size());
     if (stats) FightStatsReserve(stats, frames);
-    std::size_t next = 0;
-    StateSnapshot snapshot;
     ProgressLine progress(frames);
-    for (int f = 0; f < frames; ++f) {
-        LabCrashFrame(f);
-        SessionStepRecorded(session, false);
-        if (stats) FightStatsAdd(stats, SessionLastFrameStats(session), SessionSimulation(session), f);
-        progress.Update(f + 1);
-        if (next >= recording.checkpoints.size() ||
-            recording.checkpoints[next].frame != static_cast<std::uint32_t>(f + 1)) {
-            continue;
-        }
-        TakeSnapshot(SessionSimulation(session), &snapshot);
-        const StateHashes now = HashSnapshot(snapshot);
-        const StateHashes& recorded = recording.checkpoints[next].hashes;
-        ++result.checkpointsCompared;
-        for (int g = 0; g < kStateGroupCount; ++g) {
-            if (now.group[g] == recorded.group[g]) continue;
-            result.same = false;
-            result.frame = f + 1;
-            result.group = g;
-            // The recording keeps the values of each checkpoint: name the
-            // first record and field that differs.
-            StateSnapshot then;
-            std::string why;
-            if (RecordingSnapshotAt(recording, next, &then, &why)) {
-                result.difference = DescribeFirstDifference(g, then.groups[g], snapshot.groups[g]);
-            } else {
-                result.difference = why;
-            }
-            break;
-        }
-        if (!result.same) break;
-        ++next;
+    Comparing comparing{&recording, &result, stats, &progress, 0, {}};
+    HostAdvance advance;
+    advance.draw = false;
+    advance.stopFlags = kRunStopOnMismatch;
+    for (const RecordingCheckpoint& checkpoint : recording.checkpoints) {
+        HostCheckpointHashes expected{};
+        expected.frame = static_cast<std::int32_t>(checkpoint.frame);
+        for (int g = 0; g < kStateGroupCount; ++g) expected.group[g] = checkpoint.hashes.group[g];
+        advance.expected.push_back(expected);
     }
+    advance.listener = HostRunListener{&comparing, OnFrame, OnCheckpoint};
+    result.finished = StartHostAdvance(session, frames, advance) && FinishHeadless(session, &result.exitStatus);
     progress.Finish();
-    LabCrashFrame(-1);
     return result;
 }
 

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "kit/kit.h"
 #include "lab/commands/commands.h"
 #include "lab/commands/fight_stats.h"
@@ -13,8 +15,8 @@
 #include "lab/commands/session_setup.h"
 #include "lab/engine/boss_library.h"
 #include "lab/engine/recording.h"
-#include "lab/engine/session.h"
 #include "lab/engine/state_snapshot.h"
+#include "lab/host/host_session.h"
 #include "tools/png_write.h"
 
 namespace {
@@ -39,6 +41,34 @@ bool WriteFramePng(const std::string& directory, int frame, std::string* error) 
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+namespace {
+
+// The most frames one request to the host runs: its figures come back in one
+// message, and the progress line and the stop signals are looked at between.
+constexpr int kRunChunk = 16384;
+
+struct RunListening {
+    FightStats* stats;
+    ProgressLine* progress;
+    Recording* recording;  // null when no recording is written
+    StateSnapshot snapshot;
+};
+
+void OnFrame(void* context, int frameIndex, const SessionFrameStats& frame) {
+    auto* run = static_cast<RunListening*>(context);
+    FightStatsAdd(run->stats, frame, frameIndex);
+    run->progress->Update(frameIndex + 1);
+}
+
+void OnCheckpoint(void* context, const HostCheckpoint& checkpoint, const std::int32_t* values) {
+    auto* run = static_cast<RunListening*>(context);
+    if (run->recording == nullptr || checkpoint.valueCount == 0) return;
+    SnapshotFromValues(checkpoint.groupSizes, values, &run->snapshot);
+    RecordingAddCheckpoint(run->recording, static_cast<std::uint32_t>(checkpoint.hashes.frame), run->snapshot);
 }
 
 }  // namespace
@@ -77,53 +107,54 @@ int RunCommand(const RunOptions& options) {
         input.input.assign(static_cast<std::size_t>(frames), kDefaultRunPad);
     }
 
-    int status = kLabExitOk;
-    LabSession* session = OpenHeadlessSession(options.bossPath, &status);
-    if (!session) return status;
-    SessionSetInput(session, input.input, &error);
-
     const bool recording = !options.recordPath.empty();
+    HostSessionOptions hostOptions;
+    hostOptions.hangSeconds = options.hangSeconds;
+    hostOptions.checkpointInterval = recording ? options.checkpointInterval : 0;
+    hostOptions.interrupted = StopSignal;
+    int status = kLabExitOk;
+    HostSession* session = OpenHeadlessSession(options.bossPath, hostOptions, &status);
+    if (!session) return status;
+    SetHostSessionInput(session, input.input);
+
     Recording out;
     out.labVersion = VELDRAKE_VERSION;
     out.bossName = BaseName(options.bossPath);
-    out.bossDigest = SessionBossLibrary(session)->digest;
+    out.bossDigest = HostSessionDigest(session);
     out.checkpointInterval = static_cast<std::uint32_t>(options.checkpointInterval);
     out.input = input.input;
-    const std::vector<std::uint32_t> checkpoints =
-        CheckpointFrames(static_cast<std::uint32_t>(frames), out.checkpointInterval);
-    std::size_t nextCheckpoint = 0;
-    StateSnapshot snapshot;
 
     FightStats stats;
     FightStatsReserve(&stats, frames);
     ProgressLine progress(frames);
+    RunListening listening{&stats, &progress, recording ? &out : nullptr, {}};
+    HostAdvance advance;
+    advance.values = recording;
+    advance.listener = HostRunListener{&listening, OnFrame, OnCheckpoint};
     const std::int64_t start = SteadyNowNs();
-    for (int f = 0; f < frames; ++f) {
-        LabCrashFrame(f);
-        SessionStepRecorded(session, options.draw);
-        FightStatsAdd(&stats, SessionLastFrameStats(session), SessionSimulation(session), f);
-        const int done = f + 1;
-        if (recording && nextCheckpoint < checkpoints.size() &&
-            checkpoints[nextCheckpoint] == static_cast<std::uint32_t>(done)) {
-            TakeSnapshot(SessionSimulation(session), &snapshot);
-            RecordingAddCheckpoint(&out, static_cast<std::uint32_t>(done), snapshot);
-            ++nextCheckpoint;
+    for (int done = 0; done < frames;) {
+        int next = std::min(frames, done + kRunChunk);
+        if (options.pngEvery > 0) next = std::min(next, (done / options.pngEvery + 1) * options.pngEvery);
+        const bool png = options.pngEvery > 0 && next % options.pngEvery == 0;
+        advance.draw = png || (options.draw && next == frames);
+        advance.drawEvery = options.draw;
+        if (!StartHostAdvance(session, next, advance) || !FinishHeadless(session, &status)) {
+            progress.Finish();
+            CloseHeadlessSession(session);
+            return status == kLabExitOk ? kLabExitBadInput : status;
         }
-        if (options.pngEvery > 0 && done % options.pngEvery == 0 &&
-            !WriteFramePng(options.outDirectory, done, &error)) {
+        done = next;
+        if (png && !WriteFramePng(options.outDirectory, done, &error)) {
             progress.Finish();
             PrintError(error);
             CloseHeadlessSession(session);
             return kLabExitBadInput;
         }
-        progress.Update(done);
     }
     const double seconds = static_cast<double>(SteadyNowNs() - start) / 1e9;
     progress.Finish();
-    LabCrashFrame(-1);
-    const std::string digest = BossDigestHex(SessionBossLibrary(session)->digest);
+    const std::string digest = BossDigestHex(HostSessionDigest(session));
     CloseHeadlessSession(session);
-
     if (recording && !WriteRecording(options.recordPath, out, &error)) {
         PrintError(error);
         return kLabExitBadInput;

@@ -4,32 +4,73 @@
 
 #include "lab/commands/headless.h"
 #include "lab/commands/lab_exit.h"
-#include "lab/engine/session.h"
+#include "lab/host/host_failure.h"
 
 void PrintError(const std::string& message) {
     std::fprintf(stderr, "veldrake-lab: %s\n", message.c_str());
 }
 
-LabSession* OpenHeadlessSession(const std::string& bossPath, int* exitStatus) {
-    std::string error;
-    if (!StartHeadlessKit(&error)) {
-        PrintError(error);
-        *exitStatus = kLabExitBadInput;
-        return nullptr;
-    }
-    LabSession* session = SessionOpen(bossPath, &error);
-    if (!session) {
-        PrintError(error);
-        EndHeadlessKit();
-        *exitStatus = kLabExitBadBoss;
-        return nullptr;
-    }
-    *exitStatus = kLabExitOk;
-    return session;
+void PrintFailure(const HostFailure& failure) {
+    std::fprintf(stderr, "veldrake-lab: %s", FailureReport(failure).c_str());
 }
 
-void CloseHeadlessSession(LabSession* session) {
-    // The bench's order: the kit ends before the boss is handed back.
-    EndHeadlessKit();
-    SessionClose(session);
+HostSession* OpenHeadlessSession(const std::string& bossPath, const HostSessionOptions& options,
+                                 int* exitStatus) {
+    HostOpenFailure how = HostOpenFailure::kNone;
+    std::string error;
+    HostFailure failure;
+    HostSession* session = OpenHostSession(bossPath, options, &how, &error, &failure);
+    if (session != nullptr) {
+        *exitStatus = kLabExitOk;
+        return session;
+    }
+    switch (how) {
+        case HostOpenFailure::kCrashed:
+            PrintFailure(failure);
+            *exitStatus = kLabExitCrashed;
+            break;
+        case HostOpenFailure::kNoHost:
+            PrintError(error);
+            *exitStatus = kLabExitBadInput;
+            break;
+        case HostOpenFailure::kInterrupted:
+            PrintError(std::string("stopped by ") + StopSignalName(StopSignal()) + " while the plug-in was being loaded");
+            *exitStatus = 128 + StopSignal();
+            return nullptr;
+        default:
+            PrintError(error);
+            *exitStatus = kLabExitBadBoss;
+            break;
+    }
+    return nullptr;
+}
+
+void CloseHeadlessSession(HostSession* session) { CloseHostSession(session); }
+
+bool FinishHeadless(HostSession* session, int* exitStatus) {
+    for (;;) {
+        if (const int signal = StopSignal()) {
+            int frame = 0;
+            int target = 0;
+            HostSessionProgress(session, &frame, &target);
+            PrintError(std::string("stopped by ") + StopSignalName(signal) + " at frame " +
+                       std::to_string(frame));
+            *exitStatus = 128 + signal;
+            return false;
+        }
+        switch (PollHostSession(session, 50)) {
+            case HostPoll::kIdle:
+            case HostPoll::kDone: return true;
+            case HostPoll::kBusy: continue;
+            case HostPoll::kFailed:
+                if (HostSessionFailure(session).kind != HostFailureKind::kNone) {
+                    PrintFailure(HostSessionFailure(session));
+                    *exitStatus = kLabExitCrashed;
+                } else {
+                    PrintError(HostSessionError(session));
+                    *exitStatus = kLabExitBadInput;
+                }
+                return false;
+        }
+    }
 }

@@ -11,7 +11,6 @@
 #include "lab/commands/session_setup.h"
 #include "lab/engine/boss_library.h"
 #include "lab/engine/recording.h"
-#include "lab/engine/session.h"
 
 int VerifyCommand(const VerifyOptions& options) {
     Recording recording;
@@ -27,10 +26,14 @@ int VerifyCommand(const VerifyOptions& options) {
                        .string();
     }
     int status = kLabExitOk;
-    LabSession* session = OpenHeadlessSession(bossPath, &status);
+    HostSessionOptions hostOptions;
+    hostOptions.hangSeconds = options.hangSeconds;
+    hostOptions.checkpointInterval = 0;
+    hostOptions.interrupted = StopSignal;
+    HostSession* session = OpenHeadlessSession(bossPath, hostOptions, &status);
     if (!session) return status;
 
-    const BossDigest digest = SessionBossLibrary(session)->digest;
+    const BossDigest digest = HostSessionDigest(session);
     const bool sameBoss = digest == recording.bossDigest;
     std::string bossNote;
     if (!sameBoss) {
@@ -42,6 +45,7 @@ int VerifyCommand(const VerifyOptions& options) {
     const ReplayResult result = ReplayAndCompare(session, recording, nullptr);
     const double seconds = static_cast<double>(SteadyNowNs() - start) / 1e9;
     CloseHeadlessSession(session);
+    if (!result.finished) return result.exitStatus;
 
     if (options.json) {
         nlohmann::json out = {

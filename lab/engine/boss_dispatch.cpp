@@ -11,6 +11,7 @@ const BossLibrary* g_library = nullptr;
 BossDispatchFrame g_frame{};
 long (*g_allocationCounter)() = nullptr;
 const char* volatile g_runningExport = nullptr;
+const BossDispatchObserver* g_observer = nullptr;
 
 long Allocations() { return g_allocationCounter ? g_allocationCounter() : 0; }
 
@@ -20,9 +21,20 @@ std::int64_t NowNs() {
         .count();
 }
 
+// Marks an export as running for as long as it runs, and tells the
+// observer (the plug-in host) when it begins and ends.
 struct RunningExport {
-    explicit RunningExport(const char* name) { g_runningExport = name; }
-    ~RunningExport() { g_runningExport = nullptr; }
+    RunningExport(const char* name, int index, const Boss* boss = nullptr)
+        : index_(index), boss_(boss) {
+        g_runningExport = name;
+        if (g_observer) g_observer->begin(index);
+    }
+    ~RunningExport() {
+        g_runningExport = nullptr;
+        if (g_observer) g_observer->end(index_, boss_);
+    }
+    int index_;
+    const Boss* boss_;
 };
 }  // namespace
 
@@ -35,29 +47,30 @@ const BossDispatchFrame* BossDispatchLastFrame() { return &g_frame; }
 void BossDispatchSetAllocationCounter(long (*counter)()) { g_allocationCounter = counter; }
 bool BossDispatchCountsAllocations() { return g_allocationCounter != nullptr; }
 const char* BossDispatchRunningExport() { return g_runningExport; }
+void BossDispatchSetObserver(const BossDispatchObserver* observer) { g_observer = observer; }
 
 Boss* DLL_Create(int* bossGraphic, int* bossShotGraphic) {
     if (!g_library) return nullptr;
-    RunningExport running("DLL_Create");
+    RunningExport running("DLL_Create", 0);
     return g_library->create(bossGraphic, bossShotGraphic);
 }
 
 char* DLL_GetGraphicPath() {
     if (!g_library) return nullptr;
-    RunningExport running("DLL_GetGraphicPath");
+    RunningExport running("DLL_GetGraphicPath", 1);
     return g_library->getGraphicPath();
 }
 
 char* DLL_GetShotGraphicPath() {
     if (!g_library) return nullptr;
-    RunningExport running("DLL_GetShotGraphicPath");
+    RunningExport running("DLL_GetShotGraphicPath", 2);
     return g_library->getShotGraphicPath();
 }
 
 void DLL_Update(Boss* boss, Player* player) {
     g_frame = BossDispatchFrame{};
     if (!g_library || !boss) return;
-    RunningExport running("DLL_Update");
+    RunningExport running("DLL_Update", 3, boss);
     const long allocationsBefore = Allocations();
     const std::int64_t start = NowNs();
     g_library->update(boss, player);
@@ -67,7 +80,7 @@ void DLL_Update(Boss* boss, Player* player) {
 
 void DLL_UpdateShot(Boss* boss, Player* player) {
     if (!g_library || !boss) return;
-    RunningExport running("DLL_UpdateShot");
+    RunningExport running("DLL_UpdateShot", 4, boss);
     const long allocationsBefore = Allocations();
     const std::int64_t start = NowNs();
     g_library->updateShot(boss, player);
@@ -83,6 +96,6 @@ void DLL_UpdateShot(Boss* boss, Player* player) {
 
 void DLL_Destroy(Boss* boss) {
     if (!g_library || !boss) return;
-    RunningExport running("DLL_Destroy");
+    RunningExport running("DLL_Destroy", 5);
     g_library->destroy(boss);
 }

@@ -35,3 +35,13 @@ bool BossDispatchCountsAllocations();
 
 // Which export is running now, or null: a crash handler names it.
 const char* BossDispatchRunningExport();
+
+// Told when an export begins and when it has returned (index in
+// kBossExports order; the boss is given for the two per-frame exports, so
+// the observer can note the shot array they left). The plug-in host keeps
+// its control block with these.
+struct BossDispatchObserver {
+    void (*begin)(int exportIndex);
+    void (*end)(int exportIndex, const Boss* boss);
+};
+void BossDispatchSetObserver(const BossDispatchObserver* observer);

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <elf.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cxxabi.h>
 
@@ -57,6 +58,26 @@ std::string TempDirectory() {
     return (dir && *dir) ? dir : "/tmp";
 }
 
+// dlopen's the file at `path`, naming `sourcePath` in any error.
+void* OpenLibrary(const char* path, const std::string& sourcePath, std::string* error) {
+    // RTLD_NOW: a missing symbol shows now, not in the middle of a fight.
+    // RTLD_LOCAL: the plug-in's names stay its own, so two loads never mix.
+    dlerror();
+    void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = dlerror();
+        std::string reason = why ? why : "unknown reason";
+        // dlerror names the file opened; name the file the author knows.
+        const std::string opened(path);
+        for (std::size_t at; (at = reason.find(opened)) != std::string::npos;) {
+            reason.replace(at, opened.size(), sourcePath);
+        }
+        *error = sourcePath + ": does not load as a shared library: " + reason;
+        return nullptr;
+    }
+    return handle;
+}
+
 // Writes the bytes to a new private file and dlopen's it. The file is
 // unlinked at once: the mapping keeps the content, and nothing is left
 // behind if the lab stops.
@@ -89,22 +110,8 @@ void* LoadPrivateCopy(const BossLibrary& library, std::string* error) {
         *error = "cannot write the private copy of the boss in " + TempDirectory();
         return nullptr;
     }
-    // RTLD_NOW: a missing symbol shows now, not in the middle of a fight.
-    // RTLD_LOCAL: the plug-in's names stay its own, so two loads never mix.
-    dlerror();
-    void* handle = dlopen(name.data(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = OpenLibrary(name.data(), library.sourcePath, error);
     unlink(name.data());
-    if (!handle) {
-        const char* why = dlerror();
-        std::string reason = why ? why : "unknown reason";
-        // dlerror names the private copy; name the file the author knows.
-        const std::string copyName(name.data());
-        for (std::size_t at; (at = reason.find(copyName)) != std::string::npos;) {
-            reason.replace(at, copyName.size(), library.sourcePath);
-        }
-        *error = library.sourcePath + ": does not load as a shared library: " + reason;
-        return nullptr;
-    }
     return handle;
 }
 
@@ -156,14 +163,21 @@ bool ResolveExports(BossLibrary* library, std::string* error) {
     return true;
 }
 
+bool BindExports(BossLibrary* library, std::string* error) {
+    if (!ResolveExports(library, error)) {
+        dlclose(library->handle);
+        return false;
+    }
+    return true;
+}
+
 BossLibrary* LoadBytes(BossLibrary* library, std::string* error) {
     library->handle = LoadPrivateCopy(*library, error);
     if (!library->handle) {
         delete library;
         return nullptr;
     }
-    if (!ResolveExports(library, error)) {
-        dlclose(library->handle);
+    if (!BindExports(library, error)) {
         delete library;
         return nullptr;
     }
@@ -190,6 +204,42 @@ BossLibrary* BossLibraryReload(const BossLibrary* source, std::string* error) {
     library->bytes = source->bytes;
     library->digest = source->digest;
     return LoadBytes(library, error);
+}
+
+BossLibrary* BossLibraryLoadFd(int fd, const std::string& sourcePath, std::string* error) {
+    auto* library = new BossLibrary{};
+    library->sourcePath = sourcePath;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || info.st_size <= 0) {
+        *error = sourcePath + ": the boss library's copy cannot be read";
+        delete library;
+        return nullptr;
+    }
+    library->bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < library->bytes.size()) {
+        const ssize_t n = pread(fd, library->bytes.data() + done, library->bytes.size() - done,
+                                static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    if (done != library->bytes.size()) {
+        *error = sourcePath + ": the boss library's copy cannot be read";
+        delete library;
+        return nullptr;
+    }
+    const XXH128_hash_t hash = XXH3_128bits(library->bytes.data(), library->bytes.size());
+    library->digest = BossDigest{hash.high64, hash.low64};
+    // The descriptor's own name in /proc: the bytes are opened where they
+    // are, with no copy on disk to clean up.
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    library->handle = OpenLibrary(path.c_str(), sourcePath, error);
+    if (!library->handle || !BindExports(library, error)) {
+        delete library;
+        return nullptr;
+    }
+    return library;
 }
 
 void BossLibraryUnload(BossLibrary* library) {

@@ -42,6 +42,10 @@ BossLibrary* BossLibraryLoad(const std::string& path, std::string* error);
 // none of the static state of `library`.
 BossLibrary* BossLibraryReload(const BossLibrary* library, std::string* error);
 
+// Loads the library whose bytes the descriptor holds (a sealed memfd the
+// lab made), naming `sourcePath` in errors. The plug-in host loads so.
+BossLibrary* BossLibraryLoadFd(int fd, const std::string& sourcePath, std::string* error);
+
 // dlclose's the copy. The plug-in must hold no boss any more.
 void BossLibraryUnload(BossLibrary* library);
 

@@ -233,16 +233,23 @@ bool RecordingSnapshotAt(const Recording& recording, std::size_t index, StateSna
     return true;
 }
 
+std::uint32_t RecordingCheckedFrames(const Recording& recording) {
+    return std::min<std::uint32_t>(recording.checkedFrames, static_cast<std::uint32_t>(recording.input.size()));
+}
+
 std::vector<std::uint8_t> EncodeRecording(const Recording& recording) {
+    const std::uint32_t checked = RecordingCheckedFrames(recording);
+    const bool partly = checked < recording.input.size();
     ByteWriter w;
     w.Bytes(kMagic, sizeof kMagic);
-    w.U32(recording.formatVersion);
+    w.U32(partly ? 2 : 1);
     w.Text(recording.labVersion);
     w.Text(recording.bossName);
     w.U64(recording.bossDigest.high);
     w.U64(recording.bossDigest.low);
     w.U32(static_cast<std::uint32_t>(recording.input.size()));
     w.U32(recording.checkpointInterval);
+    if (partly) w.U32(checked);
 
     // The input as runs of one pad value.
     std::vector<std::pair<std::uint8_t, std::uint32_t>> runs;
@@ -301,6 +308,10 @@ bool DecodeRecording(const std::uint8_t* data, std::size_t size, Recording* reco
     recording->checkpointInterval = r.U32("header");
     if (!r.Failed() && frames > kRecordingMaxFrames) r.Fail("frame count beyond the limit in the header");
     if (!r.Failed() && recording->checkpointInterval == 0) r.Fail("checkpoint interval 0 in the header");
+    std::uint32_t checked = frames;
+    if (recording->formatVersion >= 2) checked = r.U32("header");
+    if (!r.Failed() && checked > frames) r.Fail("more checked frames than frames in the header");
+    recording->checkedFrames = checked;
 
     const std::uint32_t runCount = r.U32("input stream");
     if (!r.Failed() && runCount > frames) r.Fail("more input runs than frames");
@@ -322,10 +333,10 @@ bool DecodeRecording(const std::uint8_t* data, std::size_t size, Recording* reco
 
     const std::uint32_t checkpointCount = r.U32("checkpoints");
     const std::vector<std::uint32_t> expected =
-        r.Failed() ? std::vector<std::uint32_t>{} : CheckpointFrames(frames, recording->checkpointInterval);
+        r.Failed() ? std::vector<std::uint32_t>{} : CheckpointFrames(checked, recording->checkpointInterval);
     if (!r.Failed() && checkpointCount != expected.size()) {
         r.Fail("checkpoint count mismatch: " + std::to_string(checkpointCount) + " stored, " +
-               std::to_string(expected.size()) + " expected for " + std::to_string(frames) +
+               std::to_string(expected.size()) + " expected for " + std::to_string(checked) +
                " frames");
     }
     for (std::uint32_t i = 0; i < checkpointCount && !r.Failed(); ++i) {

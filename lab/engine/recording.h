@@ -10,7 +10,12 @@
 #include "lab/engine/boss_library.h"
 #include "lab/engine/state_snapshot.h"
 
-constexpr std::uint32_t kRecordingFormatVersion = 1;
+// Version 2 adds the count of frames the checkpoints cover, for a session
+// saved past a frame no host could run (a crash) or without running every
+// frame it holds; a file whose checkpoints cover every frame is written as
+// version 1, which older labs read.
+constexpr std::uint32_t kRecordingFormatVersion = 2;
+constexpr std::uint32_t kAllFramesChecked = 0xFFFFFFFFu;
 constexpr std::uint32_t kDefaultCheckpointInterval = 60;
 // Bounds a reader holds a file to, so a damaged header cannot ask for absurd
 // amounts of memory: about ten days of frames, 16 million values a snapshot.
@@ -29,12 +34,18 @@ struct Recording {
     BossDigest bossDigest{};
     std::uint32_t checkpointInterval = kDefaultCheckpointInterval;
     std::vector<std::uint8_t> input;  // one pad byte a frame: the frame count is its size
+    // The checkpoints cover frames 0 to this; the input after it is kept but
+    // not checked. kAllFramesChecked (or the frame count): all of them.
+    std::uint32_t checkedFrames = kAllFramesChecked;
     std::vector<RecordingCheckpoint> checkpoints;
     // One per checkpoint, or none: the checkpoint's values, each block a zlib
     // stream of the difference from the block before.
     std::vector<std::vector<std::uint8_t>> snapshotBlocks;
     std::vector<std::int32_t> lastSnapshot;  // the writer's reference; not stored
 };
+
+// The frames the checkpoints cover: the input's length, or less.
+std::uint32_t RecordingCheckedFrames(const Recording& recording);
 
 // The checkpoint frames of a run of `frames` frames: every multiple of the
 // interval, and the last frame when it is not one.

@@ -113,7 +113,7 @@ void DrawCurrentFrame(LabSession* session) {
     DrawFrameScene(session->simulation);
 }
 
-void RunFrame(LabSession* session, std::uint8_t pad, bool draw) {
+void RunFrame(LabSession* session, std::uint8_t pad, bool draw, bool keepHits = true) {
     Simulation* simulation = session->simulation;
     // The pad is fed for this frame's movement and shots only; in between,
     // the kit reads the devices again, so a window can take live input.
@@ -132,9 +132,11 @@ void RunFrame(LabSession* session, std::uint8_t pad, bool draw) {
     stats.exportAllocations = dispatch->updateAllocations + dispatch->updateShotAllocations;
     stats.nullShots = dispatch->nullShots;
     stats.nullShotCount = dispatch->nullShotCount;
-    session->hits.push_back(SessionFrameHits{
-        static_cast<std::uint16_t>(std::min(tally->bossHitsThisFrame, 0xFFFF)),
-        static_cast<std::uint16_t>(std::min(tally->playerHitsThisFrame, 0xFFFF))});
+    if (keepHits) {
+        session->hits.push_back(SessionFrameHits{
+            static_cast<std::uint16_t>(std::min(tally->bossHitsThisFrame, 0xFFFF)),
+            static_cast<std::uint16_t>(std::min(tally->playerHitsThisFrame, 0xFFFF))});
+    }
     ++session->frame;
     if (draw) DrawCurrentFrame(session);
 }
@@ -152,6 +154,11 @@ LabSession* SessionOpen(const std::string& bossPath, std::string* error) {
     error->clear();
     BossLibrary* library = BossLibraryLoad(bossPath, error);
     if (!library) return nullptr;
+    return SessionOpenLibrary(library, bossPath, error);
+}
+
+LabSession* SessionOpenLibrary(BossLibrary* library, const std::string& bossPath, std::string* error) {
+    error->clear();
     auto* session = new LabSession{};
     session->bossPath = bossPath;
     session->images.bossDirectory = DirectoryOf(bossPath);
@@ -178,6 +185,12 @@ void SessionStep(LabSession* session, std::uint8_t pad, bool draw) {
     session->input.push_back(pad & 0x3F);
     RunFrame(session, session->input.back(), draw);
 }
+
+void SessionAdvance(LabSession* session, std::uint8_t pad) {
+    RunFrame(session, static_cast<std::uint8_t>(pad & 0x3F), false, false);
+}
+
+void SessionDraw(LabSession* session) { DrawCurrentFrame(session); }
 
 void SessionStepRecorded(LabSession* session, bool draw) {
     if (static_cast<std::size_t>(session->frame) >= session->input.size()) return;

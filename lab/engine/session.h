@@ -39,12 +39,22 @@ struct SessionFrameHits {
 // player, with every per-run state of the bench reset. The kit must be
 // running (headless or not). Null on failure, with one line in *error.
 LabSession* SessionOpen(const std::string& bossPath, std::string* error);
+// The same on a library already loaded; the session takes it (and unloads it
+// on failure).
+LabSession* SessionOpenLibrary(BossLibrary* library, const std::string& bossPath,
+                               std::string* error);
 void SessionClose(LabSession* session);
 
 // Runs one frame on live input. A session that stands before the end of its
 // recorded input drops that recorded future first; the pad is then appended.
 // With draw set the frame is cleared and drawn (not presented).
 void SessionStep(LabSession* session, std::uint8_t pad, bool draw);
+
+// Runs one frame on `pad` without keeping it: for a process (the plug-in
+// host) whose input and hits are kept by the lab. Not drawn.
+void SessionAdvance(LabSession* session, std::uint8_t pad);
+// Clears and draws the frame the session stands at.
+void SessionDraw(LabSession* session);
 
 // Runs the next recorded frame; only when SessionFrame < input length.
 void SessionStepRecorded(LabSession* session, bool draw);

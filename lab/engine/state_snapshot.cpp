@@ -52,6 +52,15 @@ template <class C> void PutShots(const C* c, std::vector<std::int32_t>* out) {
 }
 }  // namespace
 
+void SnapshotFromValues(const std::int32_t groupSizes[kStateGroupCount], const std::int32_t* values,
+                        StateSnapshot* snapshot) {
+    for (int g = 0; g < kStateGroupCount; ++g) {
+        const auto n = static_cast<std::size_t>(std::max(groupSizes[g], 0));
+        snapshot->groups[g].assign(values, values + n);
+        values += n;
+    }
+}
+
 const char* StateGroupName(int group) {
     switch (group) {
         case kGroupPlayer: return "player";

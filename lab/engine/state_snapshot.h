@@ -45,6 +45,11 @@ inline bool operator==(const StateHashes& a, const StateHashes& b) {
 // snapshots of a running fight allocates only when the shot counts grow.
 void TakeSnapshot(const Simulation* simulation, StateSnapshot* snapshot);
 
+// Fills `snapshot` from the four groups laid out one after another, with
+// the given number of values each (as a plug-in host sends them).
+void SnapshotFromValues(const std::int32_t groupSizes[kStateGroupCount], const std::int32_t* values,
+                        StateSnapshot* snapshot);
+
 // XXH64 of each group's values as little-endian bytes.
 StateHashes HashSnapshot(const StateSnapshot& snapshot);
 

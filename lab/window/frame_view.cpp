@@ -47,7 +47,7 @@ void Outline(SDL_Renderer* renderer, const SDL_Rect& rect, Rgb colour, int thick
 
 void DrawSelectedShot(const FrameView* view, SDL_Renderer* renderer, const LabController* lab) {
     if (lab->selectedSide < 0 || lab->selectedShot < 0) return;
-    const Simulation* simulation = SessionSimulation(lab->session);
+    const Simulation* simulation = LabSimulation(lab);
     const Shot* shots = lab->selectedSide == 0 ? SimulationPlayer(simulation)->shots
                                                : SimulationBoss(simulation)->shots;
     const int count = lab->selectedSide == 0 ? SimulationPlayer(simulation)->shotCount

@@ -4,14 +4,19 @@
 #include <chrono>
 #include <cstdio>
 
-#include "lab/engine/boss_library.h"
 #include "lab/engine/recording.h"
-#include "lab/engine/session.h"
 #include "lab/engine/state_snapshot.h"
+#include "lab/host/host_session.h"
+#include "lab/window/autosave.h"
 #include "lab/window/timeline.h"
 #include "sim/simulation.h"
 
 namespace {
+
+// Snapshots of the fight every 5 s near the frame worked on.
+constexpr int kSnapshotSpacing = 295;
+// An autosave at least this often while new input comes in.
+constexpr double kAutosaveEverySeconds = 10.0;
 
 double NowSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -25,7 +30,7 @@ void ClearGraphs(LabController* lab) {
 // the session keeps the hits of every frame it ran: the hit graph is refilled
 // so it still shows the last 10 s, and the timeline's marks up to here.
 void MarkSessionHits(LabController* lab) {
-    const auto& hits = SessionHits(lab->session);
+    const auto& hits = HostSessionHits(lab->session);
     if (lab->hitMarks.size() < hits.size()) lab->hitMarks.resize(hits.size());
     for (std::size_t i = 0; i < hits.size(); ++i) {
         lab->hitMarks[i] = static_cast<std::uint16_t>(std::min(hits[i].onBoss + hits[i].onPlayer, 0xFFFF));
@@ -35,8 +40,8 @@ void MarkSessionHits(LabController* lab) {
 void RefillAfterJump(LabController* lab) {
     ClearGraphs(lab);
     MarkSessionHits(lab);
-    const auto& hits = SessionHits(lab->session);
-    const int frames = static_cast<int>(hits.size());
+    const auto& hits = HostSessionHits(lab->session);
+    const int frames = std::min(static_cast<int>(hits.size()), LabFrame(lab));
     for (int i = std::max(0, frames - kGraphFrames); i < frames; ++i) {
         const SessionFrameHits& h = hits[static_cast<std::size_t>(i)];
         PushGraph(&lab->graphs[kGraphHits], static_cast<float>(h.onBoss + h.onPlayer));
@@ -46,16 +51,12 @@ void RefillAfterJump(LabController* lab) {
 // An hour of frames: the marks grow into this room without allocating.
 constexpr std::size_t kReservedMarks = 60u * 60u * 59u;
 
-void MarkHits(LabController* lab, const SessionFrameStats& stats) {
-    const std::size_t frame = static_cast<std::size_t>(SessionFrame(lab->session));
-    const auto hits = static_cast<std::uint16_t>(std::min(stats.hitsOnBoss + stats.hitsOnPlayer, 0xFFFF));
+// The figures of each frame a pass ran, as the host sends them.
+void OnPassFrame(void* context, int frameIndex, const SessionFrameStats& stats) {
+    auto* lab = static_cast<LabController*>(context);
+    const auto frame = static_cast<std::size_t>(frameIndex) + 1;
     if (lab->hitMarks.size() < frame) lab->hitMarks.resize(frame);
-    lab->hitMarks[frame - 1] = hits;
-}
-
-void PushFrameStats(LabController* lab) {
-    const SessionFrameStats& stats = SessionLastFrameStats(lab->session);
-    MarkHits(lab, stats);
+    lab->hitMarks[frame - 1] = static_cast<std::uint16_t>(std::min(stats.hitsOnBoss + stats.hitsOnPlayer, 0xFFFF));
     PushGraph(&lab->graphs[kGraphUpdateUs], static_cast<float>(stats.updateUs));
     PushGraph(&lab->graphs[kGraphUpdateShotUs], static_cast<float>(stats.updateShotUs));
     PushGraph(&lab->graphs[kGraphBossShots], static_cast<float>(stats.bossShots));
@@ -66,28 +67,13 @@ void PushFrameStats(LabController* lab) {
 // The plug-in (and with it the shot arrays) may be new: size the inspector's
 // and the layer's lists to it. Runs between passes, never inside one.
 void AfterNewFrame(LabController* lab) {
-    const Simulation* simulation = SessionSimulation(lab->session);
+    const Simulation* simulation = LabSimulation(lab);
     PrepareRecordWatch(&lab->watch, simulation);
     PrepareHitBoxLayer(&lab->layer, simulation);
     CollectHitBoxes(&lab->layer, simulation);
     ++lab->frameVersion;
 }
 
-bool Autosave(LabController* lab, std::string* written, std::string* error) {
-    written->clear();
-    if (!lab->unsaved || SessionInput(lab->session).empty()) return true;
-    const std::string path = LabAutosavePath(lab->bossPath);
-    if (!SaveLabRecording(lab, path)) {
-        *error = lab->notice.text;
-        return false;
-    }
-    *written = path;
-    return true;
-}
-
-}  // namespace
-
-namespace {
 // The boss file's path without its extensions: /a/libQuorvane.so -> /a/libQuorvane.
 std::string BossStem(const std::string& bossPath) {
     const std::size_t slash = bossPath.rfind('/');
@@ -96,11 +82,185 @@ std::string BossStem(const std::string& bossPath) {
     if (dot == std::string::npos || dot == nameStart) dot = bossPath.size();
     return bossPath.substr(0, dot);
 }
+
+std::string FileName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A failure of the plug-in: kept for the window's report and the timeline,
+// said in the notice, the session autosaved, and the fight paused so it does
+// not run into the same failure pass after pass.
+void TakeFailure(LabController* lab) {
+    lab->failure = HostSessionFailure(lab->session);
+    lab->crashFrame = HostSessionCrashFrame(lab->session);
+    ClearHostSessionFailure(lab->session);
+    SetPaused(&lab->time, true);
+    std::string text = lab->failure.line;
+    std::string written;
+    std::string error;
+    if (lab->unsaved && AutosaveLab(lab, &written, &error) && !written.empty()) {
+        text += "; the session was autosaved to " + written;
+    }
+    SetLabNotice(lab, text, true);
+}
+
+void SetWork(LabController* lab, LabWork work) {
+    lab->work = work;
+    if (work != LabWork::kNone) lab->workStartS = NowSeconds();
+}
+
+void BeginNewSession(LabController* lab) {
+    lab->autosavePath.clear();
+    lab->sessionStart = std::time(nullptr);
+    lab->autosavedFrames = -1;
+    lab->lastAutosaveS = NowSeconds();
+}
+
+// ---- what each operation does when it is done ----------------------------------
+
+void DoneSeek(LabController* lab) {
+    AfterNewFrame(lab);
+    ForgetRecords(&lab->watch);
+    RefillAfterJump(lab);
+}
+
+void DoneReload(LabController* lab) {
+    MarkBossReloaded(&lab->fileWatch, ReadFileStamp(lab->bossPath.c_str()));
+    // The new build may hit elsewhere in the frames ahead.
+    lab->hitMarks.resize(std::min(lab->hitMarks.size(), static_cast<std::size_t>(LabFrame(lab))));
+    DoneSeek(lab);
+    int frames = 0;
+    double ms = 0;
+    HostSessionReloadFigures(lab->session, &frames, &ms);
+    char text[512];
+    std::snprintf(text, sizeof text, "reloaded %s in %.0f ms, %d frames re-run", lab->bossPath.c_str(), ms, frames);
+    std::string notice = text;
+    if (lab->failure.kind != HostFailureKind::kNone) {
+        notice += "; paused at frame " + std::to_string(LabFrame(lab)) + ", the frame before the failure";
+        lab->failure = HostFailure{};
+        lab->crashFrame = -1;
+        SetPaused(&lab->time, true);
+    }
+    SetLabNotice(lab, notice, false);
+}
+
+// The session replayed on a copy of frame 0 hands its checkpoints here.
+struct SaveCollector {
+    Recording recording;
+    StateSnapshot snapshot;
+};
+
+void OnSaveCheckpoint(void* context, const HostCheckpoint& checkpoint, const std::int32_t* values) {
+    auto* save = static_cast<SaveCollector*>(context);
+    const auto frames = static_cast<std::uint32_t>(save->recording.input.size());
+    const auto frame = static_cast<std::uint32_t>(checkpoint.hashes.frame);
+    const std::uint32_t interval = save->recording.checkpointInterval;
+    if (frame == 0 || (frame % interval != 0 && frame != frames)) return;
+    if (!save->recording.checkpoints.empty() && save->recording.checkpoints.back().frame >= frame) return;
+    SnapshotFromValues(checkpoint.groupSizes, values, &save->snapshot);
+    RecordingAddCheckpoint(&save->recording, frame, save->snapshot);
+}
+
+SaveCollector g_save;
+
+void DoneSave(LabController* lab) {
+    std::string error;
+    const auto expected = CheckpointFrames(static_cast<std::uint32_t>(g_save.recording.input.size()),
+                                           g_save.recording.checkpointInterval);
+    if (g_save.recording.checkpoints.size() != expected.size()) {
+        SetLabNotice(lab, "not saved: the replay of the session did not reach its end", true);
+        return;
+    }
+    if (!WriteRecording(lab->workPath, g_save.recording, &error)) {
+        SetLabNotice(lab, "not saved: " + error, true);
+        return;
+    }
+    lab->unsaved = false;
+    lab->recordingPath = lab->workPath;
+    SetLabNotice(lab, "saved " + std::to_string(g_save.recording.input.size()) + " frames to " + lab->workPath, false);
+    g_save = SaveCollector{};
+}
+
+// The end of the operation under way.
+void Done(LabController* lab, HostPoll result) {
+    const LabWork work = lab->work;
+    SetWork(lab, LabWork::kNone);
+    if (result == HostPoll::kFailed) {
+        if (HostSessionFailure(lab->session).kind != HostFailureKind::kNone) {
+            // A crash, a hang, an exit: the last frame drawn stays on screen.
+            TakeFailure(lab);
+            if (work == LabWork::kReload) MarkBossReloaded(&lab->fileWatch, ReadFileStamp(lab->bossPath.c_str()));
+            AfterNewFrame(lab);
+            return;
+        }
+        const std::string& error = HostSessionError(lab->session);
+        switch (work) {
+            case LabWork::kReload:
+                MarkBossRejected(&lab->fileWatch, ReadFileStamp(lab->bossPath.c_str()));
+                SetLabNotice(lab, "reload failed, the running build stays: " + error, true);
+                break;
+            case LabWork::kSave: SetLabNotice(lab, "not saved: " + error, true); break;
+            default: SetLabNotice(lab, error, true); break;
+        }
+        return;
+    }
+    switch (work) {
+        case LabWork::kNone: break;
+        case LabWork::kPass:
+            CollectHitBoxes(&lab->layer, LabSimulation(lab));
+            ++lab->frameVersion;
+            break;
+        case LabWork::kSeek: DoneSeek(lab); break;
+        case LabWork::kRestart:
+            lab->hitMarks.clear();
+            DoneSeek(lab);
+            ClearGraphs(lab);
+            break;
+        case LabWork::kReload: DoneReload(lab); break;
+        case LabWork::kSave: DoneSave(lab); break;
+        case LabWork::kOpen:
+            // Run through once to the end (its hits marked), now back to 0.
+            MarkSessionHits(lab);
+            if (lab->openedInput.empty()) {
+                SeekLab(lab, 0);
+                SetPaused(&lab->time, true);
+                SetLabNotice(lab, lab->openedNote, false);
+            }
+            break;
+    }
+}
+
+bool Start(LabController* lab, LabWork work, bool started) {
+    if (!started) {
+        SetLabNotice(lab, HostSessionError(lab->session), true);
+        return false;
+    }
+    SetWork(lab, work);
+    PollLab(lab, lab->options.waitMs);
+    return true;
+}
+
+bool StartOpenRun(LabController* lab) {
+    SetHostSessionInput(lab->session, lab->openedInput);
+    const int frames = static_cast<int>(lab->openedInput.size());
+    lab->openedInput.clear();
+    lab->hitMarks.clear();
+    // From frame 0 to the end without drawing: its hits are marked and
+    // copies are left along the way, so every frame is near one.
+    if (!StartHostSeek(lab->session, 0)) return false;
+    SetWork(lab, LabWork::kSeek);
+    PollLab(lab, -1);
+    HostAdvance advance;
+    advance.draw = true;
+    return Start(lab, LabWork::kOpen, StartHostAdvance(lab->session, frames, advance));
+}
+
 }  // namespace
 
-std::string LabRecordingPath(const std::string& bossPath) { return BossStem(bossPath) + ".vrec"; }
+// ---- paths, queries, notices --------------------------------------------------
 
-std::string LabAutosavePath(const std::string& bossPath) { return BossStem(bossPath) + ".autosave.vrec"; }
+std::string LabRecordingPath(const std::string& bossPath) { return BossStem(bossPath) + ".vrec"; }
 
 void SetLabNotice(LabController* lab, std::string_view text, bool error) {
     lab->notice.text.assign(text);
@@ -108,16 +268,52 @@ void SetLabNotice(LabController* lab, std::string_view text, bool error) {
     lab->notice.shownAtS = NowSeconds();
 }
 
-int LabFrame(const LabController* lab) { return SessionFrame(lab->session); }
+int LabFrame(const LabController* lab) { return HostSessionFrame(lab->session); }
 
 int LabRecordedFrames(const LabController* lab) {
-    return static_cast<int>(SessionInput(lab->session).size());
+    return static_cast<int>(HostSessionInput(lab->session).size());
 }
 
-bool OpenLab(LabController* lab, const std::string& bossPath, std::string* error) {
-    lab->session = SessionOpen(bossPath, error);
-    if (lab->session == nullptr) return false;
+const Simulation* LabSimulation(const LabController* lab) { return HostSessionSimulation(lab->session); }
+
+bool LabBusy(const LabController* lab) { return lab->work != LabWork::kNone; }
+
+std::string LabWorkLabel(const LabController* lab, int* frame, int* target) {
+    HostSessionProgress(lab->session, frame, target);
+    switch (lab->work) {
+        case LabWork::kNone: return {};
+        case LabWork::kPass: return "running";
+        case LabWork::kSeek: return "going to frame " + std::to_string(*target);
+        case LabWork::kRestart: return "restarting";
+        case LabWork::kReload: return "reloading, re-running to frame " + std::to_string(*target);
+        case LabWork::kSave: return "replaying the session to save it";
+        case LabWork::kOpen: return "running the opened recording through";
+    }
+    return {};
+}
+
+void CancelLab(LabController* lab) {
+    if (lab->work == LabWork::kNone) return;
+    CancelHostSession(lab->session);
+}
+
+// ---- opening and closing ---------------------------------------------------------
+
+bool OpenLab(LabController* lab, const std::string& bossPath, const LabOptions& options, std::string* error) {
+    HostSessionOptions hostOptions;
+    hostOptions.wallClock = options.wallClock;
+    hostOptions.hangSeconds = options.hangSeconds;
+    hostOptions.snapshotSpacing = kSnapshotSpacing;
+    hostOptions.checkpointInterval = static_cast<int>(kDefaultCheckpointInterval);
+    HostOpenFailure how = HostOpenFailure::kNone;
+    HostFailure failure;
+    lab->session = OpenHostSession(bossPath, hostOptions, &how, error, &failure);
+    if (lab->session == nullptr) {
+        if (how == HostOpenFailure::kCrashed) *error = FailureReport(failure);
+        return false;
+    }
     lab->bossPath = bossPath;
+    lab->options = options;
     lab->time = MakeTimeControl();
     lab->showLayer = true;
     lab->colourBoxes = false;
@@ -133,12 +329,11 @@ bool OpenLab(LabController* lab, const std::string& bossPath, std::string* error
     lab->hitMarks.clear();
     lab->hitMarks.reserve(kReservedMarks);
     lab->notice.text.reserve(1024);
+    SetWork(lab, LabWork::kNone);
+    lab->failure = HostFailure{};
+    lab->crashFrame = -1;
+    BeginNewSession(lab);
     ClearGraphs(lab);
-    if (!SessionSeek(lab->session, 0, error)) {
-        SessionClose(lab->session);
-        lab->session = nullptr;
-        return false;
-    }
     AfterNewFrame(lab);
     return true;
 }
@@ -147,55 +342,113 @@ bool CloseLab(LabController* lab, std::string* autosaved, std::string* error) {
     autosaved->clear();
     error->clear();
     if (lab->session == nullptr) return true;
-    const bool saved = Autosave(lab, autosaved, error);
-    SessionClose(lab->session);
+    if (LabBusy(lab)) {
+        CancelLab(lab);
+        PollLab(lab, 2000);
+    }
+    const bool saved = !lab->unsaved || AutosaveLab(lab, autosaved, error);
+    CloseHostSession(lab->session);
     lab->session = nullptr;
     return saved;
 }
 
+// ---- autosaves ----------------------------------------------------------------------
+
+bool AutosaveLab(LabController* lab, std::string* written, std::string* error) {
+    written->clear();
+    const std::vector<std::uint8_t>& input = HostSessionInput(lab->session);
+    if (input.empty()) return true;
+    Recording recording;
+    recording.labVersion = VELDRAKE_VERSION;
+    recording.bossName = FileName(lab->bossPath);
+    recording.bossDigest = HostSessionDigest(lab->session);
+    recording.input = input;
+    // The checkpoints the session already knows, as far as they cover the
+    // input from its start: the rest of the input is kept unchecked.
+    std::vector<std::uint32_t> frames;
+    std::vector<StateHashes> hashes;
+    recording.checkedFrames =
+        HostSessionKnownCheckpoints(lab->session, recording.checkpointInterval, &frames, &hashes);
+    for (std::size_t i = 0; i < frames.size(); ++i) recording.checkpoints.push_back({frames[i], hashes[i]});
+    const std::string folder = AutosaveFolder(lab->bossPath);
+    const std::string path =
+        folder + "/" + AutosaveFileName(lab->bossPath, lab->sessionStart, static_cast<int>(input.size()));
+    if (!WriteRecording(path, recording, error)) return false;
+    if (!lab->autosavePath.empty() && lab->autosavePath != path) std::remove(lab->autosavePath.c_str());
+    lab->autosavePath = path;
+    lab->autosavedFrames = static_cast<int>(input.size());
+    lab->lastAutosaveS = NowSeconds();
+    PruneAutosaves(folder, lab->bossPath, path);
+    *written = path;
+    return true;
+}
+
+void AutosaveLabIfDue(LabController* lab, double nowSeconds) {
+    if (!lab->unsaved || nowSeconds - lab->lastAutosaveS < kAutosaveEverySeconds) return;
+    lab->lastAutosaveS = nowSeconds;
+    if (LabRecordedFrames(lab) == lab->autosavedFrames) return;
+    std::string written;
+    std::string error;
+    if (!AutosaveLab(lab, &written, &error)) SetLabNotice(lab, "autosave failed: " + error, true);
+}
+
+// ---- passes and moves -------------------------------------------------------------
+
+void PollLab(LabController* lab, int waitMs) {
+    if (lab->work == LabWork::kNone) return;
+    const HostPoll result = PollHostSession(lab->session, waitMs);
+    if (result == HostPoll::kBusy || result == HostPoll::kIdle) {
+        if (result == HostPoll::kIdle) SetWork(lab, LabWork::kNone);
+        return;
+    }
+    Done(lab, result);
+}
+
 int RunLabPass(LabController* lab, std::uint8_t livePad) {
+    if (LabBusy(lab)) {
+        PollLab(lab, lab->options.waitMs);
+        return 0;
+    }
     const int steps = PlanPass(&lab->time).steps;
-    for (int i = 0; i < steps; ++i) {
-        const bool last = i == steps - 1;
-        // The inspector marks what the frame on screen changed: remember
-        // the records as they are right before it.
-        if (last) RememberRecords(&lab->watch, SessionSimulation(lab->session));
-        const int frame = SessionFrame(lab->session);
-        const int recorded = LabRecordedFrames(lab);
-        if (frame < recorded && (livePad & 0x3F) == 0) {
-            SessionStepRecorded(lab->session, last);
-        } else {
-            if (frame < recorded) {
-                lab->droppedFrames = recorded - frame;
-                lab->droppedAtFrame = frame;
-                char text[128];
-                std::snprintf(text, sizeof text,
-                              "live input took over at frame %d: %d recorded frames dropped",
-                              frame, lab->droppedFrames);
-                SetLabNotice(lab, text, false);
-                lab->hitMarks.resize(static_cast<std::size_t>(frame));
-            }
-            SessionStep(lab->session, livePad, last);
-            lab->unsaved = true;
+    if (steps == 0) return 0;
+    const int frame = LabFrame(lab);
+    const int recorded = LabRecordedFrames(lab);
+    // Recorded input plays while no game key is held; live input takes
+    // over from the first frame a key is, dropping the recorded future.
+    const int fromRecording = (livePad & 0x3F) == 0 ? std::min(steps, std::max(recorded - frame, 0)) : 0;
+    const int live = steps - fromRecording;
+    if (live > 0) {
+        int dropped = 0;
+        AppendHostSessionPads(lab->session, frame + fromRecording, livePad, live, &dropped);
+        if (dropped > 0) {
+            lab->droppedFrames = dropped;
+            lab->droppedAtFrame = frame;
+            char text[128];
+            std::snprintf(text, sizeof text, "live input took over at frame %d: %d recorded frames dropped",
+                          frame, dropped);
+            SetLabNotice(lab, text, false);
+            lab->hitMarks.resize(static_cast<std::size_t>(frame));
         }
-        PushFrameStats(lab);
+        lab->unsaved = true;
     }
-    if (steps > 0) {
-        CollectHitBoxes(&lab->layer, SessionSimulation(lab->session));
-        ++lab->frameVersion;
-    }
-    return steps;
+    // The inspector marks what the pass changed: remember the records as
+    // they are before it.
+    RememberRecords(&lab->watch, LabSimulation(lab));
+    HostAdvance advance;
+    advance.draw = true;
+    advance.listener = HostRunListener{lab, OnPassFrame, nullptr};
+    if (!Start(lab, LabWork::kPass, StartHostAdvance(lab->session, frame + steps, advance))) return 0;
+    return LabBusy(lab) ? 0 : LabFrame(lab) - frame;
 }
 
 bool SeekLab(LabController* lab, int frame) {
-    std::string error;
-    if (!SessionSeek(lab->session, frame, &error)) {
-        SetLabNotice(lab, "cannot go to frame " + std::to_string(frame) + ": " + error, true);
+    if (LabBusy(lab)) return false;
+    if (!StartHostSeek(lab->session, frame)) {
+        SetLabNotice(lab, "cannot go to frame " + std::to_string(frame) + ": " + HostSessionError(lab->session), true);
         return false;
     }
-    AfterNewFrame(lab);
-    ForgetRecords(&lab->watch);
-    RefillAfterJump(lab);
+    SetWork(lab, LabWork::kSeek);
+    PollLab(lab, lab->options.waitMs);
     return true;
 }
 
@@ -215,104 +468,78 @@ bool JumpLab(LabController* lab, int framesBy) {
 }
 
 bool RestartLab(LabController* lab) {
+    if (LabBusy(lab)) return false;
     std::string autosaved;
     std::string error;
-    if (!Autosave(lab, &autosaved, &error)) {
+    if (lab->unsaved && !AutosaveLab(lab, &autosaved, &error)) {
         // Keep the input rather than lose it: the author can save elsewhere.
         SetLabNotice(lab, "not restarted, the session could not be autosaved: " + error, true);
         return false;
     }
-    if (!SessionRestart(lab->session, &error) || !SessionSeek(lab->session, 0, &error)) {
-        SetLabNotice(lab, "restart failed: " + error, true);
+    if (!StartHostRestart(lab->session)) {
+        SetLabNotice(lab, "restart failed: " + HostSessionError(lab->session), true);
         return false;
     }
     lab->unsaved = false;
     lab->droppedAtFrame = -1;
-    lab->hitMarks.clear();
-    AfterNewFrame(lab);
-    ForgetRecords(&lab->watch);
-    ClearGraphs(lab);
+    lab->failure = HostFailure{};
+    lab->crashFrame = -1;
+    BeginNewSession(lab);
     SetLabNotice(lab, autosaved.empty() ? "restarted with a fresh plug-in"
                                         : "restarted; the last session was autosaved to " + autosaved,
                  false);
+    SetWork(lab, LabWork::kRestart);
+    PollLab(lab, lab->options.waitMs);
     return true;
 }
 
 bool ReloadLab(LabController* lab) {
-    const FileStamp stamp = ReadFileStamp(lab->bossPath.c_str());
-    SessionReloadReport report{};
-    std::string error;
-    if (!SessionReload(lab->session, &report, &error)) {
-        MarkBossRejected(&lab->fileWatch, stamp);
-        SetLabNotice(lab, "reload failed, the running build stays: " + error, true);
+    if (LabBusy(lab)) return false;
+    // After a failure the new build is taken to the frame before it.
+    const int target = lab->crashFrame >= 0 ? std::min(lab->crashFrame, LabRecordedFrames(lab)) : LabFrame(lab);
+    if (!StartHostReload(lab->session, target)) {
+        MarkBossRejected(&lab->fileWatch, ReadFileStamp(lab->bossPath.c_str()));
+        SetLabNotice(lab, "reload failed, the running build stays: " + HostSessionError(lab->session), true);
         return false;
     }
-    MarkBossReloaded(&lab->fileWatch, stamp);
-    // The new build may hit elsewhere in the frames ahead.
-    lab->hitMarks.resize(std::min(lab->hitMarks.size(), static_cast<std::size_t>(LabFrame(lab))));
-    AfterNewFrame(lab);
-    ForgetRecords(&lab->watch);
-    char text[160];
-    std::snprintf(text, sizeof text, "reloaded %s in %.0f ms, %d frames re-run",
-                  lab->bossPath.c_str(), report.milliseconds, report.framesRerun);
-    SetLabNotice(lab, text, false);
+    SetWork(lab, LabWork::kReload);
+    PollLab(lab, lab->options.waitMs);
     return true;
 }
 
 void WatchBossFile(LabController* lab, int elapsedMs) {
     const FileStamp now = ReadFileStamp(lab->bossPath.c_str());
-    if (PollBossFile(&lab->fileWatch, now, elapsedMs) == WatchVerdict::Reload) ReloadLab(lab);
+    if (PollBossFile(&lab->fileWatch, now, elapsedMs) == WatchVerdict::Reload && !LabBusy(lab)) ReloadLab(lab);
 }
 
-namespace {
-
-std::string FileName(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The recording of the session's whole input: a fresh plug-in replays it
-// once to take the checkpoints, then the session comes back to its frame.
-bool BuildRecording(LabController* lab, Recording* recording, std::string* error) {
-    LabSession* session = lab->session;
-    const int back = SessionFrame(session);
-    recording->labVersion = VELDRAKE_VERSION;
-    recording->bossName = FileName(lab->bossPath);
-    recording->bossDigest = SessionBossLibrary(session)->digest;
-    recording->input = SessionInput(session);
-    if (!SessionSeek(session, 0, error)) return false;
-    StateSnapshot snapshot;
-    const auto frames = static_cast<std::uint32_t>(recording->input.size());
-    for (std::uint32_t checkpoint : CheckpointFrames(frames, recording->checkpointInterval)) {
-        while (static_cast<std::uint32_t>(SessionFrame(session)) < checkpoint) {
-            SessionStepRecorded(session, false);
-        }
-        TakeSnapshot(SessionSimulation(session), &snapshot);
-        RecordingAddCheckpoint(recording, checkpoint, snapshot);
-    }
-    return SessionSeek(session, back, error);
-}
-
-}  // namespace
+// ---- files -----------------------------------------------------------------------
 
 bool SaveLabRecording(LabController* lab, const std::string& path) {
-    Recording recording;
-    std::string error;
-    const bool built = BuildRecording(lab, &recording, &error);
-    // Whatever happened, the frame on screen was drawn anew.
-    AfterNewFrame(lab);
-    ForgetRecords(&lab->watch);
-    if (!built || !WriteRecording(path, recording, &error)) {
-        SetLabNotice(lab, "not saved: " + error, true);
-        return false;
+    if (LabBusy(lab)) return false;
+    g_save = SaveCollector{};
+    g_save.recording.labVersion = VELDRAKE_VERSION;
+    g_save.recording.bossName = FileName(lab->bossPath);
+    g_save.recording.bossDigest = HostSessionDigest(lab->session);
+    g_save.recording.input = HostSessionInput(lab->session);
+    lab->workPath = path;
+    HostRunListener listener{&g_save, nullptr, OnSaveCheckpoint};
+    if (g_save.recording.input.empty()) {
+        std::string error;
+        if (!WriteRecording(path, g_save.recording, &error)) {
+            SetLabNotice(lab, "not saved: " + error, true);
+            return false;
+        }
+        lab->unsaved = false;
+        lab->recordingPath = path;
+        SetLabNotice(lab, "saved 0 frames to " + path, false);
+        return true;
     }
-    lab->unsaved = false;
-    lab->recordingPath = path;
-    SetLabNotice(lab, "saved " + std::to_string(recording.input.size()) + " frames to " + path, false);
-    return true;
+    return Start(lab, LabWork::kSave,
+                 StartHostReplay(lab->session, static_cast<int>(g_save.recording.checkpointInterval), listener));
 }
 
 bool OpenLabRecording(LabController* lab, const std::string& path) {
+    if (LabBusy(lab)) return false;
     Recording recording;
     std::string error;
     if (!ReadRecording(path, &recording, &error)) {
@@ -321,31 +548,30 @@ bool OpenLabRecording(LabController* lab, const std::string& path) {
     }
     // The live input of the session it replaces is not lost.
     std::string autosaved;
-    if (!Autosave(lab, &autosaved, &error)) {
+    if (lab->unsaved && !AutosaveLab(lab, &autosaved, &error)) {
         SetLabNotice(lab, "not opened, the session could not be autosaved first: " + error, true);
         return false;
     }
-    // A fresh plug-in at frame 0 takes the recorded input; running it once
-    // to the end marks its hits on the timeline.
-    const int frames = static_cast<int>(recording.input.size());
-    if (!SessionSeek(lab->session, 0, &error) ||
-        !SessionSetInput(lab->session, recording.input, &error) ||
-        !SessionSeek(lab->session, frames, &error)) {
-        SetLabNotice(lab, "cannot open " + path + ": " + error, true);
-        AfterNewFrame(lab);
-        return false;
-    }
-    lab->hitMarks.clear();
-    MarkSessionHits(lab);
-    if (!SeekLab(lab, 0)) return false;
-    SetPaused(&lab->time, true);
     lab->unsaved = false;
     lab->droppedAtFrame = -1;
     lab->recordingPath = path;
-    std::string text = "opened " + path + ": " + std::to_string(frames) + " frames, paused at frame 0";
-    if (!(recording.bossDigest == SessionBossLibrary(lab->session)->digest)) {
+    lab->failure = HostFailure{};
+    lab->crashFrame = -1;
+    BeginNewSession(lab);
+    std::string text = "opened " + path + ": " + std::to_string(recording.input.size()) +
+                       " frames, paused at frame 0";
+    if (!(recording.bossDigest == HostSessionDigest(lab->session))) {
         text += " (recorded with another build of " + recording.bossName + ")";
     }
-    SetLabNotice(lab, text, false);
-    return true;
+    lab->openedNote = text;
+    lab->openedInput = recording.input;
+    if (lab->openedInput.empty()) {
+        SetHostSessionInput(lab->session, {});
+        SeekLab(lab, 0);
+        SetPaused(&lab->time, true);
+        SetLabNotice(lab, text, false);
+        return true;
+    }
+    SetPaused(&lab->time, true);
+    return StartOpenRun(lab);
 }

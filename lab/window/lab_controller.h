@@ -1,22 +1,31 @@
 // Everything the lab's window does to a session, without the window: the
 // pass (how many frames, recorded or live input), rewinds, restart, hot
-// reload, saving, opening and the autosave. The window turns keys and
-// buttons into these calls and draws what the record holds; tests drive the
-// same calls headless.
+// reload, saving, opening, autosaves and what happens when the plug-in
+// fails. The window turns keys and buttons into these calls and draws what
+// the record holds; tests drive the same calls headless.
+//
+// The plug-in runs in host processes (lab/host). Work on them may take a
+// while (a rewind far back, a reload of a long session): an operation starts,
+// and PollLab moves it on; with waitMs -1 (the tests) every call waits until
+// its operation is done, the window waits a few milliseconds a pass and
+// shows progress instead.
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "lab/host/host_failure.h"
 #include "lab/window/boss_file_watch.h"
 #include "lab/window/graph_series.h"
 #include "lab/window/hitbox_layer.h"
 #include "lab/window/record_watch.h"
 #include "lab/window/time_control.h"
 
-struct LabSession;
+struct HostSession;
+struct Simulation;
 
 enum LabGraph : int {
     kGraphUpdateUs,
@@ -33,9 +42,27 @@ struct LabNotice {
     double shownAtS;   // steady-clock seconds when it was set; the window fades it out
 };
 
+// What an operation under way is for, so its end can do the rest.
+enum class LabWork {
+    kNone,
+    kPass,     // frames of the fight
+    kSeek,     // a jump on the timeline
+    kRestart,
+    kReload,
+    kSave,     // replaying the session for a recording
+    kOpen,     // running an opened recording through once
+};
+
+struct LabOptions {
+    bool wallClock = false;     // the frame-rate readout follows real time (the window)
+    double hangSeconds = 2.0;
+    int waitMs = -1;            // how long a call waits for its operation; -1 until done
+};
+
 struct LabController {
-    LabSession* session;
+    HostSession* session;
     std::string bossPath;
+    LabOptions options;
     TimeControl time;
     GraphSeries graphs[kLabGraphCount];
     RecordWatch watch;
@@ -59,30 +86,58 @@ struct LabController {
     // input or a reloaded build makes the frames ahead unknown.
     std::vector<std::uint16_t> hitMarks;
     LabNotice notice;
+
+    // The operation under way and what is to follow it.
+    LabWork work;
+    double workStartS;         // when it began: the window shows progress after a moment
+    std::string workPath;      // where a save writes
+    std::vector<std::uint8_t> openedInput;  // an opened recording's input, until it is taken
+    std::string openedNote;
+
+    // When the plug-in failed: the report (kind kNone when it has not) and
+    // the frame the timeline marks, -1 none.
+    HostFailure failure;
+    int crashFrame;
+
+    // Autosaves: this session's file (empty until the first), when the
+    // session began, and the input length last written.
+    std::string autosavePath;
+    std::time_t sessionStart;
+    int autosavedFrames;
+    double lastAutosaveS;
 };
 
-// Starts the session on the boss (the kit must be running) and draws frame 0.
-bool OpenLab(LabController* lab, const std::string& bossPath, std::string* error);
-// Writes the autosave when there is unsaved input (its path goes to
+// Starts the session on the boss and draws frame 0.
+bool OpenLab(LabController* lab, const std::string& bossPath, const LabOptions& options, std::string* error);
+// Writes an autosave when there is unsaved input (its path goes to
 // *autosaved, empty when nothing needed saving), then ends the session.
 bool CloseLab(LabController* lab, std::string* autosaved, std::string* error);
 
 // One 17 ms pass: as many frames as the time control says, drawing the
 // last. While recorded input lies ahead it is replayed; a live pad with any
-// bit set takes over and drops the recorded future. Returns frames run.
+// bit set takes over and drops the recorded future. While an operation is
+// under way it is moved on instead. Returns frames run.
 int RunLabPass(LabController* lab, std::uint8_t livePad);
 
-// Goes to `frame` by re-running the recorded input from a fresh plug-in.
+// Moves the operation under way on, waiting up to waitMs.
+void PollLab(LabController* lab, int waitMs);
+bool LabBusy(const LabController* lab);
+// The operation's name ("going to frame 5000"), its frame and target.
+std::string LabWorkLabel(const LabController* lab, int* frame, int* target);
+void CancelLab(LabController* lab);
+
+// Goes to `frame` from the nearest copy of the fight.
 bool SeekLab(LabController* lab, int frame);
 // The moves of the timeline and its keys, each pausing first.
 bool StepBackLab(LabController* lab);
 bool JumpLab(LabController* lab, int framesBy);
 
-// A fresh plug-in at frame 0 with no input; unsaved input is autosaved first.
+// Frame 0 with no input on a fresh plug-in; unsaved input is autosaved first.
 bool RestartLab(LabController* lab);
 
-// Loads the boss file anew and re-runs to the current frame; the running
-// plug-in stays when the new build does not load. Sets the notice either way.
+// Loads the boss file anew and re-runs to the current frame (or, after a
+// failure, to the frame before it, and pauses there); the running plug-in
+// stays when the new build does not load. Sets the notice either way.
 bool ReloadLab(LabController* lab);
 // Polls the boss file (call every few passes with the time since the last
 // poll); reloads once a changed build has held still.
@@ -92,13 +147,20 @@ bool SaveLabRecording(LabController* lab, const std::string& path);
 // Opens a recording and stands at frame 0, paused, with its input ahead.
 bool OpenLabRecording(LabController* lab, const std::string& path);
 
-// Beside the boss file: where Save offers to write (<name>.vrec) and where an
-// unsaved session goes on close (<name>.autosave.vrec).
+// Writes the session to its autosave file now, from what the lab holds (no
+// plug-in host needed): for every way out, and every 10 s of new input.
+// *written gets the path; false with *error when it could not be written.
+bool AutosaveLab(LabController* lab, std::string* written, std::string* error);
+// Autosaves when 10 s have passed since the last one and there is new input.
+void AutosaveLabIfDue(LabController* lab, double nowSeconds);
+
+// Beside the boss file: where Save offers to write (<name>.vrec).
 std::string LabRecordingPath(const std::string& bossPath);
-std::string LabAutosavePath(const std::string& bossPath);
 
 int LabFrame(const LabController* lab);
 int LabRecordedFrames(const LabController* lab);  // input length
+// The records of the frame on screen.
+const Simulation* LabSimulation(const LabController* lab);
 // Copies the text into room made when the session opened, so a notice set
 // inside a pass (live input taking over) allocates nothing.
 void SetLabNotice(LabController* lab, std::string_view text, bool error);

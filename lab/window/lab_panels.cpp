@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "lab/engine/session.h"
 #include "lab/window/lab_keys.h"
 #include "lab/window/lab_window_state.h"
 #include "lab/window/record_watch.h"
@@ -112,7 +111,7 @@ void ShotTable(LabController* lab, int side, const Shot* shots, int count) {
 }
 
 void InspectorTab(LabController* lab) {
-    const Simulation* simulation = SessionSimulation(lab->session);
+    const Simulation* simulation = LabSimulation(lab);
     const Boss* boss = SimulationBoss(simulation);
     const Player* player = SimulationPlayer(simulation);
     ImGui::PushStyleColor(ImGuiCol_Text, kQuietColour);
@@ -181,8 +180,9 @@ void FilesTab(LabWindowState* state) {
     if (ImGui::Button("Save (Ctrl+S)")) state->saveRequested = true;
     ImGui::SameLine();
     if (ImGui::Button("Open")) state->openRequested = true;
-    ImGui::TextColored(kQuietColour, "%s", lab->unsaved ? "unsaved live input: autosaved on close"
+    ImGui::TextColored(kQuietColour, "%s", lab->unsaved ? "unsaved live input: autosaved every 10 s and on close"
                                                           : "nothing unsaved");
+    if (!lab->autosavePath.empty()) ImGui::TextWrapped("last autosave: %s", lab->autosavePath.c_str());
     ImGui::Separator();
     ImGui::TextUnformatted("Screenshot folder");
     ImGui::InputText("##shots", state->screenshotFolder, sizeof state->screenshotFolder);
@@ -228,6 +228,25 @@ void TimeControls(LabController* lab) {
     ImGui::Checkbox("colour boxes", &lab->colourBoxes);
 }
 
+// What the plug-in did when it failed: the one line, then its stack.
+void FailureTab(const LabController* lab) {
+    ImGui::PushStyleColor(ImGuiCol_Text, kErrorColour);
+    ImGui::TextWrapped("%s", lab->failure.line.c_str());
+    ImGui::PopStyleColor();
+    if (lab->failure.backtrace.empty()) {
+        ImGui::TextColored(kQuietColour, "no stack could be read");
+    } else {
+        for (std::size_t i = 0; i < lab->failure.backtrace.size(); ++i) {
+            ImGui::TextWrapped("#%zu %s", i, lab->failure.backtrace[i].c_str());
+        }
+    }
+    ImGui::Separator();
+    ImGui::TextWrapped(
+        "The lab goes on: the last good frame stays on screen and every earlier frame can be "
+        "reached. Fix the plug-in and rebuild: the new build is re-run to the frame before "
+        "the failure and paused there.");
+}
+
 void SidePanel(LabWindowState* state, int width, int height) {
     LabController* lab = &state->lab;
     ImGui::SetNextWindowPos(ImVec2(static_cast<float>(width - kSidePanelWidth), 0));
@@ -250,6 +269,17 @@ void SidePanel(LabWindowState* state, int width, int height) {
         if (ImGui::BeginTabItem("Files")) {
             FilesTab(state);
             ImGui::EndTabItem();
+        }
+        if (lab->failure.kind != HostFailureKind::kNone) {
+            // Brought to the front once, when the failure is new.
+            static int shownFailureFrame = -2;
+            ImGuiTabItemFlags failureFlags = 0;
+            if (shownFailureFrame != lab->crashFrame) failureFlags |= ImGuiTabItemFlags_SetSelected;
+            shownFailureFrame = lab->crashFrame;
+            if (ImGui::BeginTabItem("Failure", nullptr, failureFlags)) {
+                FailureTab(lab);
+                ImGui::EndTabItem();
+            }
         }
         ImGuiTabItemFlags helpFlags = 0;
         if (lab->showHelp) helpFlags |= ImGuiTabItemFlags_SetSelected;
@@ -325,9 +355,33 @@ void TimelinePanel(LabWindowState* state, int width, int height) {
         SetPaused(&lab->time, true);
         SeekLab(lab, std::min(state->timelineFrame, recorded));
     }
-    HitMarks(lab, ImVec2(ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y + 1),
-             ImVec2(ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y + 7));
+    const ImVec2 scrubMin = ImGui::GetItemRectMin();
+    const ImVec2 scrubMax = ImGui::GetItemRectMax();
+    HitMarks(lab, ImVec2(scrubMin.x, scrubMax.y + 1), ImVec2(scrubMax.x, scrubMax.y + 7));
+    if (lab->crashFrame >= 0) {
+        // Where the plug-in failed: a mark across the scrubber.
+        const float x = scrubMin.x + (scrubMax.x - scrubMin.x) * static_cast<float>(lab->crashFrame) /
+                                         static_cast<float>(std::max(recorded, 1));
+        const float left = std::floor(std::min(x, scrubMax.x - 2.0f));
+        ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(left, scrubMin.y - 2), ImVec2(left + 2.0f, scrubMax.y + 7),
+                                                  IM_COL32(255, 150, 0, 255));
+        if (ImGui::IsMouseHoveringRect(ImVec2(left - 3, scrubMin.y - 2), ImVec2(left + 5, scrubMax.y + 7))) {
+            ImGui::SetTooltip("frame %d: %s", lab->crashFrame, lab->failure.line.c_str());
+        }
+    }
     ImGui::Dummy(ImVec2(0, 8));
+    if (LabBusy(lab) && NowSeconds() - lab->workStartS > 0.15) {
+        // Long work on the host: how far it is, and a way out.
+        int at = 0;
+        int target = 0;
+        const std::string label = LabWorkLabel(lab, &at, &target);
+        const float done = target > 0 ? static_cast<float>(at) / static_cast<float>(target) : 0.0f;
+        char overlay[160];
+        std::snprintf(overlay, sizeof overlay, "%s: frame %d of %d", label.c_str(), at, target);
+        ImGui::ProgressBar(std::clamp(done, 0.0f, 1.0f), ImVec2(-90, 0), overlay);
+        ImGui::SameLine();
+        if (ImGui::Button("Cancel")) CancelLab(lab);
+    }
     if (lab->droppedAtFrame >= 0) {
         ImGui::TextColored(kQuietColour, "recorded future dropped at frame %d (%d frames)",
                            lab->droppedAtFrame, lab->droppedFrames);

@@ -4,7 +4,9 @@
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
 #include <imgui_impl_sdlrenderer.h>
+#include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +19,51 @@
 #include "lab/window/lab_window_state.h"
 #include "lab/window/screenshot.h"
 #include "lab/window/timeline.h"
+#include "lab/window/x11_guard.h"
 
 namespace {
+
+// Big (graph rings, text fields): kept off the stack, and reachable from the
+// handlers below, which must save the session on the way out.
+LabWindowState g_state;
+
+// The ways out that come from outside the loop: a signal, and the X
+// server's window or connection going away.
+volatile sig_atomic_t g_stopSignal = 0;
+volatile int g_windowLost = 0;
+
+void OnStopSignal(int signal) { g_stopSignal = signal; }
+
+// The connection to the X server is gone: the process ends after this, so
+// the session is saved here.
+void OnDisplayLost() {
+    std::string written;
+    std::string error;
+    if (g_state.lab.session != nullptr && g_state.lab.unsaved && AutosaveLab(&g_state.lab, &written, &error)) {
+        std::fprintf(stderr, "veldrake-lab: the connection to the display was lost; the session was autosaved to %s\n",
+                     written.c_str());
+    } else {
+        std::fprintf(stderr, "veldrake-lab: the connection to the display was lost\n");
+    }
+}
+
+// Whatever else ends the process through exit() (a library's fatal path)
+// still leaves the session on disk.
+void AutosaveAtExit() {
+    if (g_state.lab.session == nullptr || !g_state.lab.unsaved) return;
+    std::string written;
+    std::string error;
+    if (AutosaveLab(&g_state.lab, &written, &error)) {
+        std::fprintf(stderr, "veldrake-lab: unsaved session written to %s\n", written.c_str());
+    }
+}
+
+void InstallWindowSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
 
 constexpr int kPassPeriodMs = 17;
 // Below this many milliseconds left, a sleep could overshoot the end of the
@@ -324,11 +369,11 @@ void RunLoop(LabWindowState* state, Window* w) {
         lastPassStart = passStart;
         const double cpuStart = ThreadCpuMicroseconds();
         bool input = false;
-        if (!PumpEvents(state, w->window, &input)) return;
+        if (!PumpEvents(state, w->window, &input) || g_stopSignal != 0 || g_windowLost != 0) return;
         const bool keyboardFree = !ImGui::GetIO().WantTextInput;
         SetFastForward(&lab->time, keyboardFree && SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_TAB] != 0);
         const std::uint8_t pad = ReadLivePad(keyboardFree);
-        HandleRequests(state);
+        if (!LabBusy(lab)) HandleRequests(state);
         if (pass % kWatchEveryPasses == 0) WatchBossFile(lab, kWatchEveryPasses * kPassPeriodMs);
 
         // The session's frames are the fight's cost, not the lab's: they are
@@ -336,6 +381,7 @@ void RunLoop(LabWindowState* state, Window* w) {
         const double sessionStart = ThreadCpuMicroseconds();
         RunLabPass(lab, pad);
         const double sessionUs = ThreadCpuMicroseconds() - sessionStart;
+        AutosaveLabIfDue(lab, static_cast<double>(KitClockMs()) / 1000.0);
 
         DrawPass(state, w, input || pass % 2 == 0);
         PushGraph(&state->labCpuUs, static_cast<float>(ThreadCpuMicroseconds() - cpuStart - sessionUs));
@@ -348,21 +394,30 @@ void RunLoop(LabWindowState* state, Window* w) {
 
 }  // namespace
 
-int RunLabWindow(const std::string& bossPath) {
+int RunLabWindow(const std::string& bossPath, double hangSeconds) {
+    // Ctrl+C, `kill` and a closed terminal end the lab the way closing the
+    // window does: the session is autosaved first.
+    InstallWindowSignals();
     KitUseHeadless(1);
     KitUseWallClock(1);
     if (KitStart() != 0) {
         std::fprintf(stderr, "veldrake-lab: cannot start: %s\n", KitStartError());
         return 1;
     }
-    // Big (graph rings, text fields): kept off the stack.
-    static LabWindowState state;
+    LabWindowState& state = g_state;
     std::string error;
-    if (!OpenLab(&state.lab, bossPath, &error)) {
-        std::fprintf(stderr, "veldrake-lab: %s\n", error.c_str());
+    LabOptions options;
+    options.wallClock = true;
+    options.hangSeconds = hangSeconds;
+    // A pass waits this long for the host's frames; longer work goes on in
+    // the background while the window keeps answering.
+    options.waitMs = 8;
+    if (!OpenLab(&state.lab, bossPath, options, &error)) {
+        std::fprintf(stderr, "veldrake-lab: %s%s", error.c_str(), error.empty() || error.back() != '\n' ? "\n" : "");
         KitEnd();
         return 1;
     }
+    std::atexit(AutosaveAtExit);
     SetDefaultPaths(&state, bossPath);
     ClearGraph(&state.passMs);
     ClearGraph(&state.labCpuUs);
@@ -377,20 +432,33 @@ int RunLabWindow(const std::string& bossPath) {
         KitEnd();
         return 1;
     }
+    GuardX11Window(window.window, &g_windowLost, OnDisplayLost);
 
     RunLoop(&state, &window);
 
-    CloseWindow(&window);
+    const char* why = g_windowLost != 0 ? "the window was destroyed"
+                      : g_stopSignal == SIGINT  ? "interrupted (SIGINT)"
+                      : g_stopSignal == SIGTERM ? "terminated (SIGTERM)"
+                      : g_stopSignal == SIGHUP  ? "the terminal went away (SIGHUP)"
+                                                : nullptr;
     std::string autosaved;
     const bool saved = CloseLab(&state.lab, &autosaved, &error);
-    KitEnd();
     if (!saved) {
-        std::fprintf(stderr, "veldrake-lab: the unsaved session could not be autosaved: %s\n",
-                     error.c_str());
-        return 1;
-    }
-    if (!autosaved.empty()) {
+        std::fprintf(stderr, "veldrake-lab: the unsaved session could not be autosaved: %s\n", error.c_str());
+    } else if (why != nullptr) {
+        std::fprintf(stderr, "veldrake-lab: %s%s%s\n", why, autosaved.empty() ? "" : "; the session was autosaved to ",
+                     autosaved.c_str());
+    } else if (!autosaved.empty()) {
         std::fprintf(stderr, "veldrake-lab: unsaved session written to %s\n", autosaved.c_str());
     }
-    return 0;
+    if (g_windowLost != 0) {
+        // The window's X resources are gone: closing them would only raise
+        // errors that SDL's shutdown hands to Xlib's fatal handler.
+        std::fflush(nullptr);
+        std::_Exit(saved ? 0 : 1);
+    }
+    CloseWindow(&window);
+    KitEnd();
+    if (!saved) return 1;
+    return g_stopSignal != 0 ? 128 + g_stopSignal : 0;
 }

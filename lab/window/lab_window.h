@@ -6,4 +6,5 @@
 // Opens the window on the boss and runs until it is closed. Returns the
 // process exit status: 0 after a normal close, 1 when the boss does not
 // load or the window cannot open (one line on stderr says why).
-int RunLabWindow(const std::string& bossPath);
+// An export that runs longer than hangSeconds is reported as a hang.
+int RunLabWindow(const std::string& bossPath, double hangSeconds);

@@ -1,12 +1,9 @@
 // The veldrake-lab program as an author runs it: exit statuses, the lines it
 // prints, its JSON.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -14,43 +11,7 @@
 
 namespace {
 
-struct LabRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class LabCliTest : public ::testing::Test {
-protected:
-    LabRun Lab(const std::string& arguments) {
-        const std::string out = folder_ / "out.txt";
-        const std::string err = folder_ / "err.txt";
-        const std::string command = std::string("'") + LAB_PROGRAM + "' " + arguments + " >'" + out +
-                                    "' 2>'" + err + "'";
-        const int raw = std::system(command.c_str());
-        return LabRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(out), ReadText(err)};
-    }
-    std::string Path(const std::string& name) { return folder_ / name; }
-
-    ScratchFolder folder_;
-};
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-int Lines(const std::string& text) {
-    int lines = 0;
-    for (char c : text) lines += c == '\n';
-    return lines;
-}
+class LabCliTest : public LabProgramTest {};
 
 }  // namespace
 
@@ -126,8 +87,6 @@ TEST_F(LabCliTest, BadInputGetsOneLineAndItsOwnStatus) {
         {"run '" + LabPlugin("lab_missing_export") + "'", 3, "missing export DLL_UpdateShot(Boss*, Player*)"},
         {"run '" + LabPlugin("lab_null_boss") + "'", 3, "DLL_Create returned no boss"},
         {"run '" + LabPlugin("lab_exports_extern_c") + "'", 3, "extern \"C\""},
-        {"run '" + LabPlugin("lab_boss_crashing") + "' --no-draw", 4,
-         "the plug-in crashed in DLL_Update at frame 100"},
         {"run '" + LabPlugin("lab_boss_steady") + "' --frames 0", 2, "--frames"},
         {"run '" + LabPlugin("lab_boss_steady") + "' --png-every 10 --out '" + Path("png") + "' --no-draw", 2,
          "--png-every needs the frames drawn"},

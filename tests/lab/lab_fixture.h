@@ -3,9 +3,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "kit/kit.h"
@@ -42,4 +45,44 @@ public:
 
 private:
     std::string path_;
+};
+
+struct LabRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+inline std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+inline int Lines(const std::string& text) {
+    int lines = 0;
+    for (char c : text) lines += c == '\n';
+    return lines;
+}
+
+// The veldrake-lab program run as an author runs it, in a scratch folder of
+// the test's own.
+class LabProgramTest : public ::testing::Test {
+protected:
+    LabRun Lab(const std::string& arguments) {
+        const std::string out = folder_ / "out.txt";
+        const std::string err = folder_ / "err.txt";
+        const std::string command = std::string("'") + LAB_PROGRAM + "' " + arguments + " >'" + out +
+                                    "' 2>'" + err + "'";
+        const int raw = std::system(command.c_str());
+        return LabRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(out), ReadText(err)};
+    }
+    std::string Path(const std::string& name) { return folder_ / name; }
+
+    ScratchFolder folder_;
 };

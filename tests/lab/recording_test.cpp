@@ -59,7 +59,9 @@ TEST(RecordingTest, RoundTripKeepsEveryFieldAndEveryCheckpointsValues) {
     Recording read;
     std::string error;
     ASSERT_TRUE(DecodeRecording(bytes.data(), bytes.size(), &read, &error)) << error;
-    EXPECT_EQ(read.formatVersion, kRecordingFormatVersion);
+    // Checkpoints over every frame: written as version 1, which older labs read.
+    EXPECT_EQ(read.formatVersion, 1u);
+    EXPECT_EQ(RecordingCheckedFrames(read), original.input.size());
     EXPECT_EQ(read.labVersion, original.labVersion);
     EXPECT_EQ(read.bossName, original.bossName);
     EXPECT_TRUE(read.bossDigest == original.bossDigest);
@@ -75,6 +77,30 @@ TEST(RecordingTest, RoundTripKeepsEveryFieldAndEveryCheckpointsValues) {
         for (int g = 0; g < kStateGroupCount; ++g) EXPECT_EQ(values.groups[g], expected.groups[g]) << g;
         EXPECT_TRUE(HashSnapshot(values) == read.checkpoints[i].hashes);
     }
+}
+
+// A session saved past a frame no host could run: its checkpoints cover the
+// first frames only, and the rest of the input is kept all the same.
+TEST(RecordingTest, PartlyCheckedRecordingKeepsAllItsInput) {
+    Recording partly = MakeRecording();
+    partly.checkedFrames = 60;
+    partly.checkpoints.resize(1);
+    partly.snapshotBlocks.clear();
+    const std::vector<std::uint8_t> bytes = EncodeRecording(partly);
+    Recording read;
+    std::string error;
+    ASSERT_TRUE(DecodeRecording(bytes.data(), bytes.size(), &read, &error)) << error;
+    EXPECT_EQ(read.formatVersion, 2u);
+    EXPECT_EQ(RecordingCheckedFrames(read), 60u);
+    EXPECT_EQ(read.input, partly.input);
+    ASSERT_EQ(read.checkpoints.size(), 1u);
+    EXPECT_EQ(read.checkpoints[0].frame, 60u);
+
+    // Claiming more checked frames than frames is damage.
+    std::vector<std::uint8_t> claims = bytes;
+    const std::size_t checkedAt = InputStreamOffset(partly);
+    claims[checkedAt] = 200;
+    EXPECT_FALSE(DecodeRecording(claims.data(), claims.size(), &read, &error));
 }
 
 TEST(RecordingTest, FileRoundTripLeavesOnlyTheFile) {
@@ -128,7 +154,7 @@ TEST(RecordingTest, DamagedFilesGiveOneClearLine) {
         {"future version",
          [](const Recording& r) {
              auto b = EncodeRecording(r);
-             b[8] = 2;
+             b[8] = static_cast<std::uint8_t>(kRecordingFormatVersion + 1);
              return b;
          },
          "newer than this lab reads"},

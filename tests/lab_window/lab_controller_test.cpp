@@ -15,8 +15,9 @@
 #include "kit/kit.h"
 #include "kit/kit_testing.h"
 #include "lab/engine/recording.h"
-#include "lab/engine/session.h"
 #include "lab/engine/state_snapshot.h"
+#include "lab/host/fight_process.h"
+#include "lab/window/autosave.h"
 #include "lab/window/lab_controller.h"
 #include "sim/simulation.h"
 
@@ -42,7 +43,7 @@ std::vector<std::uint32_t> FramePixelsOutsideReadout() {
 
 StateHashes RecordsNow(const LabController* lab) {
     StateSnapshot snapshot;
-    TakeSnapshot(SessionSimulation(lab->session), &snapshot);
+    TakeSnapshot(LabSimulation(lab), &snapshot);
     return HashSnapshot(snapshot);
 }
 
@@ -56,6 +57,7 @@ std::uint8_t ScriptedPad(int frame) {
 class LabControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        SetLabHostProgram(LAB_PROGRAM);
         KitUseHeadless(1);
         ASSERT_EQ(KitStart(), 0) << KitStartError();
         KitTestSetClock(0);
@@ -90,7 +92,7 @@ protected:
 
     void Open(const std::string& boss) {
         std::string error;
-        ASSERT_TRUE(OpenLab(lab_, boss, &error)) << error;
+        ASSERT_TRUE(OpenLab(lab_, boss, LabOptions{}, &error)) << error;
     }
 
     void PlayLive(int frames) {
@@ -218,19 +220,19 @@ TEST_F(LabControllerTest, ReloadOfARebuiltBossKeepsTheFrameAndShowsTheNewBehavio
     const std::string boss = InstallBuild("slow");
     Open(boss);
     PlayLive(50);
-    const Boss* before = SimulationBoss(SessionSimulation(lab_->session));
+    const Boss* before = SimulationBoss(LabSimulation(lab_));
     EXPECT_EQ(before->x, 100000 + 50 * 1000);
 
     InstallBuild("fast");
     ASSERT_TRUE(ReloadLab(lab_)) << lab_->notice.text;
     EXPECT_EQ(LabFrame(lab_), 50);
     EXPECT_EQ(LabRecordedFrames(lab_), 50);
-    const Boss* after = SimulationBoss(SessionSimulation(lab_->session));
+    const Boss* after = SimulationBoss(LabSimulation(lab_));
     EXPECT_EQ(after->x, 100000 + 50 * 3000) << "the new build re-ran the same 50 frames";
     EXPECT_NE(lab_->notice.text.find("50 frames re-run"), std::string::npos) << lab_->notice.text;
     EXPECT_FALSE(lab_->notice.error);
     PlayLive(1);
-    EXPECT_EQ(SimulationBoss(SessionSimulation(lab_->session))->x, 100000 + 51 * 3000);
+    EXPECT_EQ(SimulationBoss(LabSimulation(lab_))->x, 100000 + 51 * 3000);
 }
 
 TEST_F(LabControllerTest, TheWatchReloadsOnceTheNewBuildHasHeldStill) {
@@ -241,11 +243,11 @@ TEST_F(LabControllerTest, TheWatchReloadsOnceTheNewBuildHasHeldStill) {
     InstallBuild("fast");
     fs::last_write_time(boss, fs::last_write_time(boss) + std::chrono::seconds(2));
     WatchBossFile(lab_, 100);
-    EXPECT_EQ(SimulationBoss(SessionSimulation(lab_->session))->x, 100000 + 20 * 1000)
+    EXPECT_EQ(SimulationBoss(LabSimulation(lab_))->x, 100000 + 20 * 1000)
         << "not before it has held still";
     for (int i = 0; i < 4; ++i) WatchBossFile(lab_, 100);
     EXPECT_EQ(LabFrame(lab_), 20);
-    EXPECT_EQ(SimulationBoss(SessionSimulation(lab_->session))->x, 100000 + 20 * 3000);
+    EXPECT_EQ(SimulationBoss(LabSimulation(lab_))->x, 100000 + 20 * 3000);
 }
 
 TEST_F(LabControllerTest, ABrokenBuildLeavesTheRunningBossInPlaceAndSaysWhy) {
@@ -260,7 +262,7 @@ TEST_F(LabControllerTest, ABrokenBuildLeavesTheRunningBossInPlaceAndSaysWhy) {
     EXPECT_NE(lab_->notice.text.find("DLL_UpdateShot"), std::string::npos) << lab_->notice.text;
     EXPECT_EQ(LabFrame(lab_), 30);
     PlayLive(5);
-    EXPECT_EQ(SimulationBoss(SessionSimulation(lab_->session))->x, 100000 + 35 * 1000)
+    EXPECT_EQ(SimulationBoss(LabSimulation(lab_))->x, 100000 + 35 * 1000)
         << "the old build goes on";
 
     // The same broken file is not tried again at every poll.
@@ -314,12 +316,15 @@ TEST_F(LabControllerTest, CloseWritesUnsavedInputBesideTheBossAndNothingOtherwis
     // Nothing played: nothing to keep.
     ASSERT_TRUE(CloseLab(lab_, &autosaved, &error)) << error;
     EXPECT_TRUE(autosaved.empty());
-    EXPECT_FALSE(fs::exists(LabAutosavePath(boss)));
+    EXPECT_TRUE(ListAutosaves(dir_.string(), boss).empty());
 
     Open(boss);
     PlayLive(75);
     ASSERT_TRUE(CloseLab(lab_, &autosaved, &error)) << error;
-    EXPECT_EQ(autosaved, (dir_ / "DriftBoss.autosave.vrec").string());
+    ASSERT_EQ(ListAutosaves(dir_.string(), boss), std::vector<std::string>{autosaved});
+    EXPECT_EQ(fs::path(autosaved).parent_path(), dir_);
+    EXPECT_EQ(fs::path(autosaved).filename().string().rfind("DriftBoss.autosave-", 0), 0u) << autosaved;
+    EXPECT_NE(autosaved.find("-75f.vrec"), std::string::npos) << autosaved;
     Recording recording;
     ASSERT_TRUE(ReadRecording(autosaved, &recording, &error)) << error;
     ASSERT_EQ(recording.input.size(), 75u);
@@ -334,16 +339,15 @@ TEST_F(LabControllerTest, RestartAutosavesLiveInputFirst) {
     ASSERT_TRUE(RestartLab(lab_));
     EXPECT_EQ(LabFrame(lab_), 0);
     EXPECT_EQ(LabRecordedFrames(lab_), 0);
-    EXPECT_TRUE(fs::exists(LabAutosavePath(boss)));
+    EXPECT_EQ(ListAutosaves(dir_.string(), boss).size(), 1u);
     EXPECT_NE(lab_->notice.text.find("autosaved"), std::string::npos);
 }
 
 TEST(LabRecordingPathTest, SitsBesideTheBossWithTheBossName) {
-    EXPECT_EQ(LabAutosavePath("/a/b/libQuorvane.so"), "/a/b/libQuorvane.autosave.vrec");
-    EXPECT_EQ(LabAutosavePath("boss"), "boss.autosave.vrec");
-    EXPECT_EQ(LabAutosavePath("./x.y/libA.so.1"), "./x.y/libA.autosave.vrec");
-    EXPECT_EQ(LabAutosavePath("/a/.hidden"), "/a/.hidden.autosave.vrec");
     EXPECT_EQ(LabRecordingPath("/a/b/libQuorvane.so"), "/a/b/libQuorvane.vrec");
+    EXPECT_EQ(LabRecordingPath("boss"), "boss.vrec");
+    EXPECT_EQ(LabRecordingPath("./x.y/libA.so.1"), "./x.y/libA.vrec");
+    EXPECT_EQ(LabRecordingPath("/a/.hidden"), "/a/.hidden.vrec");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "lab/window/autosave.h"
 #include "x_session.h"
 
 namespace fs = std::filesystem;
@@ -187,13 +188,15 @@ TEST_F(LabWindowE2E, PauseStepRewindScreenshotAndCloseWithAnAutosave) {
     ASSERT_EQ(frames.size(), 4u);
     EXPECT_GT(frames.back(), paused + 3 + 100) << "at x8, a second is some 400 frames";
 
-    // Closing as a window manager does: the live input is kept beside the boss.
+    // Closing as a window manager does: the live input is kept beside the
+    // boss, in an autosave named after the session and its frames.
     ASSERT_EQ(std::system((kTools + "/close_window " + std::to_string(window)).c_str()), 0);
     EXPECT_EQ(WaitForExit(lab_, 10.0), 0) << Stderr();
-    EXPECT_NE(Stderr().find("unsaved session written to " + Dir() + "/libQuorvane.autosave.vrec"),
-              std::string::npos)
+    EXPECT_NE(Stderr().find("unsaved session written to " + Dir() + "/libQuorvane.autosave-"), std::string::npos)
         << Stderr();
-    EXPECT_GT(fs::file_size(runDir_ / "libQuorvane.autosave.vrec"), 0u);
+    const std::vector<std::string> autosaves = ListAutosaves(runDir_.string(), "libQuorvane.so");
+    ASSERT_EQ(autosaves.size(), 1u);
+    EXPECT_GT(fs::file_size(autosaves[0]), 0u);
 }
 
 TEST_F(LabWindowE2E, NoDisplaySaysSoInOneLineAndLeavesNoFiles) {

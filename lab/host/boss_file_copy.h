@@ -1,0 +1,24 @@
+// The boss library's bytes as the lab took them from the author's file: a
+// sealed memfd every host of the session loads from. A rebuild or a copy in
+// progress over the author's file never touches it; a reload takes a new one.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "lab/engine/boss_library.h"
+
+struct BossFileCopy {
+    int fd = -1;           // sealed: nothing can change it any more
+    std::string path;      // the author's file
+    BossDigest digest{};   // XXH3-128 of the bytes
+    std::size_t size = 0;
+};
+
+// The name of the memfd, as the host's /proc/<pid>/maps shows it.
+inline constexpr const char* kBossCopyName = "veldrake-boss";
+
+// Reads the file and copies it. False with one line in *error (a missing or
+// unreadable file, not a regular file, an incomplete library).
+bool MakeBossFileCopy(const std::string& path, BossFileCopy* copy, std::string* error);
+void ReleaseBossFileCopy(BossFileCopy* copy);

@@ -1,0 +1,19 @@
+// The plug-in host's last words. Any fatal signal (a fault in the plug-in, or
+// abort after an uncaught exception) and the lab's "show me your stack"
+// signal for a hung export end in one handler: it notes the signal, the
+// interrupted registers and the stack in the control block, tells the lab,
+// and then waits, alive, for the lab to read what it needs and end it.
+#pragma once
+
+#include <csignal>
+
+struct HostControl;
+
+// The signal the lab sends to a host whose export does not return.
+inline int HostHangSignal() { return SIGRTMIN + 2; }
+
+// Installs the handlers (on a stack of their own, so a stack overflow is
+// caught too) and the terminate handler. `control` and `channel` may change
+// later (a forked copy has its own): see HostGuardUse.
+void InstallHostGuard(HostControl* control, int channel);
+void HostGuardUse(HostControl* control, int channel);

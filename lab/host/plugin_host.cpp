@@ -1,0 +1,529 @@
+#include "lab/host/plugin_host.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "kit/kit.h"
+#include "lab/engine/boss_dispatch.h"
+#include "lab/engine/boss_library.h"
+#include "lab/engine/lost_shots.h"
+#include "lab/engine/session.h"
+#include "lab/engine/slot_check.h"
+#include "lab/engine/state_snapshot.h"
+#include "lab/host/host_channel.h"
+#include "lab/host/host_guard.h"
+#include "lab/host/host_protocol.h"
+#include "lab/host/host_shared.h"
+#include "sim/null_shots.h"
+#include "sim/simulation.h"
+
+namespace {
+
+// What the host is. A forked copy changes its channel and control block and
+// keeps everything else, the plug-in's state above all.
+struct HostState {
+    int channel = -1;
+    SharedMapping control{-1, nullptr, 0};
+    SharedMapping scene{-1, nullptr, 0};
+    int labPid = 0;
+    LabSession* session = nullptr;
+    LostShots lostShots;
+    StateSnapshot snapshot;
+    HostInbox inbox;
+    bool freshCopy = false;  // this process is a copy just made: leave any run at once
+};
+
+HostState g_host;
+
+HostControl* Control() { return ControlOf(g_host.control); }
+
+void SetActivity(HostActivity activity) {
+    Control()->activity.store(static_cast<std::int32_t>(activity), std::memory_order_relaxed);
+}
+
+// ---- the observer of the six exports ---------------------------------------
+
+void OnExportBegin(int exportIndex) {
+    HostControl* control = Control();
+    control->exportIndex.store(exportIndex, std::memory_order_relaxed);
+    control->activity.store(static_cast<std::int32_t>(HostActivity::kExport), std::memory_order_relaxed);
+    control->busySinceNs.store(MonotonicNowNs(), std::memory_order_release);
+}
+
+void OnExportEnd(int exportIndex, const Boss* boss) {
+    HostControl* control = Control();
+    control->busySinceNs.store(0, std::memory_order_release);
+    control->exportIndex.store(-1, std::memory_order_relaxed);
+    if (exportIndex == 4 && boss != nullptr) {
+        control->bossShots.store(reinterpret_cast<std::uint64_t>(boss->shots), std::memory_order_relaxed);
+        control->bossShotCount.store(boss->shotCount, std::memory_order_relaxed);
+    }
+    const bool loading = exportIndex <= 2;
+    control->activity.store(
+        static_cast<std::int32_t>(loading ? HostActivity::kLoading : HostActivity::kFrameWalk),
+        std::memory_order_relaxed);
+}
+
+const BossDispatchObserver kObserver{OnExportBegin, OnExportEnd};
+
+// ---- start ------------------------------------------------------------------
+
+std::uint64_t LoadBias(const BossLibrary* library) {
+    link_map* map = nullptr;
+    if (library == nullptr || dlinfo(library->handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(map->l_addr);
+}
+
+void InitControl(HostControl* control) {
+    std::memset(static_cast<void*>(control), 0, sizeof *control);
+    control->magic = kHostControlMagic;
+    control->pid = getpid();
+    control->exportIndex.store(-1);
+}
+
+// The texts of kHello and kFacts: NUL-terminated strings one after another.
+std::string Texts(std::initializer_list<std::string> texts) {
+    std::string out;
+    for (const std::string& text : texts) {
+        out += text;
+        out.push_back('\0');
+    }
+    return out;
+}
+
+void SendHello(const PluginHostArguments& arguments, const std::string& error, int failedAt) {
+    HostHello hello{};
+    hello.failedAt = failedAt;
+    hello.pid = getpid();
+    std::string texts;
+    if (g_host.session != nullptr) {
+        hello.loaded = 1;
+        hello.loadBias = LoadBias(SessionBossLibrary(g_host.session));
+        const GraphicTable* table = SimulationGraphics(SessionSimulation(g_host.session));
+        hello.bossImageLoaded = table->boss != -1;
+        hello.bossShotImageLoaded = table->bossShot != -1;
+        texts = Texts({"", SessionBossImagePath(g_host.session), SessionBossShotImagePath(g_host.session),
+                       BossSlotProblem(SessionSimulation(g_host.session))});
+    } else {
+        texts = Texts({error.empty() ? arguments.bossPath + ": the boss could not be made" : error, "", "", ""});
+    }
+    const HostPayloadPart parts[] = {{&hello, sizeof hello}, {texts.data(), texts.size()}};
+    SendHostMessage(g_host.channel, HostMessage::kHello, parts, 2);
+}
+
+// ---- frames -------------------------------------------------------------------
+
+// Copies the records of the frame on screen into the scene, so the lab's
+// inspector and hit-box layer see them. Bounded by the scene's room.
+void PublishRecords() {
+    SetActivity(HostActivity::kCopying);
+    HostScene* scene = SceneOf(g_host.scene);
+    const Simulation* simulation = SessionSimulation(g_host.session);
+    const Player* player = SimulationPlayer(simulation);
+    const Boss* boss = SimulationBoss(simulation);
+    scene->player = *player;
+    scene->boss = *boss;
+    const int playerShots = player->shots != nullptr ? std::max(player->shotCount, 0) : 0;
+    scene->playerShotCount = player->shotCount;
+    scene->playerShotsCopied = std::min(playerShots, kSceneMaxPlayerShots);
+    std::copy_n(player->shots, scene->playerShotsCopied, scene->playerShots);
+    const int bossShots = boss->shots != nullptr ? std::max(boss->shotCount, 0) : 0;
+    scene->bossShotCount = boss->shotCount;
+    scene->bossShotsNull = boss->shots == nullptr;
+    scene->bossShotsCopied = std::min(bossShots, kSceneMaxBossShots);
+    std::copy_n(boss->shots, scene->bossShotsCopied, scene->bossShots);
+    scene->frame = SessionFrame(g_host.session);
+    SetActivity(HostActivity::kIdle);
+}
+
+void DrawScene() {
+    SetActivity(HostActivity::kDrawing);
+    SessionDraw(g_host.session);
+    PublishRecords();
+}
+
+HostFrameStats WireStats(const SessionFrameStats& stats) {
+    HostFrameStats out{};
+    out.updateUs = static_cast<float>(stats.updateUs);
+    out.updateShotUs = static_cast<float>(stats.updateShotUs);
+    out.bossShots = stats.bossShots;
+    out.playerShots = stats.playerShots;
+    out.hitsOnBoss = stats.hitsOnBoss;
+    out.hitsOnPlayer = stats.hitsOnPlayer;
+    out.allocations = static_cast<std::int32_t>(std::min<long>(stats.exportAllocations, 0x7FFFFFFF));
+    out.nullShotCount = stats.nullShots ? std::max(stats.nullShotCount, 1) : 0;
+    return out;
+}
+
+bool SameHashes(const StateHashes& a, const HostCheckpointHashes& b) {
+    for (int g = 0; g < kStateGroupCount; ++g) {
+        if (a.group[g] != b.group[g]) return false;
+    }
+    return true;
+}
+
+// Returns whether it differs from the expected one.
+bool SendCheckpoint(int frame, bool withValues, const HostCheckpointHashes* expected) {
+    SetActivity(HostActivity::kCopying);
+    TakeSnapshot(SessionSimulation(g_host.session), &g_host.snapshot);
+    const StateHashes hashes = HashSnapshot(g_host.snapshot);
+    SetActivity(HostActivity::kIdle);
+    HostCheckpoint checkpoint{};
+    checkpoint.hashes.frame = frame;
+    for (int g = 0; g < kStateGroupCount; ++g) checkpoint.hashes.group[g] = hashes.group[g];
+    checkpoint.differs = expected != nullptr && !SameHashes(hashes, *expected);
+    const bool values = withValues || checkpoint.differs;
+    HostPayloadPart parts[1 + kStateGroupCount];
+    parts[0] = {&checkpoint, sizeof checkpoint};
+    for (int g = 0; g < kStateGroupCount; ++g) {
+        const auto& group = g_host.snapshot.groups[g];
+        if (values) {
+            checkpoint.groupSizes[g] = static_cast<std::int32_t>(group.size());
+            checkpoint.valueCount += checkpoint.groupSizes[g];
+        }
+        parts[1 + g] = {group.data(), values ? group.size() * sizeof(std::int32_t) : 0};
+    }
+    SendHostMessage(g_host.channel, HostMessage::kCheckpoint, parts, 1 + kStateGroupCount);
+    return checkpoint.differs != 0;
+}
+
+bool ForkCopy(HostMessage answer);
+
+HostStop StopAfterFrame(const HostRunRequest& request, const SessionFrameStats& stats) {
+    if ((request.flags & kRunStopOnPlayerHit) && stats.hitsOnPlayer > 0) return HostStop::kPlayerHit;
+    if ((request.flags & kRunStopOnBossHit) && stats.hitsOnBoss > 0) return HostStop::kBossHit;
+    if ((request.flags & kRunStopOnShots) && stats.bossShots > request.stopShots) return HostStop::kShots;
+    if ((request.flags & kRunStopOnExportUs) &&
+        stats.updateUs + stats.updateShotUs > static_cast<double>(request.stopExportUs)) {
+        return HostStop::kExportTime;
+    }
+    return HostStop::kNone;
+}
+
+void RunFrames(const char* payload, std::uint32_t size) {
+    HostRunRequest request;
+    if (size < sizeof request) std::_Exit(70);
+    std::memcpy(&request, payload, sizeof request);
+    const std::size_t padBytes = static_cast<std::size_t>(std::max(request.count, 0));
+    const std::size_t expectedBytes =
+        static_cast<std::size_t>(std::max(request.expectedCount, 0)) * sizeof(HostCheckpointHashes);
+    const std::size_t snapshotBytes = static_cast<std::size_t>(std::max(request.snapshotCount, 0)) * sizeof(std::int32_t);
+    // A request for another frame than this one is the lab's mistake; going
+    // on would put a wrong fight on screen.
+    if (size != sizeof request + padBytes + expectedBytes + snapshotBytes ||
+        request.fromFrame != SessionFrame(g_host.session)) {
+        std::_Exit(70);
+    }
+    const auto* pads = reinterpret_cast<const std::uint8_t*>(payload + sizeof request);
+    std::vector<HostCheckpointHashes> expected(static_cast<std::size_t>(std::max(request.expectedCount, 0)));
+    if (expectedBytes > 0) std::memcpy(expected.data(), payload + sizeof request + padBytes, expectedBytes);
+    std::vector<std::int32_t> snapshotFrames(static_cast<std::size_t>(std::max(request.snapshotCount, 0)));
+    if (snapshotBytes > 0) {
+        std::memcpy(snapshotFrames.data(), payload + sizeof request + padBytes + expectedBytes, snapshotBytes);
+    }
+    std::size_t nextExpected = 0;
+    std::size_t nextSnapshot = 0;
+
+    HostControl* control = Control();
+    std::vector<HostFrameStats> frames;
+    frames.reserve(padBytes);
+    HostStop stop = HostStop::kNone;
+    std::int64_t nextProgressNs = MonotonicNowNs() + 100'000'000;
+    const bool values = (request.flags & kRunValues) != 0;
+    for (std::size_t i = 0; i < padBytes; ++i) {
+        if (control->cancel.exchange(0) != 0) {
+            stop = HostStop::kCancelled;
+            break;
+        }
+        SetActivity(HostActivity::kFrameWalk);
+        SessionAdvance(g_host.session, pads[i]);
+        if ((request.flags & kRunDrawEvery) != 0) {
+            SetActivity(HostActivity::kDrawing);
+            SessionDraw(g_host.session);
+        }
+        const SessionFrameStats& stats = SessionLastFrameStats(g_host.session);
+        LostShotsAdd(&g_host.lostShots, SessionSimulation(g_host.session));
+        SetActivity(HostActivity::kIdle);
+        frames.push_back(WireStats(stats));
+        const int frame = SessionFrame(g_host.session);
+        control->frame.store(frame, std::memory_order_release);
+        stop = StopAfterFrame(request, stats);
+        const bool last = i + 1 == padBytes || stop != HostStop::kNone;
+
+        while (nextExpected < expected.size() && expected[nextExpected].frame < frame) ++nextExpected;
+        const HostCheckpointHashes* hoped =
+            nextExpected < expected.size() && expected[nextExpected].frame == frame ? &expected[nextExpected]
+                                                                                    : nullptr;
+        const bool atInterval = request.checkpointInterval > 0 && frame % request.checkpointInterval == 0;
+        if (atInterval || hoped != nullptr || (last && (request.flags & kRunCheckpointAtEnd))) {
+            if (SendCheckpoint(frame, values, hoped) && (request.flags & kRunStopOnMismatch) != 0 &&
+                stop == HostStop::kNone) {
+                stop = HostStop::kMismatch;
+            }
+        }
+        while (nextSnapshot < snapshotFrames.size() && snapshotFrames[nextSnapshot] < frame) ++nextSnapshot;
+        if (nextSnapshot < snapshotFrames.size() && snapshotFrames[nextSnapshot] == frame) {
+            ForkCopy(HostMessage::kSnapshot);
+            // The copy stands still at this frame for the lab to come back
+            // to; it has no part in the rest of this run.
+            if (g_host.freshCopy) return;
+        }
+        if (stop != HostStop::kNone) break;
+        if ((i & 0xFF) == 0xFF) {
+            const std::int64_t now = MonotonicNowNs();
+            if (now >= nextProgressNs) {
+                const HostProgress progress{frame};
+                SendHostMessage(g_host.channel, HostMessage::kProgress, &progress, sizeof progress);
+                nextProgressNs = now + 100'000'000;
+            }
+        }
+    }
+    HostRunDone done{};
+    if ((request.flags & kRunDraw) != 0) {
+        DrawScene();
+        done.drawn = 1;
+    }
+    done.frame = SessionFrame(g_host.session);
+    done.framesRun = static_cast<std::int32_t>(frames.size());
+    done.stop = stop;
+    done.longestFarOutside = g_host.lostShots.longest;
+    done.longestFarOutsideShot = g_host.lostShots.longestShot;
+    const HostPayloadPart parts[] = {{&done, sizeof done},
+                                     {frames.data(), frames.size() * sizeof(HostFrameStats)}};
+    SendHostMessage(g_host.channel, HostMessage::kRunDone, parts, 2);
+}
+
+// ---- copies -------------------------------------------------------------------
+
+// A fork is sound only in a process with one thread: the copy has only the
+// thread that forked, and whatever another thread held stays held.
+int ThreadCount() {
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) return -1;
+    int count = 0;
+    while (dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] != '.') ++count;
+    }
+    closedir(tasks);
+    return count;
+}
+
+// Becomes the copy: a channel and a control block of its own, and a child of
+// the lab (the process in between has gone), ending with the lab.
+void BecomeCopy(pid_t between, int channel, SharedMapping control) {
+    close(g_host.channel);
+    SharedMappingRelease(&g_host.control);
+    g_host.channel = channel;
+    g_host.control = control;
+    close(g_host.control.fd);
+    g_host.control.fd = -1;
+    HostControl* c = Control();
+    c->pid = getpid();
+    HostGuardUse(c, channel);
+    ClearHostInbox(&g_host.inbox);
+    // The lab takes in orphans (it is their subreaper); once it is the
+    // parent, the copy asks to end with it.
+    while (getppid() == between) usleep(50);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != g_host.labPid) _exit(0);
+    g_host.freshCopy = true;
+}
+
+bool ForkCopy(HostMessage answer) {
+    HostForked forked{-1, SessionFrame(g_host.session)};
+    int sockets[2] = {-1, -1};
+    SharedMapping control{-1, nullptr, 0};
+    int pidPipe[2] = {-1, -1};
+    bool ok = ThreadCount() == 1 &&
+              socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) == 0 &&
+              SharedMappingCreate("veldrake-host-control", sizeof(HostControl), &control) &&
+              pipe2(pidPipe, O_CLOEXEC) == 0;
+    if (ok) {
+        InitControl(ControlOf(control));
+        ControlOf(control)->frame.store(forked.frame);
+        ControlOf(control)->bossShots.store(Control()->bossShots.load());
+        ControlOf(control)->bossShotCount.store(Control()->bossShotCount.load());
+        const pid_t between = fork();
+        if (between == 0) {
+            // In between: fork the copy and go, so the copy's parent becomes
+            // the lab, which can then wait for it and read how it ended.
+            const pid_t self = getpid();
+            const pid_t copy = fork();
+            if (copy == 0) {
+                close(pidPipe[0]);
+                close(pidPipe[1]);
+                close(sockets[0]);
+                BecomeCopy(self, sockets[1], control);
+                return true;
+            }
+            const ssize_t ignored = write(pidPipe[1], &copy, sizeof copy);
+            (void)ignored;
+            _exit(0);
+        }
+        pid_t copy = -1;
+        if (between > 0) {
+            close(pidPipe[1]);
+            pidPipe[1] = -1;
+            if (read(pidPipe[0], &copy, sizeof copy) != sizeof copy) copy = -1;
+            waitpid(between, nullptr, 0);
+        }
+        forked.pid = copy;
+        ok = copy > 0;
+    }
+    for (int fd : pidPipe) {
+        if (fd >= 0) close(fd);
+    }
+    if (sockets[1] >= 0) close(sockets[1]);
+    const int fds[2] = {sockets[0], control.fd};
+    if (ok) {
+        SendHostMessageWithFds(g_host.channel, answer, &forked, sizeof forked, fds, 2);
+    } else {
+        forked.pid = -1;
+        SendHostMessage(g_host.channel, answer, &forked, sizeof forked);
+    }
+    if (sockets[0] >= 0) close(sockets[0]);
+    SharedMappingRelease(&control);
+    return ok;
+}
+
+void SendFacts() {
+    HostFacts facts{SessionFrame(g_host.session)};
+    SetActivity(HostActivity::kCopying);
+    const std::string texts = Texts({BossSlotProblem(SessionSimulation(g_host.session))});
+    SetActivity(HostActivity::kIdle);
+    const HostPayloadPart parts[] = {{&facts, sizeof facts}, {texts.data(), texts.size()}};
+    SendHostMessage(g_host.channel, HostMessage::kFacts, parts, 2);
+}
+
+[[noreturn]] void Quit(int status) {
+    Control()->quitting.store(1);
+    // No DLL_Destroy: the lab ends hosts all the time (a copy it no longer
+    // needs, a rewind), and the plug-in's clean-up is not what it tests.
+    std::_Exit(status);
+}
+
+void ServeMessages() {
+    for (;;) {
+        if (!WaitHostInbox(g_host.channel, &g_host.inbox)) Quit(0);
+        HostMessageHeader header;
+        const char* payload = nullptr;
+        while (TakeHostMessage(&g_host.inbox, &header, &payload)) {
+            g_host.freshCopy = false;
+            switch (header.type) {
+                case HostMessage::kRun: RunFrames(payload, header.size); break;
+                case HostMessage::kFork: ForkCopy(HostMessage::kForked); break;
+                case HostMessage::kQuery: SendFacts(); break;
+                case HostMessage::kQuit: Quit(0);
+                default: std::_Exit(70);
+            }
+            // A copy made just now leaves whatever its original was doing
+            // and waits for its own messages.
+            if (g_host.freshCopy) break;
+        }
+        if (g_host.inbox.closed && !g_host.freshCopy) Quit(0);
+    }
+}
+
+bool ParseInt(const char* text, int* out) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0') return false;
+    *out = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> PluginHostCommandLine(const std::string& program,
+                                               const PluginHostArguments& a) {
+    return {program,
+            kPluginHostRole,
+            std::to_string(a.channel),
+            std::to_string(a.boss),
+            std::to_string(a.scene),
+            std::to_string(a.control),
+            std::to_string(a.labPid),
+            a.wallClock ? "wall" : "test",
+            a.bossPath};
+}
+
+bool ParsePluginHostCommandLine(int argc, char** argv, PluginHostArguments* out) {
+    if (argc != 9 || std::strcmp(argv[1], kPluginHostRole) != 0) return false;
+    if (!ParseInt(argv[2], &out->channel) || !ParseInt(argv[3], &out->boss) ||
+        !ParseInt(argv[4], &out->scene) || !ParseInt(argv[5], &out->control) ||
+        !ParseInt(argv[6], &out->labPid)) {
+        return false;
+    }
+    out->wallClock = std::strcmp(argv[7], "wall") == 0;
+    out->bossPath = argv[8];
+    return true;
+}
+
+int RunPluginHost(const PluginHostArguments& arguments) {
+    // The host ends with the lab, whatever the lab dies of.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != arguments.labPid) return 0;
+    // Ctrl+C reaches the whole process group; the lab decides what it means.
+    signal(SIGINT, SIG_IGN);
+    signal(SIGHUP, SIG_IGN);
+    signal(SIGPIPE, SIG_IGN);
+    // If memory runs out, a plug-in's runaway allocation should cost its own
+    // host, not the lab: the kernel picks the host first.
+    if (FILE* adj = std::fopen("/proc/self/oom_score_adj", "w")) {
+        std::fputs("1000", adj);
+        std::fclose(adj);
+    }
+    g_host.channel = arguments.channel;
+    g_host.labPid = arguments.labPid;
+    if (!SharedMappingOpen(arguments.control, sizeof(HostControl), &g_host.control) ||
+        !SharedMappingOpen(arguments.scene, sizeof(HostScene), &g_host.scene)) {
+        return 71;
+    }
+    close(arguments.control);
+    g_host.control.fd = -1;
+    close(arguments.scene);
+    g_host.scene.fd = -1;
+    HostControl* control = Control();
+    InitControl(control);
+    InstallHostGuard(control, arguments.channel);
+    BossDispatchSetObserver(&kObserver);
+    SetNullShotsReporter([](int) {});
+
+    KitUseHeadless(1);
+    KitUseInputDevices(0);
+    KitUseWallClock(arguments.wallClock ? 1 : 0);
+    KitUseFrameMemory(SceneOf(g_host.scene)->pixels);
+    std::string error;
+    if (KitStart() != 0) {
+        SendHello(arguments, std::string("cannot start the kit headless: ") + KitStartError(), 1);
+        return 0;
+    }
+    KitSelectBackBuffer();
+
+    // Loading runs the plug-in's static constructors; the watchdog sees it.
+    SetActivity(HostActivity::kLoading);
+    control->busySinceNs.store(MonotonicNowNs());
+    BossLibrary* library = BossLibraryLoadFd(arguments.boss, arguments.bossPath, &error);
+    control->busySinceNs.store(0);
+    close(arguments.boss);
+    if (library != nullptr) g_host.session = SessionOpenLibrary(library, arguments.bossPath, &error);
+    SetActivity(HostActivity::kIdle);
+    SendHello(arguments, error, library == nullptr ? 1 : 2);
+    if (g_host.session == nullptr) Quit(0);
+    ServeMessages();
+    return 0;
+}
