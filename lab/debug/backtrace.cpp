@@ -215,8 +215,13 @@ std::string FormatCodeFrame(const CodeFrame& frame) {
     std::string text = frame.function.empty() ? "??" : frame.function;
     if (!frame.file.empty() && frame.line > 0)
         text += " at " + BaseName(frame.file) + ":" + std::to_string(frame.line);
-    if (frame.inlined) text += " (inlined)";
-    if (frame.module.empty()) return text + " (" + Hex(frame.pc) + ")";
-    if (frame.file.empty()) return text + " (" + frame.module + "+" + Hex(frame.moduleAddress) + ")";
-    return text + " (" + frame.module + ")";
+    std::string where;
+    if (frame.module.empty())
+        where = Hex(frame.pc);
+    else if (frame.file.empty())
+        where = frame.module + "+" + Hex(frame.moduleAddress);
+    else
+        where = frame.module;
+    if (frame.inlined) where += ", inlined";
+    return text + " (" + where + ")";
 }

@@ -61,7 +61,8 @@ std::vector<CodeFrame> SymbolizeAddresses(int pid, const std::vector<std::uint64
 std::string BacktraceSummary(const std::vector<CodeFrame>& frames);
 
 // One frame as a backtrace line (without its number):
-// "Sweep(Boss*) at boss.cpp:88 (Boss.so)", "abort (libc.so.6+0x2553f)".
+// "Sweep(Boss*) at boss.cpp:88 (Boss.so)", "Aim(int) at boss.cpp:40 (Boss.so,
+// inlined)", "abort (libc.so.6+0x2553f)".
 std::string FormatCodeFrame(const CodeFrame& frame);
 
 // "Sweep(Boss*)" -> "Sweep()", "ns::Pool::Fire(int) const" -> "ns::Pool::Fire()":

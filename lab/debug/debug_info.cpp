@@ -258,7 +258,7 @@ void MakeNamesUnique(std::vector<DebugVariable>* variables, const std::vector<st
     }
     for (const auto& group : clashes())
         for (std::size_t n = 1; n < group.size(); ++n)
-            (*variables)[group[n]].name += "#" + std::to_string(n + 1);
+            (*variables)[group[n]].name.append("#").append(std::to_string(n + 1));
 }
 
 // Whether the library carries DWARF at all: without it there is nothing to

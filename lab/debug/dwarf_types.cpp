@@ -199,7 +199,9 @@ int ConvertArray(DwarfTypeTable* table, Dwarf_Die* die, int index) {
     std::string suffix;
     int inner = element;
     for (std::size_t i = dimensions.size(); i-- > 0;) {
-        suffix = "[" + (dimensions[i] ? std::to_string(dimensions[i]) : std::string()) + "]" + suffix;
+        std::string dimension("[");
+        if (dimensions[i]) dimension.append(std::to_string(dimensions[i]));
+        suffix = dimension.append("]").append(suffix);
         DebugType array;
         array.kind = DebugTypeKind::Array;
         array.name = NameOf(table, element) + suffix;

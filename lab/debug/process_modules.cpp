@@ -33,20 +33,20 @@ int FindElf(Dwfl_Module* module, void** userdata, const char* moduleName, Dwarf_
     return dwfl_linux_proc_find_elf(module, userdata, moduleName, base, fileName, elf);
 }
 
-// Only local lookups by build ID. The standard callback would also ask a
-// debuginfod server when DEBUGINFOD_URLS is set (Debian sets it for login
-// shells), and a crash report must not wait on the network.
-int FindDebuginfo(Dwfl_Module* module, void** userdata, const char* moduleName, Dwarf_Addr base,
-                  const char* fileName, const char* debuglinkFile, GElf_Word debuglinkCrc,
-                  char** debuginfoFileName) {
-    // The boss's debug information, when it has any, is in the library itself.
-    if (*userdata) return -1;
-    return dwfl_build_id_find_debuginfo(module, userdata, moduleName, base, fileName,
-                                        debuglinkFile, debuglinkCrc, debuginfoFileName);
+// No separate debug files. The boss's debug information, when it has any, is
+// in the library itself; what else is on the host's stack (libc, libstdc++,
+// the lab) is named well enough by its symbol tables, and installed -dbg
+// packages would cost tens of milliseconds of decompression a report (45 ms
+// for libc6-dbg alone) for line numbers inside libc. The standard lookup
+// would also ask a debuginfod server when DEBUGINFOD_URLS is set (Debian
+// sets it for login shells): a crash report must not wait on the network.
+int FindNoDebuginfo(Dwfl_Module*, void**, const char*, Dwarf_Addr, const char*, const char*, GElf_Word,
+                    char**) {
+    return -1;
 }
 
 const Dwfl_Callbacks kProcessCallbacks = {
-    FindElf, FindDebuginfo, nullptr, nullptr,
+    FindElf, FindNoDebuginfo, nullptr, nullptr,
 };
 
 struct TagBoss {

@@ -212,7 +212,7 @@ bool CompileWatch(const DebugInfo& info, const std::string& expression, WatchPat
                 return false;
             }
             compiled.offsets.back() += static_cast<std::int64_t>(index * SizeOf(info, compiled.type));
-            compiled.expression += "[" + std::to_string(index) + "]";
+            compiled.expression.append("[").append(std::to_string(index)).append("]");
             at = close + 1;
         } else {
             *error = "unexpected '" + text.substr(at) + "' after " + compiled.expression;
@@ -258,7 +258,7 @@ std::vector<WatchChild> WatchChildren(const DebugInfo& info, const WatchPath& pa
     if (type->kind == DebugTypeKind::Array) {
         const std::uint64_t elementSize = SizeOf(info, type->target);
         for (std::size_t i = first; i < end; ++i) {
-            WatchChild child{"[" + std::to_string(i) + "]", path};
+            WatchChild child{std::string("[").append(std::to_string(i)).append("]"), path};
             child.path.type = type->target;
             child.path.offsets.back() += static_cast<std::int64_t>(i * elementSize);
             child.path.expression += child.label;

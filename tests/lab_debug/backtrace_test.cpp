@@ -13,9 +13,11 @@
 
 namespace {
 
+enum class Fault { Crash, Hang, Abort };
+
 struct FaultCase {
     const char* library;  // under LAB_DEBUG_PLUGINS
-    bool hang;
+    Fault fault;
     bool debugInfo;
 };
 
@@ -54,7 +56,7 @@ protected:
     void SetUp() override {
         const std::string path = std::string(LAB_DEBUG_PLUGINS) + "/" + GetParam().library;
         std::string error;
-        ASSERT_TRUE(FaultingHostStart(&host_, path, GetParam().hang, &error)) << error;
+        ASSERT_TRUE(FaultingHostStart(&host_, path, GetParam().fault == Fault::Hang, &error)) << error;
         boss_.fd = host_.bossFd;
         boss_.mappingName = std::string("/memfd:") + kBossMemfdName + " (deleted)";
         boss_.displayName = GetParam().library;
@@ -73,13 +75,17 @@ TEST_P(FaultBacktrace, UnwindsThroughTheBossToItsCaller) {
     const std::string trace = Describe(frames);
     ASSERT_GE(frames.size(), 3u) << trace;
 
-    // Innermost first: the boss's faulting code, each frame in the boss named
-    // by the boss file's name, then the code that called DLL_Update.
+    // Innermost first: the faulting code (the boss's own, or libc's abort),
+    // each frame in the boss named by the boss file's name, then the code
+    // that called DLL_Update.
     const CodeFrame& innermost = frames.front();
-    EXPECT_TRUE(innermost.inBoss) << trace;
-    EXPECT_EQ(innermost.module, GetParam().library);
     EXPECT_EQ(innermost.pc, ThreadPc(host_.capture->regs));
-    const auto firstOutside = std::find_if(frames.begin(), frames.end(),
+    const auto firstInBoss = std::find_if(frames.begin(), frames.end(),
+                                          [](const CodeFrame& f) { return f.inBoss; });
+    ASSERT_NE(firstInBoss, frames.end()) << trace;
+    EXPECT_EQ(firstInBoss == frames.begin(), GetParam().fault != Fault::Abort) << trace;
+    EXPECT_EQ(firstInBoss->module, GetParam().library);
+    const auto firstOutside = std::find_if(firstInBoss, frames.end(),
                                            [](const CodeFrame& f) { return !f.inBoss; });
     ASSERT_NE(firstOutside, frames.end()) << trace;
     EXPECT_TRUE(std::none_of(firstOutside, frames.end(),
@@ -97,8 +103,19 @@ TEST_P(FaultBacktrace, UnwindsThroughTheBossToItsCaller) {
         EXPECT_EQ(BacktraceSummary(frames).rfind(expected, 0), 0u) << BacktraceSummary(frames);
         return;
     }
-    EXPECT_EQ(BaseName(innermost.file), "fault_boss.cpp");
-    if (GetParam().hang) {
+    EXPECT_EQ(BaseName(firstInBoss->file), "fault_boss.cpp");
+    if (GetParam().fault == Fault::Abort) {
+        const std::vector<std::pair<std::string, int>> expected = {
+            {"faulty::GiveUp()", OnlyMarkedLine("ABORT-CALL")},
+            {"DLL_Update(Boss*, Player*)", OnlyMarkedLine("GIVEUP-CALL")},
+        };
+        EXPECT_EQ(boss, expected) << trace;
+        EXPECT_NE(innermost.module.find("libc.so"), std::string::npos) << trace;
+        EXPECT_EQ(BacktraceSummary(frames),
+                  "in fault_boss.cpp:" + std::to_string(expected[0].second) + " faulty::GiveUp()");
+        return;
+    }
+    if (GetParam().fault == Fault::Hang) {
         const std::vector<int> spinLines = MarkedLines(FAULT_BOSS_SOURCE, "SPIN-LINE");
         ASSERT_EQ(boss.size(), 2u) << trace;
         EXPECT_EQ(boss[0].first, "faulty::Spin()");
@@ -144,11 +161,12 @@ TEST_P(FaultBacktrace, SymbolizesTheHandlersOwnBacktraceAlike) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bosses, FaultBacktrace,
-                         testing::Values(FaultCase{"fault_boss_crash_o0.so", false, true},
-                                         FaultCase{"fault_boss_crash_o2.so", false, true},
-                                         FaultCase{"fault_boss_crash_nodebug.so", false, false},
-                                         FaultCase{"fault_boss_hang_o0.so", true, true},
-                                         FaultCase{"fault_boss_hang_o2.so", true, true}),
+                         testing::Values(FaultCase{"fault_boss_crash_o0.so", Fault::Crash, true},
+                                         FaultCase{"fault_boss_crash_o2.so", Fault::Crash, true},
+                                         FaultCase{"fault_boss_crash_nodebug.so", Fault::Crash, false},
+                                         FaultCase{"fault_boss_hang_o0.so", Fault::Hang, true},
+                                         FaultCase{"fault_boss_hang_o2.so", Fault::Hang, true},
+                                         FaultCase{"fault_boss_abort_o2.so", Fault::Abort, true}),
                          PrintCase);
 
 TEST(Backtrace, AGoneProcessIsAnErrorNotACrash) {

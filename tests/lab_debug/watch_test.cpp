@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "faulting_host.h"
 #include "lab/debug/debug_info.h"
 #include "lab/debug/watch.h"
 #include "plugin/boss_plugin.h"
@@ -35,13 +36,18 @@ bool OpenDebugInfo(const std::string& path, DebugInfo* info, std::string* error)
     return opened;
 }
 
-// The watch boss, loaded in this process, with its DWARF read.
+// The watch boss, loaded in this process, with its DWARF read from a sealed
+// memfd copy, as the lab holds the boss it hands its host.
 class WatchBoss : public testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         const std::string path = PluginPath(GetParam());
         std::string error;
-        ASSERT_TRUE(OpenDebugInfo(path, &info_, &error)) << error;
+        const int memfd = SealedMemfdOf(path, &error);
+        ASSERT_GE(memfd, 0) << error;
+        const bool opened = DebugInfoOpen(memfd, &info_, &error);
+        close(memfd);
+        ASSERT_TRUE(opened) << error;
         ASSERT_TRUE(info_.hasDebugInfo);
         library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(library_, nullptr) << dlerror();

@@ -1,9 +1,10 @@
 // A boss whose DLL_Update faults inside its own code, for the backtrace
 // tests: built once to crash and once to hang, each with and without
 // optimisation. The lines the tests expect in a backtrace carry a marker
-// comment (FAULT-LINE, STORE-CALL, SWEEP-CALL, SPIN-LINE) that the test finds
-// in this file, so editing it does not silently move the expectations.
-//   FAULT_BOSS_HANG   DLL_Update spins for ever instead of crashing
+// comment (FAULT-LINE, STORE-CALL, SWEEP-CALL, SPIN-LINE, ...) that the test
+// finds in this file, so editing it does not silently move the expectations.
+//   FAULT_BOSS_HANG    DLL_Update spins for ever instead of crashing
+//   FAULT_BOSS_ABORT   DLL_Update calls abort(): the fault is inside libc
 #include <cstdlib>
 
 #include "plugin/boss_plugin.h"
@@ -33,6 +34,10 @@ __attribute__((noinline)) void Spin() {
     }
 }
 
+__attribute__((noinline)) void GiveUp() {
+    std::abort();  // ABORT-CALL
+}
+
 }  // namespace faulty
 
 Boss* DLL_Create(int* bossGraphic, int*) {
@@ -46,8 +51,10 @@ char* DLL_GetGraphicPath() { return const_cast<char*>("Image/boss.png"); }
 char* DLL_GetShotGraphicPath() { return const_cast<char*>("Image/shot.png"); }
 
 void DLL_Update(Boss* boss, Player*) {
-#ifdef FAULT_BOSS_HANG
+#if defined(FAULT_BOSS_HANG)
     faulty::Spin();  // SPIN-CALL
+#elif defined(FAULT_BOSS_ABORT)
+    faulty::GiveUp();  // GIVEUP-CALL
 #else
     faulty::Sweep(boss);  // SWEEP-CALL
 #endif
