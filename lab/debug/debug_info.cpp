@@ -43,7 +43,8 @@ struct FunctionBody {
 };
 
 struct Walk {
-    std::unordered_map<Dwarf_Off, std::string> scopes;
+    DwarfScopes scopes;
+    std::unordered_map<std::string, std::uint32_t> scopeNumbers;
     std::vector<FoundVariable> variables;
     std::vector<FunctionBody> functions;
 };
@@ -66,11 +67,21 @@ std::string BaseName(const char* path) {
     return std::string(slash == std::string_view::npos ? text : text.substr(slash + 1));
 }
 
-// Records the scope of every named DIE that a type or a later definition
-// may refer to, and collects variable definitions and function bodies.
+std::uint32_t ScopeNumber(Walk* walk, const std::string& scope) {
+    const auto [found, added] =
+        walk->scopeNumbers.emplace(scope, static_cast<std::uint32_t>(walk->scopes.names.size()));
+    if (added) walk->scopes.names.push_back(scope);
+    return found->second;
+}
+
+// Records the scope of every DIE that a type or a later definition may
+// refer to (types, declarations, functions), and collects variable
+// definitions and function bodies.
 void WalkScope(Walk* walk, Dwarf_Die* parent, const std::string& scope, const std::string& unitFile) {
     Dwarf_Die child;
     if (dwarf_child(parent, &child) != 0) return;
+    const std::uint32_t number = ScopeNumber(walk, scope);
+    const auto record = [&] { walk->scopes.byDie.emplace(dwarf_dieoffset(&child), number); };
     do {
         const int tag = dwarf_tag(&child);
         switch (tag) {
@@ -84,22 +95,26 @@ void WalkScope(Walk* walk, Dwarf_Die* parent, const std::string& scope, const st
         case DW_TAG_structure_type:
         case DW_TAG_class_type:
         case DW_TAG_union_type: {
-            walk->scopes.emplace(dwarf_dieoffset(&child), scope);
+            record();
             if (const char* name = dwarf_diename(&child))
                 WalkScope(walk, &child, scope + name + "::", unitFile);
             break;
         }
+        case DW_TAG_member:
+            // A static data member's declaration (DWARF 4); ordinary data
+            // members are never referred to from outside their class.
+            if (FlagSet(&child, DW_AT_declaration)) record();
+            break;
         case DW_TAG_enumeration_type:
         case DW_TAG_typedef:
-        case DW_TAG_member:  // a static data member's declaration (DWARF 4)
-            walk->scopes.emplace(dwarf_dieoffset(&child), scope);
+            record();
             break;
         case DW_TAG_variable:
-            walk->scopes.emplace(dwarf_dieoffset(&child), scope);
+            record();
             if (!FlagSet(&child, DW_AT_declaration)) walk->variables.push_back({child, scope, "", "", unitFile});
             break;
         case DW_TAG_subprogram:
-            walk->scopes.emplace(dwarf_dieoffset(&child), scope);
+            record();
             if (dwarf_haschildren(&child) && !FlagSet(&child, DW_AT_declaration))
                 walk->functions.push_back({child, scope, unitFile});
             break;
@@ -125,10 +140,9 @@ Dwarf_Die Declaration(Dwarf_Die* die) {
     return current;
 }
 
-std::string ScopeOfDeclaration(const Walk& walk, Dwarf_Die* die, const std::string& fallback) {
+const std::string& ScopeOfDeclaration(const Walk& walk, Dwarf_Die* die, const std::string& fallback) {
     Dwarf_Die declaration = Declaration(die);
-    const auto found = walk.scopes.find(dwarf_dieoffset(&declaration));
-    return found == walk.scopes.end() ? fallback : found->second;
+    return DwarfScopeOf(walk.scopes, dwarf_dieoffset(&declaration), fallback);
 }
 
 // The address of a variable that has one fixed address: a location that is

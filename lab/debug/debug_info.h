@@ -36,7 +36,7 @@ constexpr const char* kNoDebugInfoNotice =
 struct DebugVariable {
     std::string name;      // as listed, unique
     std::string fullName;  // a function static with its parameter types; "" for the others
-    int type = -1;         // into DebugInfo::types
+    int type = -1;         // into DebugInfo::types; DebugTypeName(info.types, type) to show
     std::uint64_t address = 0;  // in the library file's addresses: add the load bias
     std::string file;      // where it is declared, as the compiler recorded it
     int line = 0;

@@ -51,6 +51,9 @@ struct DebugType {
     std::vector<DebugEnumerator> enumerators;  // Enum
 };
 
+// The type's name as shown; "void" for -1 (what a void* points to).
+const std::string& DebugTypeName(const std::vector<DebugType>& types, int type);
+
 // The type with typedefs, const and volatile taken off; -1 stays -1.
 int ResolvedType(const std::vector<DebugType>& types, int type);
 

@@ -6,9 +6,9 @@
 
 namespace {
 
-std::string ScopeOf(const DwarfTypeTable& table, Dwarf_Die* die) {
-    const auto found = table.scopes->find(dwarf_dieoffset(die));
-    return found == table.scopes->end() ? "" : found->second;
+const std::string& ScopeOf(const DwarfTypeTable& table, Dwarf_Die* die) {
+    static const std::string kGlobal;
+    return DwarfScopeOf(*table.scopes, dwarf_dieoffset(die), kGlobal);
 }
 
 bool IsDeclaration(Dwarf_Die* die) {
@@ -33,8 +33,8 @@ int AddType(DwarfTypeTable* table, DebugType type) {
 
 DebugType& TypeAt(DwarfTypeTable* table, int index) { return (*table->types)[index]; }
 
-std::string NameOf(DwarfTypeTable* table, int index) {
-    return index < 0 ? "void" : TypeAt(table, index).name;
+const std::string& NameOf(DwarfTypeTable* table, int index) {
+    return DebugTypeName(*table->types, index);
 }
 
 std::uint64_t SizeOf(DwarfTypeTable* table, int index) {
@@ -238,6 +238,16 @@ std::string FunctionTypeName(DwarfTypeTable* table, Dwarf_Die* die, const char* 
 }
 
 }  // namespace
+
+const std::string& DwarfScopeOf(const DwarfScopes& scopes, Dwarf_Off offset, const std::string& fallback) {
+    const auto found = scopes.byDie.find(offset);
+    return found == scopes.byDie.end() ? fallback : scopes.names[found->second];
+}
+
+const std::string& DebugTypeName(const std::vector<DebugType>& types, int type) {
+    static const std::string kVoid = "void";
+    return type < 0 ? kVoid : types[type].name;
+}
 
 int ResolvedType(const std::vector<DebugType>& types, int type) {
     // Bounded, in case a broken file makes an alias name itself.

@@ -4,17 +4,28 @@
 
 #include <elfutils/libdw.h>
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "lab/debug/debug_types.h"
 
+// The namespaces and classes around each named DIE, "quorvane::Pool::",
+// recorded while walking the compile units (libdw has no parent links).
+// A few hundred distinct scopes serve tens of thousands of DIEs: each is
+// kept once and the DIEs hold its number.
+struct DwarfScopes {
+    std::vector<std::string> names;
+    std::unordered_map<Dwarf_Off, std::uint32_t> byDie;
+};
+
+// The scope recorded for the DIE at `offset`, or `fallback`.
+const std::string& DwarfScopeOf(const DwarfScopes& scopes, Dwarf_Off offset, const std::string& fallback);
+
 struct DwarfTypeTable {
     std::vector<DebugType>* types = nullptr;
-    // The namespaces and classes around each named DIE, "quorvane::Pool::",
-    // recorded while walking the compile units (libdw has no parent links).
-    const std::unordered_map<Dwarf_Off, std::string>* scopes = nullptr;
+    const DwarfScopes* scopes = nullptr;
     std::unordered_map<Dwarf_Off, int> byDie;  // type DIEs converted so far
     std::vector<int> declarationsOnly;         // records whose DIE only declares them
 };

@@ -24,10 +24,7 @@ bool IsKind(const DebugInfo& info, int type, DebugTypeKind kind) {
     return resolved && resolved->kind == kind;
 }
 
-const std::string& TypeName(const DebugInfo& info, int type) {
-    static const std::string kVoid = "void";
-    return type < 0 ? kVoid : info.types[type].name;
-}
+const std::string& TypeName(const DebugInfo& info, int type) { return DebugTypeName(info.types, type); }
 
 // Follows a reference: the value is where the stored pointer points.
 void FollowReferences(const DebugInfo& info, WatchPath* path) {
