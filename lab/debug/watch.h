@@ -43,8 +43,9 @@ struct WatchChild {
 constexpr const char* kUnreadable = "unreadable";
 
 // Compiles `expression`; false with a one-line *error naming what is wrong
-// ("no variable named 'phse'", "quorvane::State has no field 'tmer'",
-// "index 9 is past the end of pool.shots (8 elements)").
+// ("no variable named 'phse'", "'count' names 2 variables: 'a.cpp'::count,
+// 'b.cpp'::count", "quorvane::State has no field 'tmer'", "index 9 is past
+// the end of pool.shots (8 elements)").
 bool CompileWatch(const DebugInfo& info, const std::string& expression, WatchPath* path,
                   std::string* error);
 

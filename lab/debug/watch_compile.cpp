@@ -102,6 +102,38 @@ const DebugVariable* MatchRoot(const DebugInfo& info, std::string_view text, std
     return best;
 }
 
+// A listed name as written before it was told apart from others: without
+// its source file and with empty parameter lists ("'a.cpp'::Tick(int)::n"
+// -> "Tick()::n").
+std::string ShortSpelling(std::string_view name) {
+    if (!name.empty() && name[0] == '\'') {
+        const std::size_t close = name.find("'::", 1);
+        if (close != std::string_view::npos) name.remove_prefix(close + 3);
+    }
+    std::string spelling;
+    int depth = 0;
+    for (const char c : name) {
+        if (c == '(' && depth++ == 0) spelling += "()";
+        if (depth == 0) spelling += c;
+        if (c == ')') --depth;
+    }
+    const std::size_t number = spelling.rfind('#');
+    if (number != std::string::npos) spelling.resize(number);
+    return spelling;
+}
+
+// Why a root name matched nothing: no such variable, or several that were
+// given longer names to tell them apart.
+std::string UnknownRootError(const DebugInfo& info, const std::string& root) {
+    std::vector<const std::string*> candidates;
+    for (const DebugVariable& variable : info.variables)
+        if (ShortSpelling(variable.name) == root) candidates.push_back(&variable.name);
+    if (candidates.size() < 2) return "no variable named '" + root + "'";
+    std::string error = "'" + root + "' names " + std::to_string(candidates.size()) + " variables:";
+    for (std::size_t i = 0; i < candidates.size(); ++i) error += (i ? ", " : " ") + *candidates[i];
+    return error;
+}
+
 void ApplyField(WatchPath* path, const DebugField& field) {
     path->offsets.back() += static_cast<std::int64_t>(field.offset);
     path->type = field.type;
@@ -135,7 +167,7 @@ bool CompileWatch(const DebugInfo& info, const std::string& expression, WatchPat
     if (!root) {
         std::size_t end = 0;
         while (end < text.size() && !RootEndsAt(text, end)) ++end;
-        *error = "no variable named '" + text.substr(0, end) + "'";
+        *error = UnknownRootError(info, text.substr(0, end));
         return false;
     }
     WatchPath compiled;

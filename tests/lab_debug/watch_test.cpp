@@ -103,7 +103,7 @@ TEST_P(WatchBoss, ListsTheBossesOwnVariablesWithTheirTypes) {
         // Compiler and library internals are left out.
         EXPECT_NE(variable.name.rfind("std::", 0), 0u) << variable.name;
         EXPECT_NE(variable.name.rfind("__", 0), 0u) << variable.name;
-        EXPECT_NE(variable.file.find("watch_boss.cpp"), std::string::npos) << variable.name;
+        EXPECT_NE(variable.file.find("/watch_boss"), std::string::npos) << variable.name;
         EXPECT_GT(variable.line, 0) << variable.name;
     }
     const std::map<std::string, std::string> expected = {
@@ -135,6 +135,9 @@ TEST_P(WatchBoss, ListsTheBossesOwnVariablesWithTheirTypes) {
         {"Tick(int)::calls", "int"},
         {"Tick(float)::calls", "int"},
         {"PhaseName()::text", "char[32]"},
+        // One name in two files' anonymous namespaces: told apart by file.
+        {"'watch_boss.cpp'::g_local", "int"},
+        {"'watch_boss_extra.cpp'::g_local", "int"},
     };
     EXPECT_EQ(listed, expected);
 }
@@ -250,7 +253,9 @@ TEST_P(WatchBoss, RefusesExpressionsItCannotRead) {
     const std::pair<const char*, const char*> cases[] = {
         {"nope", "no variable named 'nope'"},
         {"nope.x", "no variable named 'nope'"},
-        {"Tick()::calls", "no variable named 'Tick()::calls'"},
+        {"Tick()::calls", "'Tick()::calls' names 2 variables: Tick(float)::calls, Tick(int)::calls"},
+        {"g_local.x",
+         "'g_local' names 2 variables: 'watch_boss.cpp'::g_local, 'watch_boss_extra.cpp'::g_local"},
         {"quorvane::g_state.tmer", "quorvane::State has no field 'tmer'"},
         {"pool.shots[8].x", "index 8 is past the end of pool.shots (8 elements)"},
         {"pool->live", "pool is not a pointer (Pool): use '.'"},

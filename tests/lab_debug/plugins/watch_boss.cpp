@@ -51,7 +51,11 @@ State g_state;
 
 namespace {
 int hidden = 5;  // an anonymous namespace's: listed as plain "hidden"
+int g_local = 7;  // watch_boss_extra.cpp has one too
 }
+
+int WatchBossExtraTick();
+int WatchBossExtraLocal();
 
 int g_frames;
 float g_speed = 1.5f;
@@ -141,6 +145,8 @@ void DLL_Update(Boss* boss, Player*) {
     boss->param = Sweep(true);
     boss->x = Tick(g_frames) + Tick(0.5f);
     hidden += 2;
+    g_local -= 1;
+    WatchBossExtraTick();
 }
 
 void DLL_UpdateShot(Boss*, Player*) {}
@@ -215,6 +221,8 @@ extern "C" __attribute__((visibility("default"))) int WatchBossTruth(WatchTruth*
     Report(out, &n, "Tick(int)::calls", Tick(0), nullptr);
     Report(out, &n, "Tick(float)::calls", Tick(-1.0f), nullptr);
     Report(out, &n, "hidden", hidden, nullptr);
+    Report(out, &n, "'watch_boss.cpp'::g_local", g_local, nullptr);
+    Report(out, &n, "'watch_boss_extra.cpp'::g_local", WatchBossExtraLocal(), nullptr);
     Report(out, &n, "g_history._M_impl._M_start[0]", g_history.front(), nullptr);
     return n;
 }
