@@ -180,7 +180,7 @@ void AppendCodeFrames(Dwfl* dwfl, const BossImage& boss, std::uint64_t pc, bool 
             const bool outermost = i + 1 == chain.size();
             level.function =
                 ScopeFunctionName(chain[i], outermost ? WithoutCloneSuffix(frame.function) : "");
-            if (level.function.empty()) level.function = frame.function;
+            if (level.function.empty() && outermost) level.function = frame.function;
             level.file = file;
             level.line = line;
             level.inlined = i + 1 < chain.size();

@@ -6,6 +6,15 @@
 // Fields of base classes and of anonymous struct/union members are reached
 // directly by their names; `.` also goes through a pointer; references are
 // followed wherever they occur.
+//
+// Values understood: integers of 1 to 8 bytes, bool, char, float, double,
+// long double, enums ("Frenzy (2)"), pointers (their address in hex, and
+// followed by -> and []), arrays ("{1, 2, ...}", char arrays as strings),
+// structs, classes and unions ("{x = 1, y = 2}", with base classes,
+// anonymous members and bit-fields), typedefs, const, volatile, references.
+// Read as "unreadable": 128-bit integers and floats, complex numbers,
+// pointers to members, functions, and any value at an address that cannot be
+// read. Not expressions: arithmetic, casts, `*p`, calls, virtual bases.
 #ifndef VELDRAKE_LAB_DEBUG_WATCH_H
 #define VELDRAKE_LAB_DEBUG_WATCH_H
 

@@ -1,7 +1,5 @@
 // Reading watched values: all of them in one batch of reads, then one more
 // batch for each level of pointers still to follow.
-#include <algorithm>
-
 #include "lab/debug/value_format.h"
 #include "lab/debug/watch.h"
 
