@@ -15,7 +15,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELDRAKE_TESTS=ON -DVELDRAKE
 command -v xdpyinfo >/dev/null || { echo "run-benchmarks: xdpyinfo (x11-utils) is missing" >&2; exit 1; }
 cmake --build "$build" -j2 --target veldrake Quorvane StressBoss close_window \
   bench_frame_quorvane bench_frame_stress bench_draw bench_present pass_probe_preload \
-  frame_allocation_test_quorvane frame_allocation_test_stressboss bench_lab veldrake-lab
+  frame_allocation_test_quorvane frame_allocation_test_stressboss bench_lab bench_lab_debug veldrake-lab
 
 echo "== machine"
 lscpu | awk -F: '/^Model name/ { gsub(/^ +/, "", $2); print "cpu: " $2 }'
@@ -67,6 +67,9 @@ echo "== the lab: frames, hashing, restart, seek, verify of ten minutes"
    ./veldrake-lab run ./libQuorvane.so --frames 35300 --no-draw --record /tmp/veldrake-lab-bench.vrec &&
    ./veldrake-lab verify /tmp/veldrake-lab-bench.vrec ./libQuorvane.so)
 rm -f /tmp/veldrake-lab-bench.vrec
+
+echo "== the lab's debugger: variables of a 5,000-line boss, 200 watches, a backtrace"
+"$build/benchmarks/bench_lab_debug" --benchmark_min_time=$min_time
 
 echo "== heap allocations across frames (headless, real images)"
 "$build/tests/frame_allocation_test_quorvane" --gtest_brief=1

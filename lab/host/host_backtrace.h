@@ -5,25 +5,15 @@
 
 #include <sys/types.h>
 
-#include <cstdint>
-#include <string>
 #include <vector>
+
+#include "lab/debug/backtrace.h"
 
 struct HostControl;
 struct BossFileCopy;
 
-struct HostStackFrame {
-    std::uint64_t pc = 0;
-    std::string function;  // demangled, "" unknown
-    std::string file;      // source file name, "" unknown
-    int line = 0;
-    std::string module;    // the library's file name
-    bool inBoss = false;
-};
-
 // The interrupted code's frames, innermost first (the handler's own frames
-// left out).
-std::vector<HostStackFrame> ReadHostStack(pid_t pid, const HostControl& control, const BossFileCopy* boss);
-
-// "#0 Sweep() at boss.cpp:88 (libBoss.so)"
-std::string StackFrameLine(const HostStackFrame& frame);
+// left out): unwound from the registers the handler saved, reading the
+// host's memory; where that is not allowed, the addresses glibc's own walk
+// found in the handler.
+std::vector<CodeFrame> ReadHostStack(pid_t pid, const HostControl& control, const BossFileCopy* boss);

@@ -82,7 +82,7 @@ std::string SignalCause(const HostControl& control) {
     const int signal = control.signal;
     const std::uint64_t address = control.faultAddress;
     // A fault within a page or so of the stack pointer is the stack running out.
-    const auto sp = static_cast<std::uint64_t>(control.registers[15]);  // REG_RSP
+    const std::uint64_t sp = ThreadSp(control.registers);
     const bool nearStack = signal == SIGSEGV && address != 0 &&
                            (address > sp ? address - sp : sp - address) < 64 * 1024;
     switch (signal) {
@@ -98,26 +98,6 @@ std::string SignalCause(const HostControl& control) {
     }
 }
 
-// "in boss.cpp:88 Sweep()": the innermost frame in the plug-in, or the
-// innermost frame at all.
-std::string Innermost(const std::vector<HostStackFrame>& stack) {
-    const HostStackFrame* chosen = nullptr;
-    for (const HostStackFrame& frame : stack) {
-        if (frame.inBoss) {
-            chosen = &frame;
-            break;
-        }
-    }
-    if (chosen == nullptr && !stack.empty()) chosen = &stack.front();
-    if (chosen == nullptr) return {};
-    std::string text = "in ";
-    if (!chosen->file.empty()) {
-        text += chosen->file + ":" + std::to_string(chosen->line) + " ";
-    }
-    text += chosen->function.empty() ? Hex(chosen->pc) + " (" + chosen->module + ")" : chosen->function;
-    return text;
-}
-
 std::string FrameText(const std::string& frame) { return "at frame " + frame; }
 
 }  // namespace
@@ -128,9 +108,9 @@ HostFailure DescribeCaughtFailure(pid_t pid, const HostControl& control, const B
     const bool hang = control.death.load() == static_cast<int>(HostDeath::kHang);
     failure.kind = hang ? HostFailureKind::kHung : HostFailureKind::kCrashed;
     SetPlace(control, !hang, &failure);
-    const std::vector<HostStackFrame> stack = ReadHostStack(pid, control, boss);
-    for (const HostStackFrame& frame : stack) failure.backtrace.push_back(StackFrameLine(frame));
-    const std::string where = Innermost(stack);
+    const std::vector<CodeFrame> stack = ReadHostStack(pid, control, boss);
+    for (const CodeFrame& frame : stack) failure.backtrace.push_back(FormatCodeFrame(frame));
+    const std::string where = BacktraceSummary(stack);
     const std::string frame = std::to_string(failure.frame);
     if (hang) {
         char seconds[32];
@@ -190,6 +170,8 @@ HostFailure DescribeEndedHost(int waitStatus, const HostControl& control) {
 
 std::string FailureReport(const HostFailure& failure) {
     std::string text = failure.line + "\n";
-    for (const std::string& frame : failure.backtrace) text += "    " + frame + "\n";
+    for (std::size_t i = 0; i < failure.backtrace.size(); ++i) {
+        text += "    #" + std::to_string(i) + " " + failure.backtrace[i] + "\n";
+    }
     return text;
 }

@@ -2,7 +2,6 @@
 
 #include <cxxabi.h>
 #include <execinfo.h>
-#include <ucontext.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,12 +29,7 @@ void OnFatal(int signal, siginfo_t* info, void* context) {
         control->signalCode = info != nullptr ? info->si_code : 0;
         control->faultAddress =
             info != nullptr ? reinterpret_cast<std::uint64_t>(info->si_addr) : 0;
-        if (context != nullptr) {
-            const auto* uc = static_cast<const ucontext_t*>(context);
-            for (int i = 0; i < kHostRegisterCount && i < NGREG; ++i) {
-                control->registers[i] = uc->uc_mcontext.gregs[i];
-            }
-        }
+        if (context != nullptr) CaptureThreadRegisters(context, &control->registers);
         // glibc's walk goes through the signal frame into the interrupted
         // code; the library it needs was loaded at start (InstallHostGuard).
         control->pcCount = backtrace(reinterpret_cast<void**>(control->pcs), kHostMaxPcs);

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "kit/kit.h"
+#include "lab/debug/thread_registers.h"
 #include "plugin/boss_plugin.h"
 
 // What a host is doing, for naming the place of a fault.
@@ -37,7 +38,6 @@ enum class HostDeath : std::int32_t {
 };
 
 constexpr int kHostMaxPcs = 48;
-constexpr int kHostRegisterCount = 23;  // x86_64 general registers of a signal's context
 
 struct HostControl {
     std::uint32_t magic;
@@ -60,7 +60,7 @@ struct HostControl {
     std::int32_t signal;
     std::int32_t signalCode;
     std::uint64_t faultAddress;
-    std::int64_t registers[kHostRegisterCount];  // the interrupted context's general registers
+    ThreadRegisters registers;       // the interrupted context, for unwinding from outside
     std::int32_t pcCount;
     std::uint64_t pcs[kHostMaxPcs];  // glibc's own walk of the stack from the handler
     char exception[256];             // an uncaught exception's type and what()
