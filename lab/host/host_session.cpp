@@ -7,6 +7,7 @@
 #include "kit/kit.h"
 #include "lab/host/boss_file_copy.h"
 #include "lab/host/fight_process.h"
+#include "lab/host/fight_run.h"
 #include "lab/host/host_shared.h"
 #include "sim/simulation.h"
 
@@ -338,7 +339,9 @@ bool SendRun(HostSession* s, FightProcess* process, int target) {
     return SendToFight(process, HostMessage::kRun, parts, 4);
 }
 
-SessionFrameStats FromWire(const HostFrameStats& w) {
+}  // namespace
+
+SessionFrameStats SessionStatsFromWire(const HostFrameStats& w) {
     SessionFrameStats stats{};
     stats.updateUs = w.updateUs;
     stats.updateShotUs = w.updateShotUs;
@@ -352,6 +355,8 @@ SessionFrameStats FromWire(const HostFrameStats& w) {
     return stats;
 }
 
+namespace {
+
 void TakeRunDone(HostSession* s, FightProcess* process, const char* payload, std::uint32_t size) {
     HostRunDone done;
     std::memcpy(&done, payload, sizeof done);
@@ -362,7 +367,7 @@ void TakeRunDone(HostSession* s, FightProcess* process, const char* payload, std
     for (int i = 0; i < count; ++i) {
         HostFrameStats wire;
         std::memcpy(&wire, frames + i, sizeof wire);
-        const SessionFrameStats stats = FromWire(wire);
+        const SessionFrameStats stats = SessionStatsFromWire(wire);
         if (onRunner) {
             const auto index = static_cast<std::size_t>(first + i);
             if (s->hits.size() < index) s->hits.resize(index);
@@ -736,6 +741,25 @@ bool QueryHostSessionSlots(HostSession* s, std::string* problem) {
             return true;
         }
     }
+}
+
+FightWatch HostSessionWatch(const HostSession* s) { return Watch(s); }
+
+FightProcess* ForkSessionRunner(HostSession* s, std::string* error) {
+    if (s->op.kind != OpKind::kNone || s->lineage.runner == nullptr) {
+        *error = "the session's plug-in host is busy or gone";
+        return nullptr;
+    }
+    return ForkFight(s->lineage.runner, Watch(s), error);
+}
+
+FightProcess* ForkSessionStart(HostSession* s, std::string* error) {
+    Snapshot* zero = BestSnapshot(s, 0);
+    if (s->op.kind != OpKind::kNone || zero == nullptr) {
+        *error = "the session keeps no copy of frame 0";
+        return nullptr;
+    }
+    return ForkFight(zero->process, Watch(s), error);
 }
 
 // ---- input -------------------------------------------------------------------------

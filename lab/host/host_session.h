@@ -113,6 +113,9 @@ void AppendHostSessionPads(HostSession* session, int frame, std::uint8_t pad, in
 // Replaces the input (a recording opened, a command's input).
 void SetHostSessionInput(HostSession* session, const std::vector<std::uint8_t>& input);
 
+// One frame's figures as a host sends them, in the engine's own record.
+SessionFrameStats SessionStatsFromWire(const HostFrameStats& wire);
+
 // ---- operations ----------------------------------------------------------------
 
 // What a run reports as it goes, for the headless commands.

@@ -1,0 +1,87 @@
+#include "lab/host/fight_run.h"
+
+#include <algorithm>
+#include <cstring>
+
+FightProcess* ForkFight(FightProcess* fight, const FightWatch& watch, std::string* error) {
+    if (!SendToFight(fight, HostMessage::kFork, nullptr, 0)) {
+        *error = "the plug-in host is gone";
+        return nullptr;
+    }
+    for (;;) {
+        HostMessageHeader header;
+        const char* payload = nullptr;
+        const FightEvent event = NextFightEvent(fight, watch, -1, &header, &payload);
+        if (event == FightEvent::kEnded) {
+            *error = fight->failure.line;
+            return nullptr;
+        }
+        if (event != FightEvent::kMessage || header.type != HostMessage::kForked) continue;
+        HostForked forked;
+        std::memcpy(&forked, payload, sizeof forked);
+        if (forked.pid <= 0) {
+            *error = "the plug-in host could not copy itself";
+            return nullptr;
+        }
+        const int channel = TakeHostFd(&fight->inbox);
+        const int control = TakeHostFd(&fight->inbox);
+        FightProcess* copy = AdoptFight(forked, channel, control);
+        if (copy == nullptr) *error = "the copy of the plug-in host could not be taken over";
+        return copy;
+    }
+}
+
+bool RunFight(FightProcess* fight, const FightWatch& watch, const std::uint8_t* pads, int count,
+              const FightRunOptions& options, FightRunResult* result) {
+    *result = FightRunResult{};
+    HostRunRequest request{};
+    request.fromFrame = fight->frame;
+    request.count = std::max(count, 0);
+    request.flags = options.stopFlags;
+    if (options.values) request.flags |= kRunValues;
+    if (options.checkpointAtEnd) request.flags |= kRunCheckpointAtEnd;
+    request.checkpointInterval = options.checkpointInterval;
+    const HostPayloadPart parts[] = {{&request, sizeof request}, {pads, static_cast<std::size_t>(request.count)}};
+    ControlOf(fight->control)->cancel.store(0);
+    if (!SendToFight(fight, HostMessage::kRun, parts, 2)) {
+        result->ended = fight->ended;
+        return false;
+    }
+    for (;;) {
+        HostMessageHeader header;
+        const char* payload = nullptr;
+        const FightEvent event = NextFightEvent(fight, watch, -1, &header, &payload);
+        if (event == FightEvent::kEnded) {
+            result->ended = true;
+            return false;
+        }
+        if (event != FightEvent::kMessage) continue;
+        if (header.type == HostMessage::kCheckpoint) {
+            FightCheckpointSeen seen{};
+            HostCheckpoint checkpoint;
+            std::memcpy(&checkpoint, payload, sizeof checkpoint);
+            seen.hashes = checkpoint.hashes;
+            std::memcpy(seen.groupSizes, checkpoint.groupSizes, sizeof seen.groupSizes);
+            const std::size_t bytes = static_cast<std::size_t>(std::max(checkpoint.valueCount, 0)) * sizeof(std::int32_t);
+            if (bytes <= header.size - sizeof checkpoint) {
+                seen.values.resize(bytes / sizeof(std::int32_t));
+                if (bytes > 0) std::memcpy(seen.values.data(), payload + sizeof checkpoint, bytes);
+            }
+            result->checkpoints.push_back(std::move(seen));
+        } else if (header.type == HostMessage::kRunDone) {
+            HostRunDone done;
+            std::memcpy(&done, payload, sizeof done);
+            const std::size_t available = (header.size - sizeof done) / sizeof(HostFrameStats);
+            const auto frames = std::min<std::size_t>(static_cast<std::size_t>(std::max(done.framesRun, 0)), available);
+            result->frames.reserve(frames);
+            for (std::size_t i = 0; i < frames; ++i) {
+                HostFrameStats wire;
+                std::memcpy(&wire, payload + sizeof done + i * sizeof wire, sizeof wire);
+                result->frames.push_back(SessionStatsFromWire(wire));
+            }
+            result->stop = done.stop;
+            fight->frame = done.frame;
+            return true;
+        }
+    }
+}
