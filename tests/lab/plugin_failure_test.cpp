@@ -5,7 +5,10 @@
 // line, and ends with status 4.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "lab_fixture.h"
@@ -72,6 +75,47 @@ TEST_P(PluginFailureTest, RunAndCheckReportItAndEndWithStatusFour) {
 INSTANTIATE_TEST_SUITE_P(Faults, PluginFailureTest, ::testing::ValuesIn(kFailures),
                          [](const ::testing::TestParamInfo<FailureCase>& info) {
                              return std::string(info.param.fault);
+                         });
+
+}  // namespace
+
+namespace {
+
+// A headless command whose plug-in never returns still stops at once on
+// SIGINT and SIGTERM, ends its host, and leaves the temporary folder as it
+// found it.
+class StopSignalTest : public LabProgramTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StopSignalTest, AHungRunStopsAtOnceAndLeavesNothingBehind) {
+    const int signal = GetParam();
+    const std::string temp = Path("tmp");
+    std::filesystem::create_directories(temp);
+    const std::string script = Path("stop.sh");
+    std::ofstream(script) << "TMPDIR='" << temp << "' '" << LAB_PROGRAM << "' run '" << LabPlugin("lab_fault_loop")
+                          << "' --hang-seconds 60 2>'" << Path("err.txt") << "' &\n"
+                          << "pid=$!\nsleep 1\nkill -" << signal << " $pid\nstart=$(date +%s%N)\n"
+                          << "wait $pid\nstatus=$?\n"
+                          << "echo $status $(( ($(date +%s%N) - start) / 1000000 )) > '" << Path("result.txt") << "'\n"
+                          << "sleep 0.2\npgrep -f -- '--plugin-hos[t] .*lab_fault_loop' >> '" << Path("result.txt")
+                          << "' || true\n";
+    ASSERT_EQ(std::system(("bash '" + script + "'").c_str()), 0);
+    std::istringstream result(ReadText(Path("result.txt")));
+    int status = -1;
+    int milliseconds = -1;
+    result >> status >> milliseconds;
+    EXPECT_EQ(status, 128 + signal) << ReadText(Path("err.txt"));
+    EXPECT_LT(milliseconds, 1000) << "a generous bound: the stop itself is measured in docs/performance.md";
+    std::string leftover;
+    result >> leftover;
+    EXPECT_EQ(leftover, "") << "a plug-in host outlived the command";
+    EXPECT_TRUE(Contains(ReadText(Path("err.txt")), "stopped by")) << ReadText(Path("err.txt"));
+    std::filesystem::remove(script);
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGINT, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGINT ? "sigint" : "sigterm");
                          });
 
 }  // namespace

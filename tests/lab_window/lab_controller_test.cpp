@@ -15,6 +15,7 @@
 #include "kit/kit.h"
 #include "kit/kit_testing.h"
 #include "lab/engine/recording.h"
+#include "lab/host/host_failure.h"
 #include "lab/engine/state_snapshot.h"
 #include "lab/host/fight_process.h"
 #include "lab/window/autosave.h"
@@ -82,17 +83,22 @@ protected:
 
     // Puts one build of the drift boss at a fixed path, as a rebuild would.
     std::string InstallBuild(const std::string& variant) {
-        const fs::path target = dir_ / "DriftBoss.so";
-        const fs::path staged = dir_ / "DriftBoss.so.new";
-        fs::copy_file(fs::path(kBuilds) / variant / "DriftBoss.so", staged,
-                      fs::copy_options::overwrite_existing);
+        return InstallFile(fs::path(kBuilds) / variant / "DriftBoss.so", "DriftBoss.so");
+    }
+
+    std::string InstallFile(const fs::path& from, const std::string& name) {
+        const fs::path target = dir_ / name;
+        const fs::path staged = dir_ / (name + ".new");
+        fs::copy_file(from, staged, fs::copy_options::overwrite_existing);
         fs::rename(staged, target);
         return target.string();
     }
 
-    void Open(const std::string& boss) {
+    void Open(const std::string& boss, double hangSeconds = 2.0) {
         std::string error;
-        ASSERT_TRUE(OpenLab(lab_, boss, LabOptions{}, &error)) << error;
+        LabOptions options;
+        options.hangSeconds = hangSeconds;
+        ASSERT_TRUE(OpenLab(lab_, boss, options, &error)) << error;
     }
 
     void PlayLive(int frames) {
@@ -269,6 +275,92 @@ TEST_F(LabControllerTest, ABrokenBuildLeavesTheRunningBossInPlaceAndSaysWhy) {
     lab_->notice.text.clear();
     for (int i = 0; i < 10; ++i) WatchBossFile(lab_, 100);
     EXPECT_TRUE(lab_->notice.text.empty());
+}
+
+// ---- a plug-in that fails ---------------------------------------------------
+
+struct WindowFailureCase {
+    const char* name;
+    const char* plugin;
+    int frame;         // the frame it fails at
+    const char* line;  // what the report says
+};
+
+void PrintTo(const WindowFailureCase& c, std::ostream* out) { *out << c.name; }
+
+const WindowFailureCase kWindowFailures[] = {
+    {"segv", LAB_FAULT_SEGV, 100, "the plug-in crashed in DLL_Update at frame 100 (segmentation fault"},
+    {"abort", LAB_FAULT_ABORT, 100, "the plug-in crashed in DLL_Update at frame 100 (aborted"},
+    {"exit", LAB_FAULT_EXIT, 99, "the plug-in called exit(3) in DLL_Update at frame 99"},
+    {"throw", LAB_FAULT_THROW, 100, "uncaught exception std::runtime_error: the boss gave up"},
+    {"loop", LAB_FAULT_LOOP, 100, "DLL_Update at frame 100 did not return within 0.5 s"},
+};
+
+class LabFailureTest : public LabControllerTest, public ::testing::WithParamInterface<WindowFailureCase> {};
+
+// The lab outlives the plug-in: it stands at the last good frame with the
+// report, the session is autosaved with every frame of input, and every
+// earlier frame can still be reached.
+TEST_P(LabFailureTest, TheLabStaysAtTheLastGoodFrameAndLosesNothing) {
+    const WindowFailureCase& c = GetParam();
+    const std::string boss = InstallFile(c.plugin, "FaultyBoss.so");
+    Open(boss, 0.5);
+    PlayLive(c.frame + 1);
+    EXPECT_NE(lab_->failure.kind, HostFailureKind::kNone);
+    EXPECT_NE(lab_->failure.line.find(c.line), std::string::npos) << lab_->failure.line;
+    EXPECT_EQ(lab_->crashFrame, c.frame);
+    EXPECT_EQ(LabFrame(lab_), c.frame) << "the last good frame stays on screen";
+    EXPECT_TRUE(lab_->time.paused);
+    EXPECT_TRUE(lab_->notice.error);
+
+    // Autosaved at once, every pad kept (the one of the failing frame too).
+    const std::vector<std::string> autosaves = ListAutosaves(dir_.string(), boss);
+    ASSERT_EQ(autosaves.size(), 1u) << lab_->notice.text;
+    Recording saved;
+    std::string error;
+    ASSERT_TRUE(ReadRecording(autosaves[0], &saved, &error)) << error;
+    EXPECT_EQ(static_cast<int>(saved.input.size()), c.frame + 1);
+    EXPECT_LE(static_cast<int>(RecordingCheckedFrames(saved)), c.frame);
+
+    // Earlier frames are still there.
+    ASSERT_TRUE(SeekLab(lab_, 40)) << lab_->notice.text;
+    EXPECT_EQ(LabFrame(lab_), 40);
+    EXPECT_EQ(SimulationBoss(LabSimulation(lab_))->param, 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LabFailureTest, ::testing::ValuesIn(kWindowFailures),
+                         [](const ::testing::TestParamInfo<WindowFailureCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(LabControllerTest, APlugInThatFailsWhileLoadedIsNotOpenedAndSaysWhere) {
+    std::string error;
+    const std::string boss = InstallFile(LAB_FAULT_STATIC, "FaultyBoss.so");
+    EXPECT_FALSE(OpenLab(lab_, boss, LabOptions{}, &error));
+    lab_->session = nullptr;
+    EXPECT_NE(error.find("while it was being loaded"), std::string::npos) << error;
+    EXPECT_NE(error.find("faulty_boss.cpp"), std::string::npos) << error;
+}
+
+TEST_F(LabControllerTest, AFixedBuildAfterACrashResumesAtTheFrameBeforeIt) {
+    const std::string boss = InstallFile(LAB_FAULT_SEGV, "FaultyBoss.so");
+    Open(boss);
+    PlayLive(101);
+    ASSERT_EQ(lab_->crashFrame, 100);
+    // Going back does not forget where it failed.
+    ASSERT_TRUE(SeekLab(lab_, 30));
+
+    InstallFile(LAB_FAULT_NONE, "FaultyBoss.so");
+    ASSERT_TRUE(ReloadLab(lab_)) << lab_->notice.text;
+    EXPECT_EQ(LabFrame(lab_), 100);
+    EXPECT_TRUE(lab_->time.paused);
+    EXPECT_EQ(lab_->failure.kind, HostFailureKind::kNone);
+    EXPECT_EQ(lab_->crashFrame, -1);
+    EXPECT_NE(lab_->notice.text.find("frame before the failure"), std::string::npos) << lab_->notice.text;
+    EXPECT_EQ(SimulationBoss(LabSimulation(lab_))->param, 100);
+    PlayLive(5);
+    EXPECT_EQ(LabFrame(lab_), 105) << "the fixed build runs on past the frame that failed";
+    EXPECT_EQ(SimulationBoss(LabSimulation(lab_))->param, 105);
 }
 
 // ---- files -----------------------------------------------------------------

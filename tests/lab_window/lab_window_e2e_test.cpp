@@ -199,13 +199,55 @@ TEST_F(LabWindowE2E, PauseStepRewindScreenshotAndCloseWithAnAutosave) {
     EXPECT_GT(fs::file_size(autosaves[0]), 0u);
 }
 
+// Ways out that are not a close: the window destroyed from outside (as some
+// window managers and `xdotool windowclose` do) and SIGTERM. Each leaves the
+// session in an autosave and ends the lab and its plug-in hosts.
+struct WayOut {
+    const char* name;
+    std::string (*act)(unsigned long window, int pid);
+    int status;
+    const char* says;
+};
+
+void PrintTo(const WayOut& w, std::ostream* out) { *out << w.name; }
+
+const WayOut kWaysOut[] = {
+    {"destroyed", [](unsigned long window, int) { return "xdotool windowclose " + std::to_string(window); }, 0,
+     "the window was destroyed; the session was autosaved to "},
+    {"sigterm", [](unsigned long, int pid) { return "kill -TERM " + std::to_string(pid); }, 143,
+     "terminated (SIGTERM); the session was autosaved to "},
+};
+
+class LabWindowWayOutE2E : public LabWindowE2E, public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P(LabWindowWayOutE2E, LeavesAnAutosaveAndNoHost) {
+    Start(getenv("DISPLAY"));
+    const unsigned long window = WaitForWindow();
+    ASSERT_NE(window, 0u);
+    Capture("xdotool windowactivate --sync " + std::to_string(window) + " 2>/dev/null");
+    Capture("xdotool keydown Left; sleep 0.5; xdotool keyup Left");
+    Capture(GetParam().act(window, lab_.pid));
+    EXPECT_EQ(WaitForExit(lab_, 10.0), GetParam().status) << Stderr();
+    EXPECT_NE(Stderr().find(GetParam().says), std::string::npos) << Stderr();
+    const std::vector<std::string> autosaves = ListAutosaves(runDir_.string(), "libQuorvane.so");
+    ASSERT_EQ(autosaves.size(), 1u) << Stderr();
+    EXPECT_GT(fs::file_size(autosaves[0]), 0u);
+    // No plug-in host outlives the lab.
+    SleepSeconds(0.3);
+    // (The bracket keeps pgrep from finding its own command line.)
+    EXPECT_EQ(Capture("pgrep -f -- '--plugin-hos[t] .*" + Dir() + "' || true"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, LabWindowWayOutE2E, ::testing::ValuesIn(kWaysOut),
+                         [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
+
 TEST_F(LabWindowE2E, NoDisplaySaysSoInOneLineAndLeavesNoFiles) {
     Start(nullptr);
     EXPECT_EQ(WaitForExit(lab_, 10.0), 1);
     const std::string err = Stderr();
     EXPECT_NE(err.find("DISPLAY is not set"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_FALSE(fs::exists(runDir_ / "libQuorvane.autosave.vrec"));
+    EXPECT_TRUE(ListAutosaves(runDir_.string(), "libQuorvane.so").empty());
 }
 
 }  // namespace
