@@ -41,6 +41,11 @@ int VerifyCommand(const VerifyOptions& options) {
                    BossDigestHex(recording.bossDigest) + "); verifying its behaviour anyway";
         if (!options.json) std::printf("note: %s\n", bossNote.c_str());
     }
+    const std::uint32_t checked = RecordingCheckedFrames(recording);
+    if (checked < recording.input.size() && !options.json) {
+        std::printf("note: frames %u to %zu are replayed unchecked: the recording holds no checkpoints past frame %u\n",
+                    checked, recording.input.size(), checked);
+    }
     const std::int64_t start = SteadyNowNs();
     const ReplayResult result = ReplayAndCompare(session, recording, nullptr);
     const double seconds = static_cast<double>(SteadyNowNs() - start) / 1e9;
@@ -53,6 +58,7 @@ int VerifyCommand(const VerifyOptions& options) {
             {"boss", bossPath},
             {"same_boss_file", sameBoss},
             {"frames", recording.input.size()},
+            {"checked_frames", checked},
             {"checkpoints", recording.checkpoints.size()},
             {"checkpoints_compared", result.checkpointsCompared},
             {"wall_seconds", seconds},
