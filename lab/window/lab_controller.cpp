@@ -299,7 +299,8 @@ void CancelLab(LabController* lab) {
 
 // ---- opening and closing ---------------------------------------------------------
 
-bool OpenLab(LabController* lab, const std::string& bossPath, const LabOptions& options, std::string* error) {
+bool OpenLab(LabController* lab, const std::string& bossPath, const LabOptions& options, std::string* error,
+             HostOpenFailure* howOut) {
     HostSessionOptions hostOptions;
     hostOptions.wallClock = options.wallClock;
     hostOptions.hangSeconds = options.hangSeconds;
@@ -308,6 +309,7 @@ bool OpenLab(LabController* lab, const std::string& bossPath, const LabOptions& 
     HostOpenFailure how = HostOpenFailure::kNone;
     HostFailure failure;
     lab->session = OpenHostSession(bossPath, hostOptions, &how, error, &failure);
+    if (howOut != nullptr) *howOut = how;
     if (lab->session == nullptr) {
         if (how == HostOpenFailure::kCrashed) *error = FailureReport(failure);
         return false;

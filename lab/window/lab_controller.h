@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "lab/host/host_failure.h"
+#include "lab/host/host_session.h"
 #include "lab/window/boss_file_watch.h"
 #include "lab/window/graph_series.h"
 #include "lab/window/hitbox_layer.h"
@@ -107,8 +108,11 @@ struct LabController {
     double lastAutosaveS;
 };
 
-// Starts the session on the boss and draws frame 0.
-bool OpenLab(LabController* lab, const std::string& bossPath, const LabOptions& options, std::string* error);
+// Starts the session on the boss and draws frame 0. On failure *error says
+// why (with the plug-in's stack when it failed while being loaded) and
+// *how, when given, which kind of failure it was.
+bool OpenLab(LabController* lab, const std::string& bossPath, const LabOptions& options, std::string* error,
+             HostOpenFailure* how = nullptr);
 // Writes an autosave when there is unsaved input (its path goes to
 // *autosaved, empty when nothing needed saving), then ends the session.
 bool CloseLab(LabController* lab, std::string* autosaved, std::string* error);

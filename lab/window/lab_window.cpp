@@ -412,10 +412,15 @@ int RunLabWindow(const std::string& bossPath, double hangSeconds) {
     // A pass waits this long for the host's frames; longer work goes on in
     // the background while the window keeps answering.
     options.waitMs = 8;
-    if (!OpenLab(&state.lab, bossPath, options, &error)) {
+    HostOpenFailure how = HostOpenFailure::kNone;
+    if (!OpenLab(&state.lab, bossPath, options, &error, &how)) {
         std::fprintf(stderr, "veldrake-lab: %s%s", error.c_str(), error.empty() || error.back() != '\n' ? "\n" : "");
         KitEnd();
-        return 1;
+        // The same statuses as the headless commands.
+        return how == HostOpenFailure::kCrashed       ? 4
+               : how == HostOpenFailure::kNoHost      ? 2
+               : how == HostOpenFailure::kInterrupted ? 128 + g_stopSignal
+                                                      : 3;
     }
     std::atexit(AutosaveAtExit);
     SetDefaultPaths(&state, bossPath);
