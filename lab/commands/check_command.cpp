@@ -132,12 +132,14 @@ int CheckCommand(const CheckOptions& options) {
             SkipRest(&lines, how == HostOpenFailure::kCrashed ? "the plug-in crashed while it was loaded"
                                                                 : "needs a boss");
         }
-        const int status = Report(options, lines);
+        Report(options, lines);
         if (how == HostOpenFailure::kCrashed) {
             PrintFailure(failure);
             return kLabExitCrashed;
         }
-        return status;
+        // The checklist says what is wrong; the status says this boss
+        // cannot be used at all, as every command does.
+        return kLabExitBadBoss;
     }
     lines.push_back({"exports", Outcome::kPass, "the six DLL_ operations with the contract's signatures"});
     std::string slots = HostSessionSlotProblem(session);

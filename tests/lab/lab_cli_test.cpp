@@ -114,6 +114,7 @@ struct CheckCase {
     const char* plugin;
     const char* failing;  // the one check that must fail, or null
     const char* detail;
+    int status = -1;      // -1: 1 when a check fails, else 0
 };
 
 TEST_F(LabCliTest, CheckPassesTheSampleBossAndNamesEachFault) {
@@ -129,13 +130,13 @@ TEST_F(LabCliTest, CheckPassesTheSampleBossAndNamesEachFault) {
         {"lab_boss_null_shots", "null shots", "shots is null with shotCount 5"},
         {"lab_boss_clock", "deterministic", "two runs with the same input differ: frame 60: boss differs"},
         {"lab_boss_lost_shots", "lost shots", "frames far outside the screen"},
-        {"lab_missing_export", "exports", "missing export DLL_UpdateShot(Boss*, Player*)"},
-        {"lab_null_boss", "boss", "DLL_Create returned no boss"},
+        {"lab_missing_export", "exports", "missing export DLL_UpdateShot(Boss*, Player*)", 3},
+        {"lab_null_boss", "boss", "DLL_Create returned no boss", 3},
     };
     for (const CheckCase& c : cases) {
         const std::string boss = c.plugin[0] == '/' ? c.plugin : LabPlugin(c.plugin);
         const LabRun run = Lab("check '" + boss + "' --json");
-        EXPECT_EQ(run.status, c.failing ? 1 : 0) << c.plugin << "\n" << run.out << run.err;
+        EXPECT_EQ(run.status, c.status >= 0 ? c.status : c.failing ? 1 : 0) << c.plugin << "\n" << run.out << run.err;
         const nlohmann::json result = nlohmann::json::parse(run.out, nullptr, false);
         ASSERT_FALSE(result.is_discarded()) << run.out;
         EXPECT_EQ(result["checks"].size(), 8u);
