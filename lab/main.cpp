@@ -62,6 +62,10 @@ int main(int argc, char** argv) {
     bool noDraw = false;
     runApp->add_flag("--no-draw", noDraw, "simulation only: do not draw the frames");
     runApp->add_flag("--json", run.json, "print the summary as JSON");
+    runApp->add_option("--watch", run.watch,
+                       "the boss's own variables to report at the last frame: NAME[,NAME...] as the "
+                       "Watch tab names them (state.phase, pool.shots[3].x, Sweep()::angle)");
+    runApp->add_option("--watch-csv", run.watchCsvPath, "write the --watch values after every frame as CSV");
     runApp->add_option("--hang-seconds", run.hangSeconds,
                        "an export running longer is reported as a hang (default 2)")
         ->check(CLI::Range(0.05, 3600.0));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct RunOptions {
     std::string bossPath;
@@ -15,6 +16,8 @@ struct RunOptions {
     bool draw = true;
     bool json = false;
     double hangSeconds = 2.0;
+    std::vector<std::string> watch;  // the boss's variables to report ("a,b" allowed)
+    std::string watchCsvPath;        // every frame's values of them
 };
 // A minute of the bench's frames.
 constexpr int kDefaultRunFrames = 3540;

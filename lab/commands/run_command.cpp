@@ -13,6 +13,7 @@
 #include "lab/commands/headless.h"
 #include "lab/commands/lab_exit.h"
 #include "lab/commands/session_setup.h"
+#include "lab/commands/watch_list.h"
 #include "lab/engine/boss_library.h"
 #include "lab/engine/recording.h"
 #include "lab/engine/state_snapshot.h"
@@ -56,7 +57,13 @@ struct RunListening {
     ProgressLine* progress;
     Recording* recording;  // null when no recording is written
     StateSnapshot snapshot;
+    WatchCsv* csv;         // null without --watch-csv
 };
+
+void OnWatches(void* context, int frameIndex, const double* values, int count) {
+    auto* run = static_cast<RunListening*>(context);
+    if (run->csv != nullptr) run->csv->Add(frameIndex + 1, values, count);
+}
 
 void OnFrame(void* context, int frameIndex, const SessionFrameStats& frame) {
     auto* run = static_cast<RunListening*>(context);
@@ -124,13 +131,32 @@ int RunCommand(const RunOptions& options) {
     out.checkpointInterval = static_cast<std::uint32_t>(options.checkpointInterval);
     out.input = input.input;
 
+    // The boss's own variables: compiled against the build just loaded.
+    WatchList watches;
+    WatchCsv csv;
+    const std::vector<std::string> watchNames = SplitWatchNames(options.watch);
+    const bool watching = !watchNames.empty();
+    if (!options.watchCsvPath.empty() && !watching) {
+        PrintError("--watch-csv needs --watch NAME[,NAME...]");
+        CloseHeadlessSession(session);
+        return kLabExitBadInput;
+    }
+    if (watching && (!PrepareWatchList(session, watchNames, !options.watchCsvPath.empty(), &watches, &error) ||
+                     (!options.watchCsvPath.empty() && !csv.Open(options.watchCsvPath, watches.names, &error)))) {
+        PrintError(error);
+        CloseHeadlessSession(session);
+        return kLabExitBadInput;
+    }
+
     FightStats stats;
     FightStatsReserve(&stats, frames);
     ProgressLine progress(frames);
-    RunListening listening{&stats, &progress, recording ? &out : nullptr, {}};
+    RunListening listening{&stats, &progress, recording ? &out : nullptr, {},
+                           options.watchCsvPath.empty() ? nullptr : &csv};
     HostAdvance advance;
     advance.values = recording;
-    advance.listener = HostRunListener{&listening, OnFrame, OnCheckpoint};
+    advance.watches = watches.slots;
+    advance.listener = HostRunListener{&listening, OnFrame, OnCheckpoint, OnWatches};
     const std::int64_t start = SteadyNowNs();
     for (int done = 0; done < frames;) {
         int next = std::min(frames, done + kRunChunk);
@@ -154,7 +180,12 @@ int RunCommand(const RunOptions& options) {
     const double seconds = static_cast<double>(SteadyNowNs() - start) / 1e9;
     progress.Finish();
     const std::string digest = BossDigestHex(HostSessionDigest(session));
+    const std::vector<WatchValue> watched = watching ? ReadWatchList(session, watches) : std::vector<WatchValue>{};
     CloseHeadlessSession(session);
+    if (!csv.Finish(&error)) {
+        PrintError(error);
+        return kLabExitBadInput;
+    }
     if (recording && !WriteRecording(options.recordPath, out, &error)) {
         PrintError(error);
         return kLabExitBadInput;
@@ -183,6 +214,7 @@ int RunCommand(const RunOptions& options) {
             result["recording"] = options.recordPath;
             result["checkpoints"] = out.checkpoints.size();
         }
+        if (watching) result["watch"] = WatchJson(watches, watched);
         std::printf("%s\n", result.dump(2).c_str());
         return kLabExitOk;
     }
@@ -204,6 +236,9 @@ int RunCommand(const RunOptions& options) {
     if (recording) {
         std::printf("recording       %s (%zu checkpoints)\n", options.recordPath.c_str(),
                     out.checkpoints.size());
+    }
+    for (std::size_t i = 0; i < watched.size(); ++i) {
+        std::printf("watch           %s = %s\n", watches.names[i].c_str(), watched[i].text.c_str());
     }
     return kLabExitOk;
 }

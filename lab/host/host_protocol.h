@@ -13,10 +13,13 @@
 //
 //   lab -> host
 //     kRun     HostRunRequest, pads[count], HostCheckpointHashes[expected],
-//              int32 snapshotFrames[snapshotCount]
+//              int32 snapshotFrames[snapshotCount], WatchSlot[watchCount],
+//              HostWatchCondition[conditionCount]
 //              Run `count` frames on these pads. The host answers with any
 //              number of kProgress, kCheckpoint and kSnapshot (a copy left at
-//              each of the snapshot frames), then kRunDone.
+//              each of the snapshot frames), then kRunDone. With watches, the
+//              host reads them after every frame (its own memory, never
+//              faulting) and may stop on a condition over them.
 //     kFork    (empty) Make a copy of this host as it stands (fork, so the
 //              plug-in's statics and heap come along); answered by kForked.
 //              The original stays where it is.
@@ -30,7 +33,8 @@
 //     kSnapshot    HostForked, and the copy's socket and control block as
 //                  descriptors: a copy made during a run (a checkpoint the
 //                  lab can rewind to).
-//     kRunDone     HostRunDone, HostFrameStats[framesRun].
+//     kRunDone     HostRunDone, HostFrameStats[framesRun], then with watches
+//                  double values[framesRun][watchCount] (NaN: unreadable).
 //     kForked      HostForked and two descriptors, as kSnapshot.
 //     kFacts       HostFacts, texts.
 //     kCrashed     (empty) The host's fault handler has filled in the
@@ -40,6 +44,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "lab/debug/watch_slot.h"
 
 enum class HostMessage : std::uint32_t {
     kRun = 1,
@@ -87,6 +93,18 @@ struct HostRunRequest {
     std::int32_t snapshotCount;       // frames (ascending) to leave a copy at, after those
     std::int32_t stopShots;
     std::int32_t stopExportUs;
+    std::int32_t watchCount;      // WatchSlots that follow the snapshot frames
+    std::int32_t conditionCount;  // HostWatchConditions that follow the slots
+};
+
+// A stop on a watched value: after a frame where it changed, or where it
+// compares so with `value`. A value that cannot be read meets no condition.
+enum class HostCompare : std::int32_t { kChanges, kEqual, kNotEqual, kLess, kLessEqual, kGreater, kGreaterEqual };
+
+struct HostWatchCondition {
+    std::int32_t slot;  // index into the request's WatchSlots
+    HostCompare compare;
+    double value;
 };
 
 struct HostCheckpointHashes {
@@ -119,6 +137,7 @@ enum class HostStop : std::int32_t {
     kShots = 4,
     kExportTime = 5,
     kMismatch = 6,
+    kWatch = 7,  // a HostWatchCondition was met (stopCondition says which)
 };
 
 struct HostRunDone {
@@ -130,6 +149,8 @@ struct HostRunDone {
     std::int32_t longestFarOutside;
     std::int32_t longestFarOutsideShot;
     std::int32_t drawn;  // the scene holds this frame's pixels and records
+    std::int32_t stopCondition;  // kWatch: which condition
+    std::int32_t watchCount;     // double watchValues[framesRun][watchCount] follow the frames' stats
 };
 
 // What one frame did, as the lab's statistics and timeline keep it.

@@ -102,6 +102,7 @@ struct HostSession {
     std::string error;
     int loadFailedAt = 0;  // the last load that failed: 1 the library, 2 the boss
     HostStop lastStop = HostStop::kNone;
+    int lastStopCondition = -1;
     int reloadFrames = 0;
     double reloadMs = 0;
 
@@ -322,6 +323,8 @@ bool SendRun(HostSession* s, FightProcess* process, int target) {
     request.stopExportUs = advance.stopExportUs;
     request.checkpointInterval = s->options.checkpointInterval;
     request.expectedCount = static_cast<std::int32_t>(advance.expected.size());
+    request.watchCount = static_cast<std::int32_t>(advance.watches.size());
+    request.conditionCount = static_cast<std::int32_t>(advance.conditions.size());
     const std::vector<std::int32_t> wanted =
         onRunner ? WantedSnapshots(s, process->frame, target, target) : std::vector<std::int32_t>{};
     request.snapshotCount = static_cast<std::int32_t>(wanted.size());
@@ -330,13 +333,15 @@ bool SendRun(HostSession* s, FightProcess* process, int target) {
         {s->input.data() + process->frame, static_cast<std::size_t>(request.count)},
         {advance.expected.data(), advance.expected.size() * sizeof(HostCheckpointHashes)},
         {wanted.data(), wanted.size() * sizeof(std::int32_t)},
+        {advance.watches.data(), advance.watches.size() * sizeof(WatchSlot)},
+        {advance.conditions.data(), advance.conditions.size() * sizeof(HostWatchCondition)},
     };
     s->op.talking = process;
     s->op.progressFrame = process->frame;
     // A cancel asked for before this run began stops it at once (it still
     // draws where it stands); an old one must not stop it.
     ControlOf(process->control)->cancel.store(s->op.cancelled ? 1 : 0);
-    return SendToFight(process, HostMessage::kRun, parts, 4);
+    return SendToFight(process, HostMessage::kRun, parts, 6);
 }
 
 }  // namespace
@@ -384,8 +389,21 @@ void TakeRunDone(HostSession* s, FightProcess* process, const char* payload, std
             s->op.advance.listener.frame(s->op.advance.listener.context, first + i, stats);
         }
     }
+    const std::size_t statsBytes = static_cast<std::size_t>(count) * sizeof(HostFrameStats);
+    const auto watchCount = static_cast<std::size_t>(std::max(done.watchCount, 0));
+    if (watchCount > 0 && s->op.advance.listener.watches != nullptr &&
+        size >= sizeof done + statsBytes + static_cast<std::size_t>(count) * watchCount * sizeof(double)) {
+        std::vector<double> values(watchCount);
+        for (int i = 0; i < count; ++i) {
+            std::memcpy(values.data(), payload + sizeof done + statsBytes + static_cast<std::size_t>(i) * watchCount * sizeof(double),
+                        watchCount * sizeof(double));
+            s->op.advance.listener.watches(s->op.advance.listener.context, first + i, values.data(),
+                                           static_cast<int>(watchCount));
+        }
+    }
     process->frame = done.frame;
     s->lastStop = done.stop;
+    s->lastStopCondition = done.stopCondition;
     if (onRunner) {
         s->longestFarOutside = done.longestFarOutside;
         s->longestFarOutsideShot = done.longestFarOutsideShot;
@@ -670,6 +688,7 @@ bool HostSessionBossImageLoaded(const HostSession* s) { return s->lineage.bossIm
 bool HostSessionBossShotImageLoaded(const HostSession* s) { return s->lineage.bossShotImageLoaded; }
 const std::string& HostSessionSlotProblem(const HostSession* s) { return s->lineage.slotProblem; }
 std::uint64_t HostSessionLoadBias(const HostSession* s) { return s->lineage.loadBias; }
+int HostSessionBossFd(const HostSession* s) { return s->lineage.copy.fd; }
 int HostSessionPid(const HostSession* s) { return s->lineage.runner != nullptr ? s->lineage.runner->pid : -1; }
 int HostSessionSnapshotCount(const HostSession* s) { return static_cast<int>(s->lineage.snapshots.size()); }
 std::vector<int> HostSessionSnapshotFrames(const HostSession* s) {
@@ -693,6 +712,7 @@ void ClearHostSessionFailure(HostSession* s) {
     s->crashFrame = -1;
 }
 HostStop HostSessionLastStop(const HostSession* s) { return s->lastStop; }
+int HostSessionLastStopCondition(const HostSession* s) { return s->lastStopCondition; }
 void HostSessionReloadFigures(const HostSession* s, int* framesRerun, double* milliseconds) {
     *framesRerun = s->reloadFrames;
     *milliseconds = s->reloadMs;

@@ -80,6 +80,9 @@ bool HostSessionBossImageLoaded(const HostSession* session);
 bool HostSessionBossShotImageLoaded(const HostSession* session);
 const std::string& HostSessionSlotProblem(const HostSession* session);  // at load
 std::uint64_t HostSessionLoadBias(const HostSession* session);
+// The boss library's bytes the running build was loaded from (a sealed
+// memfd: read its debug information from it).
+int HostSessionBossFd(const HostSession* session);
 int HostSessionPid(const HostSession* session);  // the runner, -1 none
 int HostSessionSnapshotCount(const HostSession* session);
 std::vector<int> HostSessionSnapshotFrames(const HostSession* session);
@@ -123,6 +126,8 @@ struct HostRunListener {
     void* context = nullptr;
     void (*frame)(void* context, int frameIndex, const SessionFrameStats& stats) = nullptr;
     void (*checkpoint)(void* context, const HostCheckpoint& checkpoint, const std::int32_t* values) = nullptr;
+    // The advance's watches after the frame (NaN: unreadable).
+    void (*watches)(void* context, int frameIndex, const double* values, int count) = nullptr;
 };
 
 struct HostAdvance {
@@ -134,6 +139,8 @@ struct HostAdvance {
     std::uint32_t stopFlags = 0;   // kRunStopOn*
     int stopShots = 0;
     int stopExportUs = 0;
+    std::vector<WatchSlot> watches;              // read after every frame, for the listener
+    std::vector<HostWatchCondition> conditions;  // stop when one is met
     HostRunListener listener;
 };
 
@@ -171,8 +178,10 @@ bool HostSessionBusy(const HostSession* session);
 void HostSessionProgress(const HostSession* session, int* frame, int* target);
 // Asks the operation to stop where it is; PollHostSession then finishes it.
 void CancelHostSession(HostSession* session);
-// The reason the last advance stopped early (kNone when it ran to the end).
+// The reason the last advance stopped early (kNone when it ran to the end),
+// and for kWatch, which condition.
 HostStop HostSessionLastStop(const HostSession* session);
+int HostSessionLastStopCondition(const HostSession* session);
 // What the last reload did: the frames re-run and how long it took.
 void HostSessionReloadFigures(const HostSession* session, int* framesRerun, double* milliseconds);
 // The error of the last operation that failed without a host failing (a

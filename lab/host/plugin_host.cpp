@@ -10,12 +10,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "kit/kit.h"
+#include "lab/debug/memory_reader.h"
+#include "lab/debug/watch_slot.h"
 #include "lab/engine/boss_dispatch.h"
 #include "lab/engine/boss_library.h"
 #include "lab/engine/lost_shots.h"
@@ -203,6 +206,30 @@ bool SendCheckpoint(int frame, bool withValues, const HostCheckpointHashes* expe
 
 bool ForkCopy(HostMessage answer);
 
+// The first condition met by the values after a frame, or -1.
+int MetCondition(const std::vector<HostWatchCondition>& conditions, const std::vector<double>& before,
+                 const std::vector<double>& after) {
+    for (std::size_t c = 0; c < conditions.size(); ++c) {
+        const HostWatchCondition& condition = conditions[c];
+        if (condition.slot < 0 || static_cast<std::size_t>(condition.slot) >= after.size()) continue;
+        const double value = after[static_cast<std::size_t>(condition.slot)];
+        const double old = before[static_cast<std::size_t>(condition.slot)];
+        if (std::isnan(value)) continue;
+        bool met = false;
+        switch (condition.compare) {
+            case HostCompare::kChanges: met = !std::isnan(old) && value != old; break;
+            case HostCompare::kEqual: met = value == condition.value; break;
+            case HostCompare::kNotEqual: met = value != condition.value; break;
+            case HostCompare::kLess: met = value < condition.value; break;
+            case HostCompare::kLessEqual: met = value <= condition.value; break;
+            case HostCompare::kGreater: met = value > condition.value; break;
+            case HostCompare::kGreaterEqual: met = value >= condition.value; break;
+        }
+        if (met) return static_cast<int>(c);
+    }
+    return -1;
+}
+
 HostStop StopAfterFrame(const HostRunRequest& request, const SessionFrameStats& stats) {
     if ((request.flags & kRunStopOnPlayerHit) && stats.hitsOnPlayer > 0) return HostStop::kPlayerHit;
     if ((request.flags & kRunStopOnBossHit) && stats.hitsOnBoss > 0) return HostStop::kBossHit;
@@ -222,9 +249,12 @@ void RunFrames(const char* payload, std::uint32_t size) {
     const std::size_t expectedBytes =
         static_cast<std::size_t>(std::max(request.expectedCount, 0)) * sizeof(HostCheckpointHashes);
     const std::size_t snapshotBytes = static_cast<std::size_t>(std::max(request.snapshotCount, 0)) * sizeof(std::int32_t);
+    const std::size_t watchBytes = static_cast<std::size_t>(std::max(request.watchCount, 0)) * sizeof(WatchSlot);
+    const std::size_t conditionBytes =
+        static_cast<std::size_t>(std::max(request.conditionCount, 0)) * sizeof(HostWatchCondition);
     // A request for another frame than this one is the lab's mistake; going
     // on would put a wrong fight on screen.
-    if (size != sizeof request + padBytes + expectedBytes + snapshotBytes ||
+    if (size != sizeof request + padBytes + expectedBytes + snapshotBytes + watchBytes + conditionBytes ||
         request.fromFrame != SessionFrame(g_host.session)) {
         std::_Exit(70);
     }
@@ -235,6 +265,20 @@ void RunFrames(const char* payload, std::uint32_t size) {
     if (snapshotBytes > 0) {
         std::memcpy(snapshotFrames.data(), payload + sizeof request + padBytes + expectedBytes, snapshotBytes);
     }
+    const char* afterSnapshots = payload + sizeof request + padBytes + expectedBytes + snapshotBytes;
+    std::vector<WatchSlot> watches(static_cast<std::size_t>(std::max(request.watchCount, 0)));
+    if (watchBytes > 0) std::memcpy(watches.data(), afterSnapshots, watchBytes);
+    std::vector<HostWatchCondition> conditions(static_cast<std::size_t>(std::max(request.conditionCount, 0)));
+    if (conditionBytes > 0) std::memcpy(conditions.data(), afterSnapshots + watchBytes, conditionBytes);
+    std::vector<double> watchValues;
+    watchValues.reserve(padBytes * watches.size());
+    // Before the first frame, so "changes" has something to compare with.
+    std::vector<double> previous(watches.size());
+    const MemoryReader reader = InProcessMemoryReader();
+    const std::uint64_t bias = LoadBias(SessionBossLibrary(g_host.session));
+    if (!watches.empty()) ReadWatchSlots(watches.data(), static_cast<int>(watches.size()), bias, reader, previous.data());
+    std::vector<double> now(watches.size());
+    int stopCondition = -1;
     std::size_t nextExpected = 0;
     std::size_t nextSnapshot = 0;
 
@@ -262,6 +306,17 @@ void RunFrames(const char* payload, std::uint32_t size) {
         const int frame = SessionFrame(g_host.session);
         control->frame.store(frame, std::memory_order_release);
         stop = StopAfterFrame(request, stats);
+        if (!watches.empty()) {
+            SetActivity(HostActivity::kCopying);
+            ReadWatchSlots(watches.data(), static_cast<int>(watches.size()), bias, reader, now.data());
+            SetActivity(HostActivity::kIdle);
+            watchValues.insert(watchValues.end(), now.begin(), now.end());
+            if (stop == HostStop::kNone) {
+                stopCondition = MetCondition(conditions, previous, now);
+                if (stopCondition >= 0) stop = HostStop::kWatch;
+            }
+            previous.swap(now);
+        }
         const bool last = i + 1 == padBytes || stop != HostStop::kNone;
 
         while (nextExpected < expected.size() && expected[nextExpected].frame < frame) ++nextExpected;
@@ -302,9 +357,12 @@ void RunFrames(const char* payload, std::uint32_t size) {
     done.stop = stop;
     done.longestFarOutside = g_host.lostShots.longest;
     done.longestFarOutsideShot = g_host.lostShots.longestShot;
+    done.stopCondition = stopCondition;
+    done.watchCount = static_cast<std::int32_t>(watches.size());
     const HostPayloadPart parts[] = {{&done, sizeof done},
-                                     {frames.data(), frames.size() * sizeof(HostFrameStats)}};
-    SendHostMessage(g_host.channel, HostMessage::kRunDone, parts, 2);
+                                     {frames.data(), frames.size() * sizeof(HostFrameStats)},
+                                     {watchValues.data(), watchValues.size() * sizeof(double)}};
+    SendHostMessage(g_host.channel, HostMessage::kRunDone, parts, 3);
 }
 
 // ---- copies -------------------------------------------------------------------
