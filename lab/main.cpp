@@ -68,6 +68,8 @@ int main(int argc, char** argv) {
     checkApp->add_option("--frames", check.frames, "frames of each determinism run")
         ->check(CLI::Range(60, 1'000'000));
     checkApp->add_flag("--json", check.json, "print the checklist as JSON");
+    checkApp->add_flag("--strict", check.strict,
+                       "fail on imports that may replay differently on another machine (sin, the clock, rand)");
 
     try {
         app.parse(argc, argv);

@@ -12,7 +12,9 @@
 #include "lab/commands/replay.h"
 #include "lab/commands/session_setup.h"
 #include "lab/engine/boss_dispatch.h"
+#include "lab/engine/boss_file.h"
 #include "lab/engine/boss_library.h"
+#include "lab/engine/elf_imports.h"
 #include "lab/engine/recording.h"
 #include "lab/engine/session.h"
 #include "sim/simulation.h"
@@ -83,9 +85,22 @@ int Report(const CheckOptions& options, const std::vector<CheckLine>& lines) {
     return passed ? kLabExitOk : kLabExitDiffers;
 }
 
+// A warning, not a failure, unless asked for: a boss may use sin() on
+// purpose and replay only on machines like its author's.
+CheckLine PortableLine(const std::vector<char>& bossBytes, bool strict) {
+    const std::vector<PortabilityWarning> risks = FindPortabilityRisks(ListImportedFunctions(bossBytes));
+    if (risks.empty()) {
+        return {"portable", Outcome::kPass,
+                "no inexact math functions, clock or C library random numbers imported"};
+    }
+    return {"portable", strict ? Outcome::kFail : Outcome::kPass,
+            std::string(strict ? "" : "warning: ") + "a recording may not replay on another machine: " +
+                DescribePortabilityRisks(risks)};
+}
+
 void SkipRest(std::vector<CheckLine>* lines, const char* reason) {
     static const char* const kNames[] = {"exports", "boss", "images", "null shots", "deterministic",
-                                         "allocations", "export time", "lost shots"};
+                                         "allocations", "export time", "lost shots", "portable"};
     for (std::size_t i = lines->size(); i < std::size(kNames); ++i) {
         lines->push_back({kNames[i], Outcome::kSkip, reason});
     }
@@ -96,6 +111,16 @@ void SkipRest(std::vector<CheckLine>* lines, const char* reason) {
 int CheckCommand(const CheckOptions& options) {
     std::vector<CheckLine> lines;
     std::string error;
+
+    // A path that holds no library for this machine is the wrong file, not
+    // a failing checklist.
+    std::vector<char> bossBytes;
+    if (!ReadCompleteBossFile(options.bossPath, &bossBytes, &error)) {
+        PrintError(error);
+        return kLabExitBadBoss;
+    }
+    const CheckLine portable = PortableLine(bossBytes, options.strict);
+    bossBytes = {};
 
     // 1. The six exports, by their C++ names.
     BossLibrary* library = BossLibraryLoad(options.bossPath, &error);
@@ -222,5 +247,6 @@ int CheckCommand(const CheckOptions& options) {
                     std::to_string(stats.longestFarOutside) +
                     " frames far outside the screen: take shots out of play once they leave"
               : "no shot stays in play far outside the screen"});
+    lines.push_back(portable);
     return Report(options, lines);
 }

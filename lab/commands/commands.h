@@ -30,6 +30,7 @@ struct CheckOptions {
     std::string bossPath;
     int frames = 3000;
     bool json = false;
+    bool strict = false;  // the portability warning fails the check
 };
 
 int RunCommand(const RunOptions& options);
