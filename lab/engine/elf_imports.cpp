@@ -15,9 +15,9 @@ namespace {
 // The functions of the C library whose results are not pinned down to the
 // last bit. IEEE 754 requires sqrt, fma, floor, fmod and the like to be
 // exact, so every library agrees on them; the transcendental functions below
-// are only "close", and glibc has changed how close between versions (new
-// exp, log, pow, sin and cos in 2.28, new float variants since), as do musl
-// and other systems. One position off by one unit is enough for a replay to
+// are only "close": glibc has replaced its exp, log and pow and its float
+// sine and cosine with new code in recent years, and musl and other systems
+// have their own. One position off by one unit is enough for a replay to
 // part ways. Besides the seven everyone reaches for, the inverse and
 // hyperbolic trigonometry, the other exponentials and logarithms, the cube
 // root, hypot, sincos (which the compiler makes of a sin and a cos of one
