@@ -463,7 +463,8 @@ bool WriteRecording(const std::string& path, const Recording& recording, std::st
     const std::vector<std::uint8_t> bytes = EncodeRecording(recording);
     if (bytes.size() > kRecordingMaxFileBytes) {
         *error = PrintableName(path) + ": not written: the recording would be " +
-                 std::to_string(bytes.size() >> 20) + " MiB, over the 1024 MiB a recording may be " +
+                 std::to_string(bytes.size() >> 20) + " MiB, over the " +
+                 std::to_string(kRecordingMaxFileBytes >> 30) + " GiB a recording may be " +
                  "(record fewer frames, or checkpoints further apart)";
         return false;
     }

@@ -16,11 +16,12 @@ constexpr std::uint32_t kDefaultCheckpointInterval = 60;
 // amounts of memory: about ten days of frames, 16 million values a snapshot.
 constexpr std::uint32_t kRecordingMaxFrames = 50'000'000;
 constexpr std::uint32_t kRecordingMaxSnapshotValues = 16u << 20;
-// The largest recording file read or written. The sample boss's checkpoints
-// take about 0.95 KB each (hashes and values); at the frame limit and the
-// default interval (833,334 checkpoints) that is about 790 MB, with the
-// input's runs at most 100 MB more when the pad changes every frame. 1 GiB
-// holds it, and keeps a path to some huge file from being read at all.
+// The largest recording file read or written. A recording of the sample
+// boss takes 0.89 KB a checkpoint (hashes and values: 526 KB for ten
+// minutes); at the frame limit and the default interval (833,334
+// checkpoints) that is 743 MB, and the input's runs add at most 100 MB when
+// the pad changes every frame. 1 GiB holds it, and keeps a path to some
+// huge file from being read at all.
 constexpr std::uint64_t kRecordingMaxFileBytes = std::uint64_t{1} << 30;
 // Deflate turns one bit pair into at most 258 bytes, so a zlib stream never
 // inflates to more than 1032 times its size: a value block whose count
