@@ -11,7 +11,8 @@
 // less than half again.
 constexpr std::size_t kKitMaxImageFileBytes = std::size_t{24} << 20;
 
-// Reads the file at an OS path into bytes. False when it cannot be opened,
+// Reads the file at an OS path into bytes, through KitReadRegularFile
+// (kit/file_read.h). False when it cannot be opened, is empty,
 // is not a regular file (a folder, a named pipe, a device), is larger than
 // kKitMaxImageFileBytes, or cannot be read to its end. The type and size are
 // taken from the opened file, so nothing can be swapped in after the check.

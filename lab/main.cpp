@@ -89,6 +89,8 @@ int main(int argc, char** argv) {
     checkApp->add_option("--hang-seconds", check.hangSeconds,
                          "an export running longer is reported as a hang (default 2)")
         ->check(CLI::Range(0.05, 3600.0));
+    checkApp->add_flag("--strict", check.strict,
+                       "fail on imports that may replay differently on another machine (sin, the clock, rand)");
 
     try {
         app.parse(argc, argv);

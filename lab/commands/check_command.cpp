@@ -12,7 +12,9 @@
 #include "lab/commands/replay.h"
 #include "lab/commands/session_setup.h"
 #include "lab/engine/boss_dispatch.h"
+#include "lab/engine/boss_file.h"
 #include "lab/engine/boss_library.h"
+#include "lab/engine/elf_imports.h"
 #include "lab/engine/recording.h"
 #include "lab/engine/session.h"
 #include "sim/simulation.h"
@@ -68,6 +70,19 @@ int Report(const CheckOptions& options, const std::vector<CheckLine>& lines) {
     return passed ? kLabExitOk : kLabExitDiffers;
 }
 
+// A warning, not a failure, unless asked for: a boss may use sin() on
+// purpose and replay only on machines like its author's.
+CheckLine PortableLine(const std::vector<char>& bossBytes, bool strict) {
+    const std::vector<PortabilityWarning> risks = FindPortabilityRisks(ListImportedFunctions(bossBytes));
+    if (risks.empty()) {
+        return {"portable", Outcome::kPass,
+                "no inexact math functions, clock or C library random numbers imported"};
+    }
+    return {"portable", strict ? Outcome::kFail : Outcome::kPass,
+            std::string(strict ? "" : "warning: ") + "a recording may not replay on another machine: " +
+                DescribePortabilityRisks(risks)};
+}
+
 void SkipRest(std::vector<CheckLine>* lines, const char* reason) {
     static const char* const kNames[] = {"exports", "boss", "images", "null shots", "deterministic",
                                          "allocations", "export time", "lost shots"};
@@ -115,6 +130,19 @@ int CheckCommand(const CheckOptions& options) {
     // makes: both as the plug-in host loads the library.
     HostOpenFailure how = HostOpenFailure::kNone;
     std::string error;
+
+    // A path that holds no library for this machine is the wrong file, not
+    // a failing checklist.
+    std::vector<char> bossBytes;
+    if (!ReadCompleteBossFile(options.bossPath, &bossBytes, &error)) {
+        PrintError(error);
+        return kLabExitBadBoss;
+    }
+    const CheckLine portable = PortableLine(bossBytes, options.strict);
+    bossBytes = {};
+
+    // 1. The six exports, by their C++ names, and 2. the boss DLL_Create
+    // makes: both as the plug-in host loads the library.
     HostFailure failure;
     HostSession* session = OpenHostSession(options.bossPath, hostOptions, &how, &error, &failure);
     if (session == nullptr) {
@@ -132,6 +160,7 @@ int CheckCommand(const CheckOptions& options) {
             SkipRest(&lines, how == HostOpenFailure::kCrashed ? "the plug-in crashed while it was loaded"
                                                                 : "needs a boss");
         }
+        lines.push_back(portable);
         Report(options, lines);
         if (how == HostOpenFailure::kCrashed) {
             PrintFailure(failure);
@@ -213,6 +242,7 @@ int CheckCommand(const CheckOptions& options) {
                                     : images});
     if (!ran) {
         SkipRest(&lines, crashNote.c_str());
+        lines.push_back(portable);
         lines.push_back({"crash", Outcome::kFail, crashNote});
         Report(options, lines);
         PrintFailure(firstFailure);
@@ -264,6 +294,7 @@ int CheckCommand(const CheckOptions& options) {
          lost ? "boss shot " + std::to_string(farShot) + " stayed in play " + std::to_string(longestFar) +
                     " frames far outside the screen: take shots out of play once they leave"
               : "no shot stays in play far outside the screen"});
+    lines.push_back(portable);
     const int verdict = Report(options, lines);
     if (crashed) {
         PrintFailure(secondFailure);

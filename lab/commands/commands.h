@@ -36,6 +36,7 @@ struct CheckOptions {
     int frames = 3000;
     bool json = false;
     double hangSeconds = 2.0;
+    bool strict = false;  // the portability warning fails the check
 };
 
 int RunCommand(const RunOptions& options);

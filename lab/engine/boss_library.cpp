@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include <xxhash.h>
+
+#include "lab/engine/boss_file.h"
 
 const BossExportName kBossExports[6] = {
     {"DLL_Create(int*, int*)", "_Z10DLL_CreatePiS_", "DLL_Create"},
@@ -34,24 +34,6 @@ std::string BossDigestHex(const BossDigest& digest) {
 }
 
 namespace {
-
-bool ReadWholeFile(const std::string& path, std::vector<char>* bytes, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = path + ": cannot open the boss library (" + std::strerror(errno) + ")";
-        return false;
-    }
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        *error = path + ": cannot read the boss library";
-        return false;
-    }
-    if (bytes->empty()) {
-        *error = path + ": the file is empty, not a boss library";
-        return false;
-    }
-    return true;
-}
 
 std::string TempDirectory() {
     const char* dir = std::getenv("TMPDIR");
@@ -189,7 +171,9 @@ BossLibrary* LoadBytes(BossLibrary* library, std::string* error) {
 BossLibrary* BossLibraryLoad(const std::string& path, std::string* error) {
     auto* library = new BossLibrary{};
     library->sourcePath = path;
-    if (!ReadWholeFile(path, &library->bytes, error)) {
+    // Only a complete library for this machine reaches dlopen: a file cut
+    // short (a copy or a build in progress) would crash the lab inside it.
+    if (!ReadCompleteBossFile(path, &library->bytes, error)) {
         delete library;
         return nullptr;
     }
@@ -226,6 +210,14 @@ BossLibrary* BossLibraryLoadFd(int fd, const std::string& sourcePath, std::strin
     }
     if (done != library->bytes.size()) {
         *error = sourcePath + ": the boss library's copy cannot be read";
+        delete library;
+        return nullptr;
+    }
+    // The lab checked the bytes before it copied them; the host checks its
+    // copy again, so nothing incomplete ever reaches dlopen.
+    std::string incomplete;
+    if (!CheckCompleteSharedObject(library->bytes, &incomplete)) {
+        *error = sourcePath + ": " + incomplete;
         delete library;
         return nullptr;
     }

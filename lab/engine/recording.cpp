@@ -4,14 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include <xxhash.h>
 #include <zlib.h>
+
+#include "kit/file_read.h"
+#include "lab/engine/printable_name.h"
 
 namespace {
 
@@ -163,6 +165,27 @@ void AddRow(std::vector<std::int32_t>* values, const std::vector<std::int32_t>& 
     }
 }
 
+// A value block's count (its first four bytes) within the limits, and no
+// more values than its zlib stream can inflate to.
+bool ValueBlockFits(const std::uint8_t* block, std::size_t size, std::uint32_t* count, std::string* why) {
+    if (size < 4) {
+        *why = "no value count";
+        return false;
+    }
+    std::uint32_t values = 0;
+    for (int b = 0; b < 4; ++b) values |= static_cast<std::uint32_t>(block[b]) << (8 * b);
+    if (values < kStateGroupCount || values > kRecordingMaxSnapshotValues) {
+        *why = "a count of " + std::to_string(values) + " values";
+        return false;
+    }
+    if (std::uint64_t{values} * sizeof(std::int32_t) > (size - 4) * kZlibMostInflation) {
+        *why = std::to_string(values) + " values cannot come from " + std::to_string(size - 4) + " bytes";
+        return false;
+    }
+    *count = values;
+    return true;
+}
+
 }  // namespace
 
 std::vector<std::uint32_t> CheckpointFrames(std::uint32_t frames, std::uint32_t interval) {
@@ -195,41 +218,53 @@ void RecordingAddCheckpoint(Recording* recording, std::uint32_t frame,
     recording->snapshotBlocks.push_back(std::move(block));
 }
 
+bool RecordingWalkValues(const Recording& recording, RecordingValueWalk* walk, StateSnapshot* snapshot,
+                         std::string* error) {
+    const std::size_t index = walk->next;
+    if (index >= recording.snapshotBlocks.size()) {
+        *error = "the recording keeps no values for this checkpoint";
+        return false;
+    }
+    const std::vector<std::uint8_t>& block = recording.snapshotBlocks[index];
+    std::uint32_t count = 0;
+    if (!ValueBlockFits(block.data(), block.size(), &count, error)) {
+        *error = "checkpoint values " + std::to_string(index) + " are damaged (" + *error + ")";
+        return false;
+    }
+    // The count fits the block, so this is at most kZlibMostInflation times
+    // its size, and inflation stops at the count.
+    std::vector<std::int32_t> row(count);
+    uLongf rawSize = static_cast<uLongf>(count * sizeof(std::int32_t));
+    const int status = uncompress(reinterpret_cast<Bytef*>(row.data()), &rawSize, block.data() + 4,
+                                  static_cast<uLong>(block.size() - 4));
+    if (status != Z_OK || rawSize != count * sizeof(std::int32_t)) {
+        *error = "checkpoint values " + std::to_string(index) + " are damaged";
+        return false;
+    }
+    AddRow(&row, walk->row);
+    StateSnapshot values;
+    if (!Unflatten(row, &values)) {
+        *error = "checkpoint values " + std::to_string(index) + " are damaged";
+        return false;
+    }
+    *snapshot = std::move(values);
+    walk->row = std::move(row);
+    ++walk->next;
+    return true;
+}
+
 bool RecordingSnapshotAt(const Recording& recording, std::size_t index, StateSnapshot* snapshot,
                          std::string* error) {
     if (index >= recording.snapshotBlocks.size()) {
         *error = "the recording keeps no values for this checkpoint";
         return false;
     }
-    std::vector<std::int32_t> values;
-    for (std::size_t i = 0; i <= index; ++i) {
-        const std::vector<std::uint8_t>& block = recording.snapshotBlocks[i];
-        // The block's first four bytes hold its value count.
-        if (block.size() < 4) {
-            *error = "checkpoint values " + std::to_string(i) + " are damaged";
-            return false;
-        }
-        std::uint32_t count = 0;
-        for (int b = 0; b < 4; ++b) count |= static_cast<std::uint32_t>(block[b]) << (8 * b);
-        if (count > kRecordingMaxSnapshotValues) {
-            *error = "checkpoint values " + std::to_string(i) + " are damaged";
-            return false;
-        }
-        std::vector<std::int32_t> delta(count);
-        uLongf rawSize = static_cast<uLongf>(count * sizeof(std::int32_t));
-        const int status = uncompress(reinterpret_cast<Bytef*>(delta.data()), &rawSize,
-                                      block.data() + 4, static_cast<uLong>(block.size() - 4));
-        if (status != Z_OK || rawSize != count * sizeof(std::int32_t)) {
-            *error = "checkpoint values " + std::to_string(i) + " are damaged";
-            return false;
-        }
-        AddRow(&delta, values);
-        values = std::move(delta);
+    RecordingValueWalk walk;
+    StateSnapshot values;
+    while (walk.next <= index) {
+        if (!RecordingWalkValues(recording, &walk, &values, error)) return false;
     }
-    if (!Unflatten(values, snapshot)) {
-        *error = "checkpoint values " + std::to_string(index) + " are damaged";
-        return false;
-    }
+    *snapshot = std::move(values);
     return true;
 }
 
@@ -281,111 +316,176 @@ std::vector<std::uint8_t> EncodeRecording(const Recording& recording) {
     return std::move(w.Out());
 }
 
+namespace {
+
+// The expected frame of checkpoint `index` of a run of `frames` frames
+// (CheckpointFrames without making the list).
+std::uint32_t CheckpointFrame(std::uint32_t frames, std::uint32_t interval, std::uint64_t index) {
+    const std::uint64_t whole = frames / interval;
+    return index < whole ? static_cast<std::uint32_t>((index + 1) * interval) : frames;
+}
+
+std::uint64_t CheckpointCount(std::uint32_t frames, std::uint32_t interval) {
+    return frames / interval + (frames % interval != 0 ? 1 : 0);
+}
+
+// The smallest encoding of a run (pad byte, one-byte length) and of a
+// checkpoint (frame, four hashes); a value block takes at least its size.
+constexpr std::size_t kRunBytes = 2;
+constexpr std::size_t kCheckpointBytes = 4 + 4 * 8;
+constexpr std::size_t kBlockSizeBytes = 4;
+
+// Reads the fields in file order. With `out` null it only checks them and
+// allocates nothing that a count in the file asks for: each count is held
+// against the bytes left before the loop it governs. With `out` it fills the recording, which a check of the
+// same bytes has passed.
+void ReadFields(ByteReader* r, Recording* out) {
+    char magic[sizeof kMagic];
+    if (!r->Bytes(magic, sizeof magic, "header")) return;
+    if (std::memcmp(magic, kMagic, sizeof kMagic) != 0) {
+        r->Fail("not a veldrake-lab recording (wrong magic)");
+        return;
+    }
+    const std::uint32_t version = r->U32("header");
+    if (!r->Failed() && version > kRecordingFormatVersion) {
+        r->Fail("recording format " + std::to_string(version) + " is newer than this lab reads (" +
+                std::to_string(kRecordingFormatVersion) + "): update veldrake-lab");
+    }
+    if (!r->Failed() && version == 0) r->Fail("format version 0 in the header");
+    std::string labVersion = r->Text("header");
+    std::string bossName = r->Text("header");
+    BossDigest digest{};
+    digest.high = r->U64("header");
+    digest.low = r->U64("header");
+    const std::uint32_t frames = r->U32("header");
+    const std::uint32_t interval = r->U32("header");
+    if (!r->Failed() && frames > kRecordingMaxFrames) r->Fail("frame count beyond the limit in the header");
+    if (!r->Failed() && interval == 0) r->Fail("checkpoint interval 0 in the header");
+    // Version 2: the checkpoints may cover fewer frames than the input holds.
+    std::uint32_t checked = frames;
+    if (!r->Failed() && version >= 2) checked = r->U32("header");
+    if (!r->Failed() && checked > frames) r->Fail("more checked frames than frames in the header");
+    if (out && !r->Failed()) {
+        out->formatVersion = version;
+        out->checkedFrames = checked;
+        out->labVersion = std::move(labVersion);
+        out->bossName = std::move(bossName);
+        out->bossDigest = digest;
+        out->checkpointInterval = interval;
+        out->input.reserve(frames);
+    }
+
+    const std::uint32_t runCount = r->U32("input stream");
+    if (!r->Failed() && runCount > frames) r->Fail("more input runs than frames");
+    if (!r->Failed() && runCount > r->Left() / kRunBytes) r->Fail("truncated in the input stream");
+    std::uint32_t inputFrames = 0;
+    for (std::uint32_t i = 0; i < runCount && !r->Failed(); ++i) {
+        const std::uint8_t pad = r->U8("input stream");
+        const std::uint32_t length = r->VarUint("input stream");
+        if (r->Failed()) break;
+        if (pad > 0x3F) r->Fail("a pad value beyond the six pad bits in the input stream");
+        if (length == 0 || length > frames - inputFrames) {
+            r->Fail("input runs that do not add up to the frame count");
+            break;
+        }
+        inputFrames += length;
+        if (out) out->input.insert(out->input.end(), length, pad);
+    }
+    if (!r->Failed() && inputFrames != frames) r->Fail("input runs that do not add up to the frame count");
+
+    const std::uint32_t checkpointCount = r->U32("checkpoints");
+    if (!r->Failed()) {
+        const std::uint64_t expected = CheckpointCount(checked, interval);
+        if (checkpointCount != expected) {
+            r->Fail("checkpoint count mismatch: " + std::to_string(checkpointCount) + " stored, " +
+                    std::to_string(expected) + " expected for " + std::to_string(checked) + " frames");
+        } else if (checkpointCount > r->Left() / kCheckpointBytes) {
+            r->Fail("truncated in the checkpoints");
+        }
+    }
+    if (out && !r->Failed()) out->checkpoints.reserve(checkpointCount);
+    for (std::uint32_t i = 0; i < checkpointCount && !r->Failed(); ++i) {
+        RecordingCheckpoint checkpoint{};
+        checkpoint.frame = r->U32("checkpoints");
+        for (std::uint64_t& hash : checkpoint.hashes.group) hash = r->U64("checkpoints");
+        const std::uint32_t expected = CheckpointFrame(checked, interval, i);
+        if (!r->Failed() && checkpoint.frame != expected) {
+            r->Fail("checkpoint " + std::to_string(i) + " at frame " + std::to_string(checkpoint.frame) +
+                    ", expected " + std::to_string(expected));
+        }
+        if (out) out->checkpoints.push_back(checkpoint);
+    }
+
+    const std::uint32_t blockCount = r->U32("checkpoint values");
+    if (!r->Failed() && blockCount != 0 && blockCount != checkpointCount) {
+        r->Fail("checkpoint values for " + std::to_string(blockCount) + " of " +
+                std::to_string(checkpointCount) + " checkpoints");
+    }
+    if (!r->Failed() && blockCount > r->Left() / kBlockSizeBytes) r->Fail("truncated in the checkpoint values");
+    if (out && !r->Failed()) out->snapshotBlocks.reserve(blockCount);
+    for (std::uint32_t i = 0; i < blockCount && !r->Failed(); ++i) {
+        const std::uint32_t blockSize = r->U32("checkpoint values");
+        const std::uint8_t* block = r->Take(blockSize, "checkpoint values");
+        if (!block) break;
+        std::uint32_t values = 0;
+        std::string why;
+        if (!ValueBlockFits(block, blockSize, &values, &why)) {
+            r->Fail("checkpoint values " + std::to_string(i) + " are damaged (" + why + ")");
+            break;
+        }
+        if (out) out->snapshotBlocks.emplace_back(block, block + blockSize);
+    }
+
+    if (!r->Failed() && r->Left() != 8) {
+        r->Fail(r->Left() < 8 ? "truncated in the checksum" : "bytes after the end of the data");
+    }
+}
+
+}  // namespace
+
 bool DecodeRecording(const std::uint8_t* data, std::size_t size, Recording* recording,
                      std::string* error) {
     *recording = Recording{};
-    ByteReader r(data, size);
-    char magic[sizeof kMagic];
-    if (!r.Bytes(magic, sizeof magic, "header") || std::memcmp(magic, kMagic, sizeof kMagic) != 0) {
-        *error = r.Failed() && size > 0 && std::memcmp(data, kMagic, std::min(size, sizeof kMagic)) == 0
-                     ? "truncated in the header"
-                     : "not a veldrake-lab recording (wrong magic)";
-        return false;
-    }
-    recording->formatVersion = r.U32("header");
-    if (!r.Failed() && recording->formatVersion > kRecordingFormatVersion) {
-        *error = "recording format " + std::to_string(recording->formatVersion) +
-                 " is newer than this lab reads (" + std::to_string(kRecordingFormatVersion) +
-                 "): update veldrake-lab";
-        return false;
-    }
-    if (!r.Failed() && recording->formatVersion == 0) r.Fail("format version 0 in the header");
-    recording->labVersion = r.Text("header");
-    recording->bossName = r.Text("header");
-    recording->bossDigest.high = r.U64("header");
-    recording->bossDigest.low = r.U64("header");
-    const std::uint32_t frames = r.U32("header");
-    recording->checkpointInterval = r.U32("header");
-    if (!r.Failed() && frames > kRecordingMaxFrames) r.Fail("frame count beyond the limit in the header");
-    if (!r.Failed() && recording->checkpointInterval == 0) r.Fail("checkpoint interval 0 in the header");
-    std::uint32_t checked = frames;
-    if (recording->formatVersion >= 2) checked = r.U32("header");
-    if (!r.Failed() && checked > frames) r.Fail("more checked frames than frames in the header");
-    recording->checkedFrames = checked;
-
-    const std::uint32_t runCount = r.U32("input stream");
-    if (!r.Failed() && runCount > frames) r.Fail("more input runs than frames");
-    recording->input.reserve(r.Failed() ? 0 : frames);
-    for (std::uint32_t i = 0; i < runCount && !r.Failed(); ++i) {
-        const std::uint8_t pad = r.U8("input stream");
-        const std::uint32_t length = r.VarUint("input stream");
-        if (r.Failed()) break;
-        if (pad > 0x3F) r.Fail("a pad value beyond the six pad bits in the input stream");
-        if (length == 0 || length > frames - recording->input.size()) {
-            r.Fail("input runs that do not add up to the frame count");
-            break;
+    // First a look that allocates nothing: the fields against the file's
+    // size, then the checksum. A file damaged in its structure says where;
+    // one damaged elsewhere fails the checksum.
+    ByteReader check(data, size);
+    ReadFields(&check, nullptr);
+    if (check.Failed()) {
+        if (size < sizeof kMagic) {
+            const bool cutInMagic = size > 0 && std::memcmp(data, kMagic, size) == 0;
+            *error = cutInMagic ? "truncated in the header" : "not a veldrake-lab recording (wrong magic)";
+        } else {
+            *error = check.What();
         }
-        recording->input.insert(recording->input.end(), length, pad);
-    }
-    if (!r.Failed() && recording->input.size() != frames) {
-        r.Fail("input runs that do not add up to the frame count");
-    }
-
-    const std::uint32_t checkpointCount = r.U32("checkpoints");
-    const std::vector<std::uint32_t> expected =
-        r.Failed() ? std::vector<std::uint32_t>{} : CheckpointFrames(checked, recording->checkpointInterval);
-    if (!r.Failed() && checkpointCount != expected.size()) {
-        r.Fail("checkpoint count mismatch: " + std::to_string(checkpointCount) + " stored, " +
-               std::to_string(expected.size()) + " expected for " + std::to_string(checked) +
-               " frames");
-    }
-    for (std::uint32_t i = 0; i < checkpointCount && !r.Failed(); ++i) {
-        RecordingCheckpoint checkpoint{};
-        checkpoint.frame = r.U32("checkpoints");
-        for (std::uint64_t& hash : checkpoint.hashes.group) hash = r.U64("checkpoints");
-        if (!r.Failed() && checkpoint.frame != expected[i]) {
-            r.Fail("checkpoint " + std::to_string(i) + " at frame " +
-                   std::to_string(checkpoint.frame) + ", expected " + std::to_string(expected[i]));
-        }
-        recording->checkpoints.push_back(checkpoint);
-    }
-
-    const std::uint32_t blockCount = r.U32("checkpoint values");
-    if (!r.Failed() && blockCount != 0 && blockCount != checkpointCount) {
-        r.Fail("checkpoint values for " + std::to_string(blockCount) + " of " +
-               std::to_string(checkpointCount) + " checkpoints");
-    }
-    for (std::uint32_t i = 0; i < blockCount && !r.Failed(); ++i) {
-        const std::uint32_t blockSize = r.U32("checkpoint values");
-        const std::uint8_t* block = r.Take(blockSize, "checkpoint values");
-        if (block) recording->snapshotBlocks.emplace_back(block, block + blockSize);
-    }
-
-    if (!r.Failed() && r.Left() != 8) {
-        r.Fail(r.Left() < 8 ? "truncated in the checksum" : "bytes after the end of the data");
-    }
-    if (r.Failed()) {
-        *error = r.What();
-        *recording = Recording{};
         return false;
     }
-    const std::uint64_t stored = r.U64("checksum");
+    std::uint64_t stored = 0;
+    for (int b = 0; b < 8; ++b) stored |= static_cast<std::uint64_t>(data[size - 8 + b]) << (8 * b);
     if (XXH64(data, size - 8, 0) != stored) {
         *error = "damaged: the checksum does not match the content";
-        *recording = Recording{};
         return false;
     }
+    ByteReader read(data, size);
+    ReadFields(&read, recording);
     return true;
 }
 
 bool WriteRecording(const std::string& path, const Recording& recording, std::string* error) {
     const std::vector<std::uint8_t> bytes = EncodeRecording(recording);
+    if (bytes.size() > kRecordingMaxFileBytes) {
+        *error = PrintableName(path) + ": not written: the recording would be " +
+                 std::to_string(bytes.size() >> 20) + " MiB, over the " +
+                 std::to_string(kRecordingMaxFileBytes >> 30) + " GiB a recording may be " +
+                 "(record fewer frames, or checkpoints further apart)";
+        return false;
+    }
     std::string pattern = path + ".tmp-XXXXXX";
     std::vector<char> temp(pattern.begin(), pattern.end());
     temp.push_back('\0');
     const int fd = mkstemp(temp.data());
     if (fd < 0) {
-        *error = path + ": cannot write (" + std::strerror(errno) + ")";
+        *error = PrintableName(path) + ": cannot write (" + std::strerror(errno) + ")";
         return false;
     }
     const std::uint8_t* p = bytes.data();
@@ -407,29 +507,69 @@ bool WriteRecording(const std::string& path, const Recording& recording, std::st
     if (ok) fchmod(fd, 0644);
     if (close(fd) != 0) ok = false;
     if (!ok || std::rename(temp.data(), path.c_str()) != 0) {
-        *error = path + ": cannot write (" + std::strerror(ok ? errno : savedErrno) + ")";
+        *error = PrintableName(path) + ": cannot write (" + std::strerror(ok ? errno : savedErrno) + ")";
         unlink(temp.data());
         return false;
     }
     return true;
 }
 
-bool ReadRecording(const std::string& path, Recording* recording, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = path + ": cannot open (" + std::strerror(errno) + ")";
+namespace {
+
+// The checksum of a large file, read in pieces: a damaged one is refused
+// with no more memory than one piece.
+bool ChecksumMatches(const KitRegularFile& file, std::string* error) {
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    KitFileError why;
+    std::uint8_t stored[8];
+    if (file.size < 8 || !KitReadFileAt(file, file.size - 8, stored, sizeof stored, &why)) {
+        *error = file.size < 8 ? "truncated in the header" : KitFileErrorText(why);
         return false;
     }
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                          std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        *error = path + ": cannot read";
+    std::vector<std::uint8_t> piece(kPiece);
+    XXH64_state_t* state = XXH64_createState();
+    XXH64_reset(state, 0);
+    bool read = true;
+    for (std::uint64_t at = 0; at < file.size - 8 && read;) {
+        const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, file.size - 8 - at));
+        read = KitReadFileAt(file, at, piece.data(), size, &why);
+        if (read) XXH64_update(state, piece.data(), size);
+        at += size;
+    }
+    const std::uint64_t sum = XXH64_digest(state);
+    XXH64_freeState(state);
+    if (!read) {
+        *error = KitFileErrorText(why);
         return false;
     }
-    std::string why;
-    if (!DecodeRecording(bytes.data(), bytes.size(), recording, &why)) {
-        *error = path + ": " + why;
+    std::uint64_t expected = 0;
+    for (int b = 0; b < 8; ++b) expected |= static_cast<std::uint64_t>(stored[b]) << (8 * b);
+    if (sum != expected) {
+        *error = "damaged: the checksum does not match the content";
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool ReadRecording(const std::string& path, Recording* recording, std::string* error) {
+    *recording = Recording{};
+    KitRegularFile file;
+    KitFileError why;
+    if (!KitOpenRegularFile(path.c_str(), kRecordingMaxFileBytes, &file, &why)) {
+        *error = PrintableName(path) + ": " + KitFileErrorText(why);
+        return false;
+    }
+    std::string problem;
+    std::vector<std::uint8_t> bytes;
+    bool read = file.size <= kRecordingCheckedInMemoryBytes || ChecksumMatches(file, &problem);
+    if (read && !KitReadOpenFile(file, &bytes, &why)) {
+        problem = KitFileErrorText(why);
+        read = false;
+    }
+    KitCloseFile(&file);
+    if (read && !DecodeRecording(bytes.data(), bytes.size(), recording, &problem)) read = false;
+    if (!read) *error = PrintableName(path) + ": " + problem;
+    return read;
 }

@@ -15,10 +15,7 @@
 bool MakeBossFileCopy(const std::string& path, BossFileCopy* copy, std::string* error) {
     *copy = BossFileCopy{};
     std::vector<char> bytes;
-    if (!ReadBossFile(path, &bytes, error) || !CheckCompleteSharedObject(bytes, error)) {
-        if (!error->empty() && error->rfind(path, 0) != 0) *error = path + ": " + *error;
-        return false;
-    }
+    if (!ReadCompleteBossFile(path, &bytes, error)) return false;
     const int fd = memfd_create(kBossCopyName, MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0) {
         *error = std::string("cannot make a copy of the boss in memory (") + std::strerror(errno) + ")";

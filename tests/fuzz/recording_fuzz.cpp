@@ -46,12 +46,18 @@ void Check(const std::uint8_t* data, std::size_t size) {
     }
     if (!SameRecording(recording, reread)) fuzz::Fail("a recording written and read back differs");
 
-    // The last checkpoint's values are rebuilt from every block before them.
-    if (!recording.snapshotBlocks.empty()) {
-        StateSnapshot snapshot;
-        if (!RecordingSnapshotAt(recording, recording.snapshotBlocks.size() - 1, &snapshot, &error) &&
-            (error.empty() || error.find_first_of("\r\n") != std::string::npos)) {
-            fuzz::Fail("checkpoint values that do not decode give no one-line reason");
+    // Every checkpoint's values, walked from the first: each block decodes,
+    // or the walk stops at it with one line and goes no further.
+    RecordingValueWalk walk;
+    StateSnapshot snapshot;
+    while (walk.next < recording.snapshotBlocks.size()) {
+        const std::size_t index = walk.next;
+        if (!RecordingWalkValues(recording, &walk, &snapshot, &error)) {
+            if (error.empty() || error.find_first_of("\r\n") != std::string::npos) {
+                fuzz::Fail("checkpoint values that do not decode give no one-line reason");
+            }
+            if (walk.next != index) fuzz::Fail("a walk that failed moved on");
+            break;
         }
     }
 }

@@ -83,7 +83,7 @@ TEST_F(LabCliTest, BadInputGetsOneLineAndItsOwnStatus) {
     };
     const Case cases[] = {
         {"verify '" + Path("bad.vrec") + "' '" + LabPlugin("lab_boss_steady") + "'", 2, "bad.vrec: "},
-        {"verify '" + Path("none.vrec") + "'", 2, "cannot open"},
+        {"verify '" + Path("none.vrec") + "'", 2, "none.vrec: does not exist"},
         {"run '" + LabPlugin("lab_missing_export") + "'", 3, "missing export DLL_UpdateShot(Boss*, Player*)"},
         {"run '" + LabPlugin("lab_null_boss") + "'", 3, "DLL_Create returned no boss"},
         {"run '" + LabPlugin("lab_exports_extern_c") + "'", 3, "extern \"C\""},
@@ -139,7 +139,7 @@ TEST_F(LabCliTest, CheckPassesTheSampleBossAndNamesEachFault) {
         EXPECT_EQ(run.status, c.status >= 0 ? c.status : c.failing ? 1 : 0) << c.plugin << "\n" << run.out << run.err;
         const nlohmann::json result = nlohmann::json::parse(run.out, nullptr, false);
         ASSERT_FALSE(result.is_discarded()) << run.out;
-        EXPECT_EQ(result["checks"].size(), 8u);
+        EXPECT_EQ(result["checks"].size(), 9u);
         for (const auto& check : result["checks"]) {
             const std::string name = check["name"];
             if (c.failing && name == c.failing) {
@@ -153,6 +153,36 @@ TEST_F(LabCliTest, CheckPassesTheSampleBossAndNamesEachFault) {
     // The checklist as text: one line a check and the verdict.
     const LabRun text = Lab("check '" + LabPlugin("lab_boss_null_shots") + "'");
     EXPECT_EQ(text.status, 1);
-    EXPECT_EQ(Lines(text.out), 9) << text.out;
+    EXPECT_EQ(Lines(text.out), 10) << text.out;
     EXPECT_TRUE(Contains(text.out, "FAIL  null shots")) << text.out;
+}
+
+// Imports that may replay differently on another machine are a warning on a
+// passing line, and a failure only when asked for.
+TEST_F(LabCliTest, ThePortableCheckWarnsAndFailsOnlyWhenStrict) {
+    const auto portable = [](const nlohmann::json& result) {
+        for (const auto& check : result["checks"]) {
+            if (check["name"] == "portable") return check;
+        }
+        return nlohmann::json();
+    };
+    const std::string boss = "'" + LabPlugin("lab_boss_imports") + "' --frames 120 --json";
+    LabRun run = Lab("check " + boss);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    nlohmann::json line = portable(nlohmann::json::parse(run.out));
+    EXPECT_EQ(line["status"], "pass");
+    const std::string detail = line["detail"];
+    EXPECT_EQ(detail.rfind("warning: a recording may not replay on another machine: sin (", 0), 0u) << detail;
+    EXPECT_TRUE(Contains(detail, "bosses/quorvane/fixed_trig.h")) << detail;
+    EXPECT_TRUE(Contains(detail, "; rand (")) << detail;
+
+    run = Lab("check " + boss + " --strict");
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    line = portable(nlohmann::json::parse(run.out));
+    EXPECT_EQ(line["status"], "fail");
+    EXPECT_FALSE(Contains(line["detail"], "warning")) << line["detail"];
+
+    run = Lab(std::string("check '") + LAB_SAMPLE_BOSS + "' --frames 120 --strict --json");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(portable(nlohmann::json::parse(run.out))["status"], "pass");
 }

@@ -90,13 +90,17 @@ TEST_P(StopSignalTest, AHungRunStopsAtOnceAndLeavesNothingBehind) {
     const int signal = GetParam();
     const std::string temp = Path("tmp");
     std::filesystem::create_directories(temp);
+    // A copy of its own, so the check for a host left behind finds only
+    // this run's (tests run side by side).
+    const std::string boss = Path("lab_fault_loop_" + std::to_string(signal) + ".so");
+    std::filesystem::copy_file(LabPlugin("lab_fault_loop"), boss);
     const std::string script = Path("stop.sh");
-    std::ofstream(script) << "TMPDIR='" << temp << "' '" << LAB_PROGRAM << "' run '" << LabPlugin("lab_fault_loop")
+    std::ofstream(script) << "TMPDIR='" << temp << "' '" << LAB_PROGRAM << "' run '" << boss
                           << "' --hang-seconds 60 2>'" << Path("err.txt") << "' &\n"
                           << "pid=$!\nsleep 1\nkill -" << signal << " $pid\nstart=$(date +%s%N)\n"
                           << "wait $pid\nstatus=$?\n"
                           << "echo $status $(( ($(date +%s%N) - start) / 1000000 )) > '" << Path("result.txt") << "'\n"
-                          << "sleep 0.2\npgrep -f -- '--plugin-hos[t] .*lab_fault_loop' >> '" << Path("result.txt")
+                          << "sleep 0.2\npgrep -f -- '--plugin-hos[t] .*" << boss << "' >> '" << Path("result.txt")
                           << "' || true\n";
     ASSERT_EQ(std::system(("bash '" + script + "'").c_str()), 0);
     std::istringstream result(ReadText(Path("result.txt")));

@@ -7,6 +7,8 @@
 #include <functional>
 #include <random>
 
+#include <xxhash.h>
+
 #include "lab_fixture.h"
 
 namespace {
@@ -119,7 +121,7 @@ TEST(RecordingTest, FileRoundTripLeavesOnlyTheFile) {
     EXPECT_FALSE(WriteRecording(folder / "no/such/folder.vrec", MakeRecording(), &error));
     EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
     EXPECT_FALSE(ReadRecording(folder / "missing.vrec", &read, &error));
-    EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
+    EXPECT_NE(error.find("missing.vrec: does not exist"), std::string::npos) << error;
 }
 
 struct DamageCase {
@@ -231,15 +233,173 @@ TEST(RecordingTest, RandomDamageNeverCrashesTheReader) {
         Recording read;
         std::string error;
         if (DecodeRecording(bytes.data(), bytes.size(), &read, &error)) {
-            for (std::size_t i = 0; i < read.snapshotBlocks.size(); ++i) {
-                StateSnapshot values;
-                RecordingSnapshotAt(read, i, &values, &error);
+            RecordingValueWalk walk;
+            StateSnapshot values;
+            while (RecordingWalkValues(read, &walk, &values, &error)) {
             }
         } else {
             EXPECT_FALSE(error.empty());
             EXPECT_EQ(error.find('\n'), std::string::npos);
         }
     }
+}
+
+namespace {
+
+// A recording written field by field, for claims no writer would make.
+class RecordingBytes {
+public:
+    RecordingBytes& U8(std::uint8_t v) { return Little(v, 1); }
+    RecordingBytes& U16(std::uint16_t v) { return Little(v, 2); }
+    RecordingBytes& U32(std::uint32_t v) { return Little(v, 4); }
+    RecordingBytes& U64(std::uint64_t v) { return Little(v, 8); }
+    RecordingBytes& Raw(const std::string& text) {
+        bytes_.insert(bytes_.end(), text.begin(), text.end());
+        return *this;
+    }
+    RecordingBytes& Header(std::uint32_t frames, std::uint32_t interval) {
+        Raw("VLDRKREC").U32(1).U16(5).Raw("0.1.0").U16(0).U64(0).U64(0);
+        return U32(frames).U32(interval);
+    }
+    // The checksum over everything before it, right or wrong.
+    std::vector<std::uint8_t> Sealed(bool right) {
+        std::vector<std::uint8_t> out = bytes_;
+        const std::uint64_t sum = right ? XXH64(out.data(), out.size(), 0) : 0x5EA1ED;
+        for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(sum >> (8 * i)));
+        return out;
+    }
+
+private:
+    RecordingBytes& Little(std::uint64_t v, int size) {
+        for (int i = 0; i < size; ++i) bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        return *this;
+    }
+    std::vector<std::uint8_t> bytes_;
+};
+
+// The bytes of `recording` with the value count of block `index` replaced.
+std::vector<std::uint8_t> WithValueCount(Recording recording, std::size_t index, std::uint32_t count) {
+    for (int b = 0; b < 4; ++b) recording.snapshotBlocks[index][b] = static_cast<std::uint8_t>(count >> (8 * b));
+    return EncodeRecording(recording);
+}
+
+}  // namespace
+
+// Files that claim far more than they hold: each is refused from its own
+// bytes, whether its checksum matches or not, before anything the claims ask
+// for is allocated or inflated (docs/performance.md has the cost).
+TEST(RecordingTest, ClaimsBeyondTheFileAreRefusedFromItsSize) {
+    const auto bomb = [](bool sealed) {
+        // 72 bytes: 50 million frames of one pad value, and a checkpoint
+        // count for them that the file has no room for.
+        RecordingBytes b;
+        b.Header(50'000'000, 60).U32(1).U8(0x10).U8(0x80 | (50'000'000 & 0x7F));
+        b.U8(0x80 | ((50'000'000 >> 7) & 0x7F)).U8(0x80 | ((50'000'000 >> 14) & 0x7F)).U8(50'000'000 >> 21);
+        b.U32(833'334).Raw("junk..");
+        return b.Sealed(sealed);
+    };
+    const Recording good = MakeRecording();
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* expected;
+    } cases[] = {
+        {"72-byte bomb", bomb(false), "truncated in the checkpoints"},
+        {"72-byte bomb, checksum made to match", bomb(true), "truncated in the checkpoints"},
+        {"a million input runs in a few bytes",
+         RecordingBytes().Header(2'000'000, 60).U32(1'000'000).U8(0).U8(1).Sealed(true),
+         "truncated in the input stream"},
+        {"more runs than frames", RecordingBytes().Header(3, 60).U32(4).Sealed(true), "more input runs than frames"},
+        {"frames beyond the limit", RecordingBytes().Header(kRecordingMaxFrames + 1, 60).Sealed(true),
+         "frame count beyond the limit"},
+        {"a value block claiming 16 million values", WithValueCount(good, 1, kRecordingMaxSnapshotValues),
+         "checkpoint values 1 are damaged (16777216 values cannot come from "},
+        {"a value block claiming more than the limit", WithValueCount(good, 2, 0x7FFFFFFF),
+         "checkpoint values 2 are damaged (a count of 2147483647 values)"},
+        {"a value block claiming fewer values than any row has", WithValueCount(good, 0, 2),
+         "checkpoint values 0 are damaged (a count of 2 values)"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_GE(c.bytes.size(), 8u);
+        Recording read;
+        std::string error;
+        EXPECT_FALSE(DecodeRecording(c.bytes.data(), c.bytes.size(), &read, &error)) << c.name;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.name << ": " << error;
+        EXPECT_TRUE(read.input.empty() && read.checkpoints.empty()) << c.name;
+    }
+    EXPECT_EQ(bomb(true).size(), 72u);
+}
+
+// Walking the values inflates each block after the one before; a block
+// whose stream is damaged (behind a checksum that matches) stops the walk
+// there, and what came before it still reads.
+TEST(RecordingTest, ValuesAreWalkedInOrderAndADamagedBlockStopsTheWalkAtIt) {
+    Recording recording = MakeRecording();
+    std::vector<std::uint8_t> bytes = EncodeRecording(recording);
+    Recording read;
+    std::string error;
+    ASSERT_TRUE(DecodeRecording(bytes.data(), bytes.size(), &read, &error)) << error;
+    RecordingValueWalk walk;
+    StateSnapshot values;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(RecordingWalkValues(read, &walk, &values, &error)) << i << ": " << error;
+        EXPECT_TRUE(HashSnapshot(values) == read.checkpoints[static_cast<std::size_t>(i)].hashes) << i;
+    }
+    EXPECT_FALSE(RecordingWalkValues(read, &walk, &values, &error));
+    EXPECT_EQ(error, "the recording keeps no values for this checkpoint");
+
+    std::vector<std::uint8_t>& block = recording.snapshotBlocks[1];
+    for (std::size_t at = 6; at < block.size(); ++at) block[at] ^= 0x5A;
+    bytes = EncodeRecording(recording);
+    ASSERT_TRUE(DecodeRecording(bytes.data(), bytes.size(), &read, &error)) << error;
+    walk = RecordingValueWalk{};
+    ASSERT_TRUE(RecordingWalkValues(read, &walk, &values, &error)) << error;
+    EXPECT_FALSE(RecordingWalkValues(read, &walk, &values, &error));
+    EXPECT_EQ(error, "checkpoint values 1 are damaged");
+    EXPECT_EQ(walk.next, 1u);
+    EXPECT_TRUE(RecordingSnapshotAt(read, 0, &values, &error)) << error;
+    EXPECT_FALSE(RecordingSnapshotAt(read, 2, &values, &error));
+    EXPECT_EQ(error, "checkpoint values 1 are damaged");
+}
+
+// Over kRecordingCheckedInMemoryBytes the checksum is checked as the file
+// is read in pieces: a whole file still reads, a damaged one is refused.
+TEST(RecordingTest, LargeFilesAreCheckedInPiecesAndFilesOverTheLimitNotReadAtAll) {
+    ScratchFolder folder;
+    Recording large;
+    large.bossName = "libBoss.so";
+    large.input.assign(10, 0x10);
+    large.checkpoints.push_back(RecordingCheckpoint{10, {}});
+    // One value block of noise, larger than what is checked in memory (its
+    // stream is inflated only when its values are asked for).
+    std::vector<std::uint8_t> block = {24, 0, 0, 0};
+    std::mt19937 random(7);
+    while (block.size() < kRecordingCheckedInMemoryBytes + 4096) block.push_back(static_cast<std::uint8_t>(random()));
+    large.snapshotBlocks.push_back(block);
+    const std::string path = folder / "large.vrec";
+    std::string error;
+    ASSERT_TRUE(WriteRecording(path, large, &error)) << error;
+    Recording read;
+    ASSERT_TRUE(ReadRecording(path, &read, &error)) << error;
+    EXPECT_EQ(read.snapshotBlocks, large.snapshotBlocks);
+
+    const std::uint64_t size = std::filesystem::file_size(path);
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(size / 2));
+        file.put('\x00').put('\x01');
+    }
+    EXPECT_FALSE(ReadRecording(path, &read, &error));
+    EXPECT_EQ(error, path + ": damaged: the checksum does not match the content");
+    EXPECT_TRUE(read.input.empty());
+
+    std::filesystem::resize_file(path, size - 100);  // still checked in pieces
+    EXPECT_FALSE(ReadRecording(path, &read, &error));
+    EXPECT_EQ(error, path + ": damaged: the checksum does not match the content");
+
+    std::filesystem::resize_file(path, kRecordingMaxFileBytes + 1);  // sparse: nothing written
+    EXPECT_FALSE(ReadRecording(path, &read, &error));
+    EXPECT_EQ(error, path + ": is 1,073,741,825 bytes, more than the 1 GiB allowed");
 }
 
 TEST(StateSnapshotTest, NamesTheFirstDifferingRecordAndField) {

@@ -191,9 +191,9 @@ TEST_F(SessionTest, UnusableBossesAreRefusedWithTheirOwnMessage) {
     }
     std::string error;
     EXPECT_EQ(SessionOpen(folder / "missing.so", &error), nullptr);
-    EXPECT_NE(error.find("cannot open the boss library"), std::string::npos) << error;
+    EXPECT_NE(error.find("missing.so: does not exist"), std::string::npos) << error;
     EXPECT_EQ(SessionOpen(notALibrary, &error), nullptr);
-    EXPECT_NE(error.find(notALibrary + ": does not load"), std::string::npos) << error;
+    EXPECT_NE(error.find(notALibrary + ": not a shared library"), std::string::npos) << error;
 }
 
 TEST_F(SessionTest, AFedPadReplacesTheDevicesUntilReleased) {

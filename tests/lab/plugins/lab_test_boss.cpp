@@ -6,9 +6,13 @@
 //   LAB_BOSS_LOST_SHOTS   its shots fly off downward and never leave play
 //   LAB_BOSS_CRASH_AT     DLL_Update writes through a null pointer at this frame
 //   LAB_BOSS_NO_SLOT      DLL_Create does not keep the boss's image slot
+//   LAB_BOSS_IMPORTS      sways by the C library's sin() and calls rand(),
+//                         the imports `check` warns of (its fights still
+//                         repeat on one machine)
 // Without any of them it is a plain, deterministic boss. Its frame counter is
 // a global on purpose: a fresh load of the library must start it at 0.
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -55,6 +59,13 @@ void DLL_Update(Boss* boss, Player*) {
     // Sway a hundred pixels to the right and back.
     const int step = frame % 200;
     boss->x = 180000 + (step < 100 ? step : 200 - step) * 1000;
+#ifdef LAB_BOSS_IMPORTS
+    boss->x = 180000 + static_cast<int>(std::sin(frame * 0.05) * 50000.0);
+    // rand()'s sequence carries over from one load to the next: kept out of
+    // the boss's state, so only the import shows.
+    const int noise = std::rand();
+    asm volatile("" : : "r"(noise));
+#endif
 #ifdef LAB_BOSS_ALLOCATES
     void* block = std::malloc(64);
     asm volatile("" : : "r"(block) : "memory");
