@@ -16,6 +16,8 @@ struct ClipStream {
     AVPacket* packet = nullptr;
     std::int64_t nextPts = 0;
     std::int64_t ptsStep = 1;  // in the encoder's time base
+    bool trailerPending = false;  // the header is written, the trailer not yet
+    bool muxerHoldsAPacket = false;
 };
 
 namespace {
@@ -81,6 +83,9 @@ void SetEncoderOptions(ClipFormat format, AVCodecContext* encoder) {
             av_opt_set(encoder->priv_data, "deadline", "realtime", 0);
             av_opt_set(encoder->priv_data, "cpu-used", "6", 0);
             av_opt_set(encoder->priv_data, "row-mt", "1", 0);
+            // Frames held back for look-ahead buy nothing in realtime mode
+            // and cost memory: 1.5 GB instead of 2.3 at scale 8.
+            av_opt_set(encoder->priv_data, "lag-in-frames", "0", 0);
             break;
         case ClipFormat::kGif:
             break;
@@ -179,6 +184,10 @@ ClipStream* ClipStreamOpen(ClipFormat format, const std::string& path, int width
         ClipStreamClose(s);
         return nullptr;
     }
+    s->trailerPending = true;
+    // FFmpeg's GIF muxer keeps each packet until the next one (to give it
+    // its delay) and frees the last only in its trailer.
+    s->muxerHoldsAPacket = format == ClipFormat::kGif;
 
     s->frame->format = e->pix_fmt;
     s->frame->width = width;
@@ -215,6 +224,7 @@ bool ClipStreamFinish(ClipStream* s, std::string* error) {
     if (status < 0) return Fail(error, "encoding failed", status);
     if (!DrainPackets(s, error)) return false;
     const int written = av_write_trailer(s->muxer);
+    s->trailerPending = false;
     if (written < 0) return Fail(error, "cannot write the clip", written);
     // Closing flushes the last buffered bytes: a full disk shows here.
     const int closed = avio_closep(&s->muxer->pb);
@@ -224,6 +234,9 @@ bool ClipStreamFinish(ClipStream* s, std::string* error) {
 
 void ClipStreamClose(ClipStream* s) {
     if (s == nullptr) return;
+    // An abandoned GIF still gets its trailer, into the temporary that is
+    // about to go, or the muxer's last packet would leak.
+    if (s->trailerPending && s->muxerHoldsAPacket) av_write_trailer(s->muxer);
     av_packet_free(&s->packet);
     av_frame_free(&s->frame);
     avcodec_free_context(&s->encoder);

@@ -67,6 +67,8 @@ struct LossyCase {
     double minPsnr;
 };
 
+void PrintTo(const LossyCase& c, std::ostream* os) { *os << c.extension; }
+
 class LossyClipTest : public ClipTest, public ::testing::WithParamInterface<LossyCase> {};
 
 }  // namespace
@@ -148,12 +150,18 @@ TEST_F(ClipTest, GifOfManyColoursComesCloseWithItsOwnPalette) {
     EXPECT_GE(last, 40.0);
 }
 
+namespace {
+
 struct ScaleCase {
     const char* extension;
     int scale;
 };
 
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.extension << " x" << c.scale; }
+
 class ScaledClipTest : public ClipTest, public ::testing::WithParamInterface<ScaleCase> {};
+
+}  // namespace
 
 // Each pixel becomes a scale by scale block: exactly so in a GIF of few
 // colours; in a video within its loss of the block-scaled frame.
@@ -183,6 +191,8 @@ INSTANTIATE_TEST_SUITE_P(Scales, ScaledClipTest,
                              return std::string(info.param.extension + 1) + "_x" + std::to_string(info.param.scale);
                          });
 
+namespace {
+
 struct BadOpen {
     const char* name;
     std::string path;  // "~/" stands for the scratch folder
@@ -190,7 +200,11 @@ struct BadOpen {
     const char* says;
 };
 
+void PrintTo(const BadOpen& c, std::ostream* os) { *os << c.path << " x" << c.scale; }
+
 class ClipOpenFailureTest : public ClipTest, public ::testing::WithParamInterface<BadOpen> {};
+
+}  // namespace
 
 // Every refusal is one line that names the path, and leaves the folder as
 // it was.
