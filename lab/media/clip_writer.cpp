@@ -133,6 +133,12 @@ bool AddVideoFrame(ClipWriter* clip, const std::uint32_t* pixels, std::string* e
     return ClipStreamWrite(clip->stream, error);
 }
 
+// A GIF's first pass: count the frame's colours and keep it for later.
+bool AddGifFrame(ClipWriter* clip, const std::uint32_t* pixels, std::string* error) {
+    ClipColoursCount(&clip->colours, pixels, kFramePixels);
+    return FrameSpoolWrite(clip->spool, pixels, error);
+}
+
 // The second pass of a GIF: the palette from every frame's colours, then
 // each frame from the spool in palette indices.
 bool EncodeGif(ClipWriter* clip, std::string* error, const ClipProgress& progress) {
@@ -226,10 +232,8 @@ ClipWriter* ClipOpen(const std::string& path, int scale, std::string* error) {
 
 bool ClipAddFrame(ClipWriter* clip, const std::uint32_t* pixels, std::string* error) {
     std::string why;
-    const bool added = clip->format == ClipFormat::kGif
-                           ? (ClipColoursCount(&clip->colours, pixels, kFramePixels),
-                              FrameSpoolWrite(clip->spool, pixels, &why))
-                           : AddVideoFrame(clip, pixels, &why);
+    const bool added = clip->format == ClipFormat::kGif ? AddGifFrame(clip, pixels, &why)
+                                                        : AddVideoFrame(clip, pixels, &why);
     if (!added) {
         *error = clip->path + ": " + why;
         return false;
