@@ -61,10 +61,18 @@ protected:
     ScratchFolder folder_;
 };
 
+// The bound on PSNR against the drawn frame. Read back, these clips reach
+// 35.6 to 41.6 dB on the sample boss, and a lossless H.264 encode only 39.4
+// to 43.1: most of the loss is 4:2:0 colour itself, the encoder's share is
+// about 4 dB. 32 dB leaves room for other library versions and lies well
+// above the faults it is there to catch: red and blue swapped (26 dB), the
+// picture one pixel out of place (21 dB), the run's last frame in place of
+// its first (21 dB).
+constexpr double kVideoPsnrBound = 32.0;
+
 struct LossyCase {
     const char* extension;
     const char* codec;
-    double minPsnr;
 };
 
 void PrintTo(const LossyCase& c, std::ostream* os) { *os << c.extension; }
@@ -95,14 +103,14 @@ TEST_P(LossyClipTest, DecodesBackToTheRunsFramesAtTheBenchRate) {
 
     const double first = Psnr(run.first, clip.first);
     const double last = Psnr(run.last, clip.last);
-    EXPECT_GE(first, c.minPsnr);
-    EXPECT_GE(last, c.minPsnr);
+    EXPECT_GE(first, kVideoPsnrBound);
+    EXPECT_GE(last, kVideoPsnrBound);
     // In order: the clip's first frame is the run's first, not its last.
     EXPECT_GT(first, Psnr(run.last, clip.first) + 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, LossyClipTest,
-                         ::testing::Values(LossyCase{".mp4", "h264", 30.0}, LossyCase{".webm", "vp9", 30.0}),
+                         ::testing::Values(LossyCase{".mp4", "h264"}, LossyCase{".webm", "vp9"}),
                          [](const auto& info) { return std::string(info.param.codec); });
 
 // Frames of a handful of colours (the few-colour images) come back from a
@@ -180,7 +188,7 @@ TEST_P(ScaledClipTest, FramesAreScaledByWholeBlocks) {
     if (std::string(c.extension) == ".gif") {
         EXPECT_TRUE(clip.last == expected);
     } else {
-        EXPECT_GE(Psnr(expected, clip.last), 32.0);
+        EXPECT_GE(Psnr(expected, clip.last), kVideoPsnrBound);
     }
 }
 
