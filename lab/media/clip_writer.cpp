@@ -251,7 +251,6 @@ bool ClipFinish(ClipWriter* clip, std::string* error, const ClipProgress& progre
         return FailClip(clip, error, why);
     }
     if (!ClipStreamFinish(clip->stream, &why)) return FailClip(clip, error, why);
-    if (clip->format != ClipFormat::kGif && progress) progress(clip->frames, clip->frames);
     std::error_code ec;
     std::filesystem::rename(clip->temporary, clip->path, ec);
     if (ec) return FailClip(clip, error, "cannot put the clip in place (" + ec.message() + ")");

@@ -52,9 +52,10 @@ bool ClipAddFrame(ClipWriter* clip, const std::uint32_t* pixels, std::string* er
 
 int ClipFramesAdded(const ClipWriter* clip);
 
-// Called while ClipFinish works through the frames (a GIF is encoded only
-// then, once its palette is known): frames done of the total. Returning
-// false cancels the clip.
+// MP4 and WebM frames are encoded as they come, and finishing takes a
+// moment. A GIF is encoded only when it finishes, once its palette is known:
+// that pass reports here, frames done of the total, and returning false
+// cancels the clip.
 using ClipProgress = std::function<bool(int framesDone, int framesTotal)>;
 
 // Writes what is left and renames the temporary over the target. Releases
