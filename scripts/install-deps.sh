@@ -11,8 +11,10 @@ packages=(g++ cmake make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-de
 # The lab's window: Dear ImGui and the sources of its SDL back-ends; Xlib for its handlers.
 packages+=(libimgui-dev libx11-dev)
 # The lab's debugger: elfutils for debug information and backtraces; FFmpeg's
-# libraries for video clips of a fight.
-packages+=(libdw-dev libelf-dev libavcodec-dev libavformat-dev libswscale-dev libavutil-dev)
+# libraries for video clips of a fight, and zstd to keep a GIF's frames on
+# disk until its palette is known.
+packages+=(libdw-dev libelf-dev libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
+           libzstd-dev)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(libgtest-dev googletest libbenchmark-dev xvfb xauth xdotool openbox
              x11-utils binutils clang libclang-rt-14-dev)

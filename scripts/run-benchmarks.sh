@@ -15,7 +15,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELDRAKE_TESTS=ON -DVELDRAKE
 command -v xdpyinfo >/dev/null || { echo "run-benchmarks: xdpyinfo (x11-utils) is missing" >&2; exit 1; }
 cmake --build "$build" -j2 --target veldrake Quorvane StressBoss close_window \
   bench_frame_quorvane bench_frame_stress bench_draw bench_present pass_probe_preload \
-  frame_allocation_test_quorvane frame_allocation_test_stressboss bench_lab bench_lab_debug veldrake-lab
+  frame_allocation_test_quorvane frame_allocation_test_stressboss bench_lab bench_lab_debug veldrake-lab media_probe
 
 echo "== machine"
 lscpu | awk -F: '/^Model name/ { gsub(/^ +/, "", $2); print "cpu: " $2 }'
@@ -70,6 +70,14 @@ rm -f /tmp/veldrake-lab-bench.vrec
 
 echo "== the lab's debugger: variables of a 5,000-line boss, 200 watches, a backtrace"
 "$build/benchmarks/bench_lab_debug" --benchmark_min_time=$min_time
+echo "== clips and heatmaps: 30 s of the sample boss, on one core"
+media_out=$(mktemp -d /tmp/veldrake-media.XXXXXX)
+for format in mp4 webm gif; do
+  (cd "$build" && taskset -c 0 ./benchmarks/media_probe clip ./libQuorvane.so "$media_out/fight.$format")
+done
+(cd "$build" && ./benchmarks/media_probe heatmap ./libQuorvane.so "$media_out/heatmap.png" &&
+   VELDRAKE_STRESS_SHOTS=4096 ./benchmarks/media_probe heatmap ./libStressBoss.so "$media_out/stress.png")
+rm -rf "$media_out"
 
 echo "== heap allocations across frames (headless, real images)"
 "$build/tests/frame_allocation_test_quorvane" --gtest_brief=1
