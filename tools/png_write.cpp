@@ -23,10 +23,10 @@ void IgnoreWarning(png_structp, png_const_charp) {}
 
 // rows: one packed row of R, G, B (and A) bytes each, filled here.
 bool Encode(png_structp png, png_infop info, int width, int height, const std::uint32_t* pixels, bool alpha,
-            std::vector<std::uint8_t>* rowBytes, std::vector<std::uint8_t>* out) {
+            PngEffort effort, std::vector<std::uint8_t>* rowBytes, std::vector<std::uint8_t>* out) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_write_fn(png, out, AppendToVector, NoFlush);
-    png_set_compression_level(png, 9);
+    png_set_compression_level(png, effort == PngEffort::kSmallest ? 9 : 1);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -50,21 +50,23 @@ bool Encode(png_structp png, png_infop info, int width, int height, const std::u
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodePng(int width, int height, const std::uint32_t* pixels, bool alpha) {
+std::vector<std::uint8_t> EncodePng(int width, int height, const std::uint32_t* pixels, bool alpha,
+                                    PngEffort effort) {
     if (width <= 0 || height <= 0 || pixels == nullptr) return {};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, IgnoreWarning);
     if (png == nullptr) return {};
     png_infop info = png_create_info_struct(png);
     std::vector<std::uint8_t> out;
     std::vector<std::uint8_t> rowBytes;
-    const bool ok = info != nullptr && Encode(png, info, width, height, pixels, alpha, &rowBytes, &out);
+    const bool ok = info != nullptr && Encode(png, info, width, height, pixels, alpha, effort, &rowBytes, &out);
     png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
     if (!ok) return {};
     return out;
 }
 
-bool WritePng(const std::string& path, int width, int height, const std::uint32_t* pixels, bool alpha) {
-    const std::vector<std::uint8_t> png = EncodePng(width, height, pixels, alpha);
+bool WritePng(const std::string& path, int width, int height, const std::uint32_t* pixels, bool alpha,
+              PngEffort effort) {
+    const std::vector<std::uint8_t> png = EncodePng(width, height, pixels, alpha, effort);
     if (png.empty()) return false;
     const std::string temporary = path + ".tmp";
     std::FILE* file = std::fopen(temporary.c_str(), "wb");

@@ -18,6 +18,11 @@ struct RunOptions {
     double hangSeconds = 2.0;
     std::vector<std::string> watch;  // the boss's variables to report ("a,b" allowed)
     std::string watchCsvPath;        // every frame's values of them
+    std::string clipPath;            // .mp4, .webm or .gif of frames clipFrom..clipTo
+    int clipFrom = 1;                // the first frame of the clip (frames counted from 1: the first run)
+    int clipTo = -1;                 // the last; -1: the run's last frame
+    int clipScale = 1;
+    std::string heatmapPath;         // one picture of the whole run (PNG)
 };
 // A minute of the bench's frames.
 constexpr int kDefaultRunFrames = 3540;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 
 #include "kit/kit.h"
 #include "lab/commands/commands.h"
@@ -14,6 +15,8 @@
 #include "lab/commands/lab_exit.h"
 #include "lab/commands/session_setup.h"
 #include "lab/commands/watch_list.h"
+#include "lab/media/clip_writer.h"
+#include "lab/media/heatmap_picture.h"
 #include "lab/engine/boss_library.h"
 #include "lab/engine/recording.h"
 #include "lab/engine/state_snapshot.h"
@@ -30,12 +33,19 @@ nlohmann::json TimesJson(const TimeSummary& t) {
     return {{"median", t.medianUs}, {"p99", t.p99Us}, {"max", t.maxUs}};
 }
 
-bool WriteFramePng(const std::string& directory, int frame, std::string* error) {
+bool EndsWithPng(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string end = path.substr(path.size() - 4);
+    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return end == ".png";
+}
+
+bool WriteFramePng(const std::string& directory, int frame, const std::uint32_t* pixels, std::string* error) {
     char name[32];
     std::snprintf(name, sizeof name, "frame-%06d.png", frame);
     const std::string path = directory + "/" + name;
     const std::string temp = path + ".tmp";
-    if (!WritePng(temp, kKitScreenWidth, kKitScreenHeight, KitFramePixels(), false) ||
+    if (!WritePng(temp, kKitScreenWidth, kKitScreenHeight, pixels, false, PngEffort::kQuick) ||
         std::rename(temp.c_str(), path.c_str()) != 0) {
         std::remove(temp.c_str());
         *error = path + ": cannot write the frame image";
@@ -85,6 +95,15 @@ int RunCommand(const RunOptions& options) {
         PrintError("--png-every needs the frames drawn: leave out --no-draw");
         return kLabExitBadInput;
     }
+    if ((!options.clipPath.empty() || !options.heatmapPath.empty()) && !options.draw) {
+        PrintError(std::string(options.clipPath.empty() ? "--heatmap" : "--clip") +
+                   " needs the frames drawn: leave out --no-draw");
+        return kLabExitBadInput;
+    }
+    if (!options.heatmapPath.empty() && !EndsWithPng(options.heatmapPath)) {
+        PrintError(options.heatmapPath + ": a heatmap is written as PNG: name it .png");
+        return kLabExitBadInput;
+    }
     if (options.pngEvery > 0) {
         std::error_code ec;
         std::filesystem::create_directories(options.outDirectory, ec);
@@ -113,6 +132,19 @@ int RunCommand(const RunOptions& options) {
         if (frames < 0) frames = kDefaultRunFrames;
         input.input.assign(static_cast<std::size_t>(frames), kDefaultRunPad);
     }
+    const int clipTo = options.clipTo < 0 ? frames : options.clipTo;
+    const bool clipping = !options.clipPath.empty();
+    if (clipping && (options.clipFrom > clipTo || clipTo > frames)) {
+        PrintError("--from " + std::to_string(options.clipFrom) + " --to " + std::to_string(clipTo) +
+                   " is not a range of the " + std::to_string(frames) + " frames run");
+        return kLabExitBadInput;
+    }
+    // Opened now, so a bad path or format is said before the fight runs.
+    ClipWriter* clip = nullptr;
+    if (clipping && (clip = ClipOpen(options.clipPath, options.clipScale, &error)) == nullptr) {
+        PrintError(error);
+        return kLabExitBadInput;
+    }
 
     const bool recording = !options.recordPath.empty();
     HostSessionOptions hostOptions;
@@ -121,7 +153,10 @@ int RunCommand(const RunOptions& options) {
     hostOptions.interrupted = StopSignal;
     int status = kLabExitOk;
     HostSession* session = OpenHeadlessSession(options.bossPath, hostOptions, &status);
-    if (!session) return status;
+    if (!session) {
+        if (clip != nullptr) ClipAbandon(clip);
+        return status;
+    }
     SetHostSessionInput(session, input.input);
 
     Recording out;
@@ -156,21 +191,34 @@ int RunCommand(const RunOptions& options) {
     HostAdvance advance;
     advance.values = recording;
     advance.watches = watches.slots;
+    advance.heatmap = !options.heatmapPath.empty();
     advance.listener = HostRunListener{&listening, OnFrame, OnCheckpoint, OnWatches};
     const std::int64_t start = SteadyNowNs();
     for (int done = 0; done < frames;) {
         int next = std::min(frames, done + kRunChunk);
         if (options.pngEvery > 0) next = std::min(next, (done / options.pngEvery + 1) * options.pngEvery);
+        // The clip's frames are taken one at a time, as drawn.
+        const bool inClip = clipping && done + 1 >= options.clipFrom && done + 1 <= clipTo;
+        if (clipping && done + 1 < options.clipFrom) next = std::min(next, options.clipFrom - 1);
+        if (inClip) next = done + 1;
         const bool png = options.pngEvery > 0 && next % options.pngEvery == 0;
-        advance.draw = png || (options.draw && next == frames);
+        advance.draw = png || inClip || (options.draw && next == frames);
         advance.drawEvery = options.draw;
         if (!StartHostAdvance(session, next, advance) || !FinishHeadless(session, &status)) {
             progress.Finish();
+            if (clip != nullptr) ClipAbandon(clip);
             CloseHeadlessSession(session);
             return status == kLabExitOk ? kLabExitBadInput : status;
         }
         done = next;
-        if (png && !WriteFramePng(options.outDirectory, done, &error)) {
+        if (inClip && !ClipAddFrame(clip, HostSessionPixels(session), &error)) {
+            progress.Finish();
+            ClipAbandon(clip);
+            PrintError(error);
+            CloseHeadlessSession(session);
+            return kLabExitBadInput;
+        }
+        if (png && !WriteFramePng(options.outDirectory, done, HostSessionPixels(session), &error)) {
             progress.Finish();
             PrintError(error);
             CloseHeadlessSession(session);
@@ -181,7 +229,19 @@ int RunCommand(const RunOptions& options) {
     progress.Finish();
     const std::string digest = BossDigestHex(HostSessionDigest(session));
     const std::vector<WatchValue> watched = watching ? ReadWatchList(session, watches) : std::vector<WatchValue>{};
+    Heatmap heatmap;
+    const bool heatmapTaken = !options.heatmapPath.empty() && TakeHostSessionHeatmap(session, &heatmap);
     CloseHeadlessSession(session);
+    if (!options.heatmapPath.empty() && (!heatmapTaken || !WriteHeatmapPng(heatmap, options.heatmapPath, &error))) {
+        if (!heatmapTaken) error = options.heatmapPath + ": the heatmap could not be taken from the plug-in host";
+        if (clip != nullptr) ClipAbandon(clip);
+        PrintError(error);
+        return kLabExitBadInput;
+    }
+    if (clip != nullptr && !ClipFinish(clip, &error)) {
+        PrintError(error);
+        return kLabExitBadInput;
+    }
     if (!csv.Finish(&error)) {
         PrintError(error);
         return kLabExitBadInput;
@@ -215,6 +275,11 @@ int RunCommand(const RunOptions& options) {
             result["checkpoints"] = out.checkpoints.size();
         }
         if (watching) result["watch"] = WatchJson(watches, watched);
+        if (clipping) {
+            result["clip"] = {{"path", options.clipPath}, {"from", options.clipFrom}, {"to", clipTo},
+                              {"scale", options.clipScale}};
+        }
+        if (!options.heatmapPath.empty()) result["heatmap"] = options.heatmapPath;
         std::printf("%s\n", result.dump(2).c_str());
         return kLabExitOk;
     }
@@ -237,6 +302,11 @@ int RunCommand(const RunOptions& options) {
         std::printf("recording       %s (%zu checkpoints)\n", options.recordPath.c_str(),
                     out.checkpoints.size());
     }
+    if (clipping) {
+        std::printf("clip            %s (frames %d to %d, x%d)\n", options.clipPath.c_str(), options.clipFrom, clipTo,
+                    options.clipScale);
+    }
+    if (!options.heatmapPath.empty()) std::printf("heatmap         %s\n", options.heatmapPath.c_str());
     for (std::size_t i = 0; i < watched.size(); ++i) {
         std::printf("watch           %s = %s\n", watches.names[i].c_str(), watched[i].text.c_str());
     }

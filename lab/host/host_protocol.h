@@ -25,6 +25,8 @@
 //              The original stays where it is.
 //     kQuery   (empty) Answered by kFacts.
 //     kQuit    (empty) End, with status 0. Closing the socket does the same.
+//     kTakeHeatmap  (empty) Answered by kHeatmap: what runs with
+//              kRunHeatmap gathered since the last kTakeHeatmap.
 //
 //   host -> lab
 //     kHello       HostHello, texts: the plug-in loaded (or why not).
@@ -39,6 +41,7 @@
 //     kFacts       HostFacts, texts.
 //     kCrashed     (empty) The host's fault handler has filled in the
 //                  control block and waits to be ended.
+//     kHeatmap     the heatmap's bytes (lab/host/heatmap_wire.h).
 //
 // A texts payload is NUL-terminated strings one after another.
 #pragma once
@@ -52,6 +55,7 @@ enum class HostMessage : std::uint32_t {
     kFork = 2,
     kQuery = 3,
     kQuit = 4,
+    kTakeHeatmap = 5,
 
     kHello = 100,
     kProgress = 101,
@@ -61,6 +65,7 @@ enum class HostMessage : std::uint32_t {
     kForked = 105,
     kFacts = 106,
     kCrashed = 107,
+    kHeatmap = 108,
 };
 
 struct HostMessageHeader {
@@ -82,6 +87,7 @@ enum HostRunFlags : std::uint32_t {
     kRunStopOnExportUs = 1u << 6,    // stop after a frame whose exports took over stopExportUs
     kRunDrawEvery = 1u << 7,         // draw every frame (what a drawn headless run measures)
     kRunStopOnMismatch = 1u << 8,    // stop after a checkpoint that differs from the expected one
+    kRunHeatmap = 1u << 9,           // add every frame to the host's heatmap (see kTakeHeatmap)
 };
 
 struct HostRunRequest {

@@ -8,6 +8,7 @@
 #include "lab/host/boss_file_copy.h"
 #include "lab/host/fight_process.h"
 #include "lab/host/fight_run.h"
+#include "lab/host/heatmap_wire.h"
 #include "lab/host/host_shared.h"
 #include "sim/simulation.h"
 
@@ -315,6 +316,7 @@ bool SendRun(HostSession* s, FightProcess* process, int target) {
     if (advance.draw && onRunner) request.flags |= kRunDraw;
     if (advance.values) request.flags |= kRunValues;
     if (advance.drawEvery) request.flags |= kRunDrawEvery;
+    if (advance.heatmap) request.flags |= kRunHeatmap;
     if (advance.checkpointAtEnd || target == static_cast<int>(s->input.size())) {
         request.flags |= kRunCheckpointAtEnd;
     }
@@ -741,9 +743,13 @@ std::uint32_t HostSessionKnownCheckpoints(const HostSession* s, std::uint32_t in
     return covered;
 }
 
-bool QueryHostSessionSlots(HostSession* s, std::string* problem) {
+namespace {
+
+// Asks the runner one question and waits for the answer of `answer`'s type.
+// The runner must be idle. False (and the failure kept) when it ended.
+bool AskRunner(HostSession* s, HostMessage question, HostMessage answer, std::string* reply) {
     FightProcess* runner = s->lineage.runner;
-    if (s->op.kind != OpKind::kNone || runner == nullptr || !SendToFight(runner, HostMessage::kQuery, nullptr, 0)) {
+    if (s->op.kind != OpKind::kNone || runner == nullptr || !SendToFight(runner, question, nullptr, 0)) {
         return false;
     }
     for (;;) {
@@ -756,30 +762,28 @@ bool QueryHostSessionSlots(HostSession* s, std::string* problem) {
             s->lineage.runner = nullptr;
             return false;
         }
-        if (event == FightEvent::kMessage && header.type == HostMessage::kFacts && header.size >= sizeof(HostFacts)) {
-            problem->assign(payload + sizeof(HostFacts));
+        if (event == FightEvent::kMessage && header.type == answer) {
+            reply->assign(payload, header.size);
             return true;
         }
     }
 }
 
-FightWatch HostSessionWatch(const HostSession* s) { return Watch(s); }
+}  // namespace
 
-FightProcess* ForkSessionRunner(HostSession* s, std::string* error) {
-    if (s->op.kind != OpKind::kNone || s->lineage.runner == nullptr) {
-        *error = "the session's plug-in host is busy or gone";
-        return nullptr;
+bool QueryHostSessionSlots(HostSession* s, std::string* problem) {
+    std::string reply;
+    if (!AskRunner(s, HostMessage::kQuery, HostMessage::kFacts, &reply) || reply.size() < sizeof(HostFacts)) {
+        return false;
     }
-    return ForkFight(s->lineage.runner, Watch(s), error);
+    problem->assign(reply.c_str() + sizeof(HostFacts));
+    return true;
 }
 
-FightProcess* ForkSessionStart(HostSession* s, std::string* error) {
-    Snapshot* zero = BestSnapshot(s, 0);
-    if (s->op.kind != OpKind::kNone || zero == nullptr) {
-        *error = "the session keeps no copy of frame 0";
-        return nullptr;
-    }
-    return ForkFight(zero->process, Watch(s), error);
+bool TakeHostSessionHeatmap(HostSession* s, Heatmap* heatmap) {
+    std::string reply;
+    return AskRunner(s, HostMessage::kTakeHeatmap, HostMessage::kHeatmap, &reply) &&
+           DecodeHeatmap(reply.data(), reply.size(), heatmap);
 }
 
 // ---- input -------------------------------------------------------------------------

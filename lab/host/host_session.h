@@ -23,6 +23,7 @@
 #include "lab/engine/state_snapshot.h"
 #include "lab/host/host_failure.h"
 #include "lab/host/host_protocol.h"
+#include "lab/media/heatmap.h"
 
 struct HostSession;
 struct Simulation;
@@ -108,6 +109,10 @@ std::uint32_t HostSessionKnownCheckpoints(const HostSession* session, std::uint3
 // DLL_Create was given ("" when they do). False when no runner answers.
 bool QueryHostSessionSlots(HostSession* session, std::string* problem);
 
+// The heatmap the runner gathered in advances with `heatmap` set, since the
+// last take. False when no runner answers.
+bool TakeHostSessionHeatmap(HostSession* session, Heatmap* heatmap);
+
 // ---- the input ---------------------------------------------------------------
 
 // Live input from `frame` on: the input after it is dropped (its length goes
@@ -139,6 +144,7 @@ struct HostAdvance {
     std::uint32_t stopFlags = 0;   // kRunStopOn*
     int stopShots = 0;
     int stopExportUs = 0;
+    bool heatmap = false;          // the runner adds every frame to its heatmap (TakeHostSessionHeatmap)
     std::vector<WatchSlot> watches;              // read after every frame, for the listener
     std::vector<HostWatchCondition> conditions;  // stop when one is met
     HostRunListener listener;

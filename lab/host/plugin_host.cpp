@@ -26,6 +26,7 @@
 #include "lab/engine/slot_check.h"
 #include "lab/engine/state_snapshot.h"
 #include "lab/host/host_channel.h"
+#include "lab/host/heatmap_wire.h"
 #include "lab/host/host_guard.h"
 #include "lab/host/host_protocol.h"
 #include "lab/host/host_shared.h"
@@ -43,6 +44,7 @@ struct HostState {
     int labPid = 0;
     LabSession* session = nullptr;
     LostShots lostShots;
+    Heatmap heatmap;
     StateSnapshot snapshot;
     HostInbox inbox;
     bool freshCopy = false;  // this process is a copy just made: leave any run at once
@@ -301,6 +303,11 @@ void RunFrames(const char* payload, std::uint32_t size) {
         }
         const SessionFrameStats& stats = SessionLastFrameStats(g_host.session);
         LostShotsAdd(&g_host.lostShots, SessionSimulation(g_host.session));
+        if ((request.flags & kRunHeatmap) != 0) {
+            SetActivity(HostActivity::kCopying);
+            HeatmapAddFrame(&g_host.heatmap, SessionSimulation(g_host.session), stats.hitsOnPlayer,
+                            (request.flags & kRunDrawEvery) != 0 ? SceneOf(g_host.scene)->pixels : nullptr);
+        }
         SetActivity(HostActivity::kIdle);
         frames.push_back(WireStats(stats));
         const int frame = SessionFrame(g_host.session);
@@ -485,6 +492,12 @@ void ServeMessages() {
                 case HostMessage::kRun: RunFrames(payload, header.size); break;
                 case HostMessage::kFork: ForkCopy(HostMessage::kForked); break;
                 case HostMessage::kQuery: SendFacts(); break;
+                case HostMessage::kTakeHeatmap: {
+                    const std::string bytes = EncodeHeatmap(g_host.heatmap);
+                    g_host.heatmap = Heatmap{};
+                    SendHostMessage(g_host.channel, HostMessage::kHeatmap, bytes.data(), bytes.size());
+                    break;
+                }
                 case HostMessage::kQuit: Quit(0);
                 default: std::_Exit(70);
             }

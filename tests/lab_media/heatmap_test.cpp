@@ -221,22 +221,6 @@ TEST(HeatmapRecordsTest, TheBackdropIsTheLeastBusyDrawnFrame) {
     EXPECT_EQ(heatmap.backdrop.back(), 2u);
 }
 
-namespace {
-
-std::vector<std::uint32_t> ReadPng(const std::string& path, int* width, int* height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-    image.format = PNG_FORMAT_BGRA;
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(image.width) * image.height);
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
-    *width = static_cast<int>(image.width);
-    *height = static_cast<int>(image.height);
-    for (std::uint32_t& p : pixels) p &= 0xFFFFFF;
-    return pixels;
-}
-
-}  // namespace
 
 TEST_F(HeatmapRunTest, ThePictureIsTheLayerOverTheFadedBackdrop) {
     Heatmap heatmap;

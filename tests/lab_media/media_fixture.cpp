@@ -1,5 +1,7 @@
 #include "media_fixture.h"
 
+#include <png.h>
+
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -104,4 +106,17 @@ double Psnr(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t
     const double mse = sum / (3.0 * static_cast<double>(a.size()));
     if (mse == 0) return std::numeric_limits<double>::infinity();
     return 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+std::vector<std::uint32_t> ReadPng(const std::string& path, int* width, int* height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+    image.format = PNG_FORMAT_BGRA;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(image.width) * image.height);
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+    *width = static_cast<int>(image.width);
+    *height = static_cast<int>(image.height);
+    for (std::uint32_t& p : pixels) p &= 0xFFFFFF;
+    return pixels;
 }

@@ -65,6 +65,9 @@ private:
     std::string startFolder_;
 };
 
+// A PNG file's pixels as 0x00RRGGBB, empty when it cannot be read.
+std::vector<std::uint32_t> ReadPng(const std::string& path, int* width, int* height);
+
 // Peak signal-to-noise ratio of b against a over the three channels, in dB
 // (infinite when equal).
 double Psnr(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b);
