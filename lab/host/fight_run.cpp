@@ -40,6 +40,7 @@ bool RunFight(FightProcess* fight, const FightWatch& watch, const std::uint8_t* 
     request.flags = options.stopFlags;
     if (options.values) request.flags |= kRunValues;
     if (options.checkpointAtEnd) request.flags |= kRunCheckpointAtEnd;
+    if (options.draw) request.flags |= kRunDraw;
     request.checkpointInterval = options.checkpointInterval;
     const HostPayloadPart parts[] = {{&request, sizeof request}, {pads, static_cast<std::size_t>(request.count)}};
     ControlOf(fight->control)->cancel.store(0);
@@ -83,5 +84,26 @@ bool RunFight(FightProcess* fight, const FightWatch& watch, const std::uint8_t* 
             fight->frame = done.frame;
             return true;
         }
+    }
+}
+
+bool GiveFightScene(FightProcess* fight, const FightWatch& watch, int sceneFd, std::string* error) {
+    if (fight->ended || !SendHostMessageWithFds(fight->channel, HostMessage::kUseScene, nullptr, 0, &sceneFd, 1)) {
+        *error = "the plug-in host is gone";
+        return false;
+    }
+    for (;;) {
+        HostMessageHeader header;
+        const char* payload = nullptr;
+        const FightEvent event = NextFightEvent(fight, watch, -1, &header, &payload);
+        if (event == FightEvent::kEnded) {
+            *error = fight->failure.line;
+            return false;
+        }
+        if (event != FightEvent::kMessage || header.type != HostMessage::kSceneTaken) continue;
+        std::int32_t taken = 0;
+        if (header.size >= sizeof taken) std::memcpy(&taken, payload, sizeof taken);
+        if (taken == 0) *error = "the plug-in host could not take the scene";
+        return taken != 0;
     }
 }

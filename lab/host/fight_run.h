@@ -17,6 +17,14 @@
 // owns and ends with EndFight. Null with *error when none could be made.
 FightProcess* ForkSessionRunner(HostSession* session, std::string* error);
 FightProcess* ForkSessionStart(HostSession* session, std::string* error);
+// A copy of the session's nearest snapshot at or before `frame` (its
+// ->frame says which); run it on with the session's input.
+FightProcess* ForkSessionAt(HostSession* session, int frame, std::string* error);
+
+// Gives the fight a scene of its own to draw into (a memfd made with
+// SharedMappingCreate, sizeof(HostScene)), so what it draws never reaches
+// the window's frame. The caller keeps its mapping.
+bool GiveFightScene(FightProcess* fight, const FightWatch& watch, int sceneFd, std::string* error);
 
 // A copy of `fight` as it stands; `fight` stays where it is. Null with
 // fight->failure set (when it ended) or *error.
@@ -26,6 +34,7 @@ struct FightRunOptions {
     bool values = false;          // each checkpoint with the records' values
     int checkpointInterval = 0;   // checkpoints at multiples of it (1: every frame)
     bool checkpointAtEnd = false;
+    bool draw = false;            // the last frame into the fight's scene
     std::uint32_t stopFlags = 0;  // kRunStopOn* (a stop on a hit on the player ends the run there)
 };
 

@@ -27,6 +27,10 @@
 //     kQuit    (empty) End, with status 0. Closing the socket does the same.
 //     kTakeHeatmap  (empty) Answered by kHeatmap: what runs with
 //              kRunHeatmap gathered since the last kTakeHeatmap.
+//     kUseScene  (empty, with a HostScene's memfd as descriptor) Draw from
+//              now on into this scene instead: a copy that renders frames
+//              for something else than the window (a clip) must not draw
+//              over the frame on screen. Answered by kSceneTaken.
 //
 //   host -> lab
 //     kHello       HostHello, texts: the plug-in loaded (or why not).
@@ -56,6 +60,7 @@ enum class HostMessage : std::uint32_t {
     kQuery = 3,
     kQuit = 4,
     kTakeHeatmap = 5,
+    kUseScene = 6,
 
     kHello = 100,
     kProgress = 101,
@@ -66,6 +71,7 @@ enum class HostMessage : std::uint32_t {
     kFacts = 106,
     kCrashed = 107,
     kHeatmap = 108,
+    kSceneTaken = 109,
 };
 
 struct HostMessageHeader {

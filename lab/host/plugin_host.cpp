@@ -465,6 +465,24 @@ bool ForkCopy(HostMessage answer) {
     return ok;
 }
 
+// A scene of its own, from the descriptor that came with kUseScene.
+void UseScene() {
+    const int fd = TakeHostFd(&g_host.inbox);
+    SharedMapping scene{-1, nullptr, 0};
+    std::int32_t taken = 0;
+    if (fd >= 0 && SharedMappingOpen(fd, sizeof(HostScene), &scene)) {
+        close(fd);
+        scene.fd = -1;
+        SharedMappingRelease(&g_host.scene);
+        g_host.scene = scene;
+        KitUseFrameMemory(SceneOf(g_host.scene)->pixels);
+        taken = 1;
+    } else if (fd >= 0) {
+        close(fd);
+    }
+    SendHostMessage(g_host.channel, HostMessage::kSceneTaken, &taken, sizeof taken);
+}
+
 void SendFacts() {
     HostFacts facts{SessionFrame(g_host.session)};
     SetActivity(HostActivity::kCopying);
@@ -492,6 +510,7 @@ void ServeMessages() {
                 case HostMessage::kRun: RunFrames(payload, header.size); break;
                 case HostMessage::kFork: ForkCopy(HostMessage::kForked); break;
                 case HostMessage::kQuery: SendFacts(); break;
+                case HostMessage::kUseScene: UseScene(); break;
                 case HostMessage::kTakeHeatmap: {
                     const std::string bytes = EncodeHeatmap(g_host.heatmap);
                     g_host.heatmap = Heatmap{};
