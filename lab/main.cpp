@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
     verifyApp->add_option("boss", verify.bossPath,
                           "boss library (default: the recorded name, beside the recording)");
     verifyApp->add_flag("--json", verify.json, "print the result as JSON");
+    verifyApp->add_flag("--all", verify.all, "list every differing checkpoint, not only the first");
     verifyApp->add_option("--hang-seconds", verify.hangSeconds,
                           "an export running longer is reported as a hang (default 2)")
         ->check(CLI::Range(0.05, 3600.0));

@@ -212,6 +212,7 @@ int CheckCommand(const CheckOptions& options) {
 
     // The second run, on a freshly loaded plug-in, must match the first.
     ReplayResult replay;
+    std::string replayError;
     HostFailure secondFailure;
     if (ran) {
         HostSession* second = OpenHostSession(options.bossPath, hostOptions, &how, &error, &secondFailure);
@@ -225,7 +226,7 @@ int CheckCommand(const CheckOptions& options) {
             }
         } else {
             replay.finished = false;
-            replay.difference = error;
+            replayError = error;
         }
     }
     progress.Finish();
@@ -264,7 +265,7 @@ int CheckCommand(const CheckOptions& options) {
                              ? "two runs of " + std::to_string(options.frames) +
                                    " frames with the same input match at every checkpoint"
                              : "two runs with the same input differ: " +
-                                   (replay.finished ? DescribeReplayDifference(replay) : replay.difference) +
+                                   (replay.finished ? DescribeReplayDifference(replay) : replayError) +
                                    " (clock, rand() or uninitialised memory?)"});
     }
     if (!BossDispatchCountsAllocations()) {

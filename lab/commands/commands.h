@@ -33,6 +33,7 @@ struct VerifyOptions {
     std::string recordingPath;
     std::string bossPath;  // empty: the recorded name, beside the recording
     bool json = false;
+    bool all = false;      // go on past the first differing checkpoint
     double hangSeconds = 2.0;
 };
 

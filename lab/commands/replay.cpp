@@ -11,7 +11,9 @@ struct Comparing {
     ReplayResult* result;
     FightStats* stats;
     ProgressLine* progress;
-    std::size_t next = 0;  // the recording's next checkpoint
+    bool all;
+    RecordingValueWalk walk;  // the recording's values, each block inflated once
+    StateSnapshot then;
     StateSnapshot now;
 };
 
@@ -21,50 +23,55 @@ void OnFrame(void* context, int frameIndex, const SessionFrameStats& frame) {
     c->progress->Update(frameIndex + 1);
 }
 
+// The recording's values at checkpoint `index`, walking forward only.
+bool RecordedValues(Comparing* c, std::size_t index, std::string* why) {
+    while (c->walk.next <= index) {
+        if (!RecordingWalkValues(*c->recording, &c->walk, &c->then, why)) return false;
+    }
+    return true;
+}
+
 void OnCheckpoint(void* context, const HostCheckpoint& checkpoint, const std::int32_t* values) {
     auto* c = static_cast<Comparing*>(context);
-    const auto& checkpoints = c->recording->checkpoints;
-    while (c->next < checkpoints.size() &&
-           checkpoints[c->next].frame < static_cast<std::uint32_t>(checkpoint.hashes.frame)) {
-        ++c->next;
-    }
-    if (c->next >= checkpoints.size() ||
-        checkpoints[c->next].frame != static_cast<std::uint32_t>(checkpoint.hashes.frame) || !c->result->same) {
+    if (!checkpoint.differs) {
+        ++c->result->checkpointsCompared;
         return;
     }
-    ++c->result->checkpointsCompared;
-    const StateHashes& recorded = checkpoints[c->next].hashes;
-    for (int g = 0; g < kStateGroupCount; ++g) {
-        if (checkpoint.hashes.group[g] == recorded.group[g]) continue;
-        c->result->same = false;
-        c->result->frame = checkpoint.hashes.frame;
-        c->result->group = g;
-        // The recording keeps the values of each checkpoint: name the
-        // first record and field that differs.
-        StateSnapshot then;
-        std::string why;
-        if (checkpoint.valueCount > 0 && RecordingSnapshotAt(*c->recording, c->next, &then, &why)) {
-            SnapshotFromValues(checkpoint.groupSizes, values, &c->now);
-            c->result->difference = DescribeFirstDifference(g, then.groups[g], c->now.groups[g]);
-        } else {
-            c->result->difference = why;
-        }
-        break;
+    if (!c->all && !c->result->same) return;
+    const auto& checkpoints = c->recording->checkpoints;
+    std::size_t index = 0;
+    while (index < checkpoints.size() && checkpoints[index].frame != static_cast<std::uint32_t>(checkpoint.hashes.frame)) {
+        ++index;
     }
+    if (index >= checkpoints.size()) return;
+    ++c->result->checkpointsCompared;
+    c->result->same = false;
+    CheckpointDifferences differences{checkpoint.hashes.frame, {}, {}};
+    std::string why;
+    const bool comparable = checkpoint.valueCount > 0 && RecordedValues(c, index, &why);
+    if (comparable) SnapshotFromValues(checkpoint.groupSizes, values, &c->now);
+    for (int g : kGroupReportOrder) {
+        if (checkpoint.hashes.group[g] == checkpoints[index].hashes.group[g]) continue;
+        GroupDifferences group{g, {}, 0};
+        if (comparable) group.fields = ListDifferences(g, c->then.groups[g], c->now.groups[g], kDifferencesKept, &group.total);
+        differences.groups.push_back(group);
+    }
+    if (!comparable) differences.note = why.empty() ? "the recording keeps no values to compare" : why;
+    c->result->differences.push_back(differences);
 }
 
 }  // namespace
 
-ReplayResult ReplayAndCompare(HostSession* session, const Recording& recording, FightStats* stats) {
+ReplayResult ReplayAndCompare(HostSession* session, const Recording& recording, FightStats* stats, bool all) {
     ReplayResult result;
     SetHostSessionInput(session, recording.input);
     const int frames = static_cast<int>(recording.input.size());
     if (stats) FightStatsReserve(stats, frames);
     ProgressLine progress(frames);
-    Comparing comparing{&recording, &result, stats, &progress, 0, {}};
+    Comparing comparing{&recording, &result, stats, &progress, all, RecordingValueWalk{}, {}, {}};
     HostAdvance advance;
     advance.draw = false;
-    advance.stopFlags = kRunStopOnMismatch;
+    if (!all) advance.stopFlags = kRunStopOnMismatch;
     for (const RecordingCheckpoint& checkpoint : recording.checkpoints) {
         HostCheckpointHashes expected{};
         expected.frame = static_cast<std::int32_t>(checkpoint.frame);
@@ -78,9 +85,34 @@ ReplayResult ReplayAndCompare(HostSession* session, const Recording& recording, 
 }
 
 std::string DescribeReplayDifference(const ReplayResult& result) {
-    const bool plural = result.group == kGroupPlayerShots || result.group == kGroupBossShots;
-    std::string text = "frame " + std::to_string(result.frame) + ": " +
-                       StateGroupName(result.group) + (plural ? " differ" : " differs");
-    if (!result.difference.empty()) text += "; " + result.difference;
+    if (result.differences.empty() || result.differences.front().groups.empty()) return {};
+    const CheckpointDifferences& first = result.differences.front();
+    const GroupDifferences& group = first.groups.front();
+    const bool plural = group.group == kGroupPlayerShots || group.group == kGroupBossShots;
+    std::string text = "frame " + std::to_string(first.frame) + ": " + StateGroupName(group.group) +
+                       (plural ? " differ" : " differs");
+    if (!group.fields.empty()) {
+        text += "; " + group.fields.front();
+    } else if (!first.note.empty()) {
+        text += "; " + first.note;
+    }
+    return text;
+}
+
+std::string ListReplayDifferences(const ReplayResult& result) {
+    std::string text;
+    for (const CheckpointDifferences& checkpoint : result.differences) {
+        text += "frame " + std::to_string(checkpoint.frame) + ":";
+        for (const GroupDifferences& group : checkpoint.groups) text += std::string(" ") + StateGroupName(group.group) + ";";
+        text.back() = '\n';
+        if (!checkpoint.note.empty()) text += "  " + checkpoint.note + "\n";
+        for (const GroupDifferences& group : checkpoint.groups) {
+            for (const std::string& field : group.fields) text += "  " + field + "\n";
+            if (group.total > group.fields.size()) {
+                text += "  and " + std::to_string(group.total - group.fields.size()) + " more of the " +
+                        StateGroupName(group.group) + "\n";
+            }
+        }
+    }
     return text;
 }

@@ -47,7 +47,7 @@ int VerifyCommand(const VerifyOptions& options) {
                     checked, recording.input.size(), checked);
     }
     const std::int64_t start = SteadyNowNs();
-    const ReplayResult result = ReplayAndCompare(session, recording, nullptr);
+    const ReplayResult result = ReplayAndCompare(session, recording, nullptr, options.all);
     const double seconds = static_cast<double>(SteadyNowNs() - start) / 1e9;
     CloseHeadlessSession(session);
     if (!result.finished) return result.exitStatus;
@@ -65,16 +65,32 @@ int VerifyCommand(const VerifyOptions& options) {
             {"same", result.same},
         };
         if (!result.same) {
-            out["first_difference"] = {{"frame", result.frame},
-                                       {"group", StateGroupName(result.group)},
-                                       {"detail", result.difference}};
+            nlohmann::json differences = nlohmann::json::array();
+            for (const CheckpointDifferences& checkpoint : result.differences) {
+                nlohmann::json groups = nlohmann::json::array();
+                for (const GroupDifferences& group : checkpoint.groups) {
+                    groups.push_back({{"group", StateGroupName(group.group)},
+                                      {"fields", group.fields},
+                                      {"more", group.total - group.fields.size()}});
+                }
+                differences.push_back({{"frame", checkpoint.frame}, {"groups", groups}});
+                if (!checkpoint.note.empty()) differences.back()["note"] = checkpoint.note;
+            }
+            const CheckpointDifferences& first = result.differences.front();
+            out["first_difference"] = {
+                {"frame", first.frame},
+                {"group", first.groups.empty() ? "" : StateGroupName(first.groups.front().group)},
+                {"detail", first.groups.empty() || first.groups.front().fields.empty() ? first.note
+                                                                                       : first.groups.front().fields.front()}};
+            out["differences"] = differences;
         }
         std::printf("%s\n", out.dump(2).c_str());
     } else if (result.same) {
         std::printf("same: %zu frames, all %d checkpoints match (%.2f s)\n", recording.input.size(),
                     result.checkpointsCompared, seconds);
     } else {
-        std::printf("differs: %s\n", DescribeReplayDifference(result).c_str());
+        std::printf("differs: %s\n%s", DescribeReplayDifference(result).c_str(),
+                    ListReplayDifferences(result).c_str());
     }
     return result.same ? kLabExitOk : kLabExitDiffers;
 }

@@ -90,8 +90,15 @@ StateHashes HashSnapshot(const StateSnapshot& snapshot) {
     return hashes;
 }
 
-std::string DescribeFirstDifference(int group, const std::vector<std::int32_t>& recorded,
-                                    const std::vector<std::int32_t>& now) {
+std::vector<std::string> ListDifferences(int group, const std::vector<std::int32_t>& recorded,
+                                         const std::vector<std::int32_t>& now, std::size_t limit,
+                                         std::size_t* total) {
+    std::vector<std::string> found;
+    std::size_t count = 0;
+    auto add = [&](std::string text) {
+        if (found.size() < limit) found.push_back(std::move(text));
+        ++count;
+    };
     const bool shots = group == kGroupPlayerShots || group == kGroupBossShots;
     const std::string owner = group == kGroupPlayer || group == kGroupPlayerShots ? "player" : "boss";
     auto valueText = [](const std::vector<std::int32_t>& v, std::size_t i) {
@@ -102,24 +109,31 @@ std::string DescribeFirstDifference(int group, const std::vector<std::int32_t>& 
         for (std::size_t i = 0; i < size; ++i) {
             if (i < recorded.size() && i < now.size() && recorded[i] == now[i]) continue;
             const char* field = kCharacterFieldNames[i % kCharacterFields];
-            return owner + " " + field + ": recorded " + valueText(recorded, i) + ", now " +
-                   valueText(now, i);
+            add(owner + " " + field + ": recorded " + valueText(recorded, i) + ", now " + valueText(now, i));
         }
-        return {};
+    } else {
+        const std::int32_t recordedCount = recorded.empty() ? 0 : recorded[0];
+        const std::int32_t nowCount = now.empty() ? 0 : now[0];
+        if (recordedCount != nowCount) {
+            add(owner + " shotCount: recorded " + std::to_string(recordedCount) + ", now " +
+                std::to_string(nowCount));
+        }
+        // The shots both have, field by field.
+        const std::size_t size = std::min(recorded.size(), now.size());
+        for (std::size_t i = 1; i < size; ++i) {
+            if (recorded[i] == now[i]) continue;
+            const std::size_t shot = (i - 1) / kShotFields;
+            const char* field = kShotFieldNames[(i - 1) % kShotFields];
+            add(owner + " shot " + std::to_string(shot) + " " + field + ": recorded " + valueText(recorded, i) +
+                ", now " + valueText(now, i));
+        }
     }
-    const std::int32_t recordedCount = recorded.empty() ? 0 : recorded[0];
-    const std::int32_t nowCount = now.empty() ? 0 : now[0];
-    if (recordedCount != nowCount) {
-        return owner + " shotCount: recorded " + std::to_string(recordedCount) + ", now " +
-               std::to_string(nowCount);
-    }
-    const std::size_t size = std::max(recorded.size(), now.size());
-    for (std::size_t i = 1; i < size; ++i) {
-        if (i < recorded.size() && i < now.size() && recorded[i] == now[i]) continue;
-        const std::size_t shot = (i - 1) / kShotFields;
-        const char* field = kShotFieldNames[(i - 1) % kShotFields];
-        return owner + " shot " + std::to_string(shot) + " " + field + ": recorded " +
-               valueText(recorded, i) + ", now " + valueText(now, i);
-    }
-    return {};
+    if (total != nullptr) *total = count;
+    return found;
+}
+
+std::string DescribeFirstDifference(int group, const std::vector<std::int32_t>& recorded,
+                                    const std::vector<std::int32_t>& now) {
+    const std::vector<std::string> first = ListDifferences(group, recorded, now, 1, nullptr);
+    return first.empty() ? std::string() : first.front();
 }

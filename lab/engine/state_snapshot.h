@@ -11,6 +11,7 @@
 struct Simulation;
 
 // The four groups, in the order they are stored and hashed.
+// (A difference is told boss first: kGroupReportOrder.)
 enum StateGroup : int {
     kGroupPlayer = 0,
     kGroupPlayerShots = 1,
@@ -19,6 +20,12 @@ enum StateGroup : int {
     kStateGroupCount = 4,
 };
 const char* StateGroupName(int group);
+
+// The order differences are told in: what the boss did first, since a
+// change in a boss is what an author looks for, and the player's records
+// often differ only because the boss's shots pushed it about.
+inline constexpr int kGroupReportOrder[kStateGroupCount] = {kGroupBoss, kGroupBossShots, kGroupPlayer,
+                                                         kGroupPlayerShots};
 
 // Fields of one character record: x, y, width, height, hitWidth, hitHeight,
 // active, param, shotCount. Of one shot: the same eight, then param2.
@@ -52,6 +59,14 @@ void SnapshotFromValues(const std::int32_t groupSizes[kStateGroupCount], const s
 
 // XXH64 of each group's values as little-endian bytes.
 StateHashes HashSnapshot(const StateSnapshot& snapshot);
+
+// Every value that differs between two snapshots of a group, in the
+// group's order, each told as "boss shot 17 x: recorded 120000, now 121000"
+// (shot counts that differ first, then the shots both have): at most
+// `limit` of them, and the whole count in *total.
+std::vector<std::string> ListDifferences(int group, const std::vector<std::int32_t>& recorded,
+                                         const std::vector<std::int32_t>& now, std::size_t limit,
+                                         std::size_t* total);
 
 // The first value that differs between two snapshots of a group, told as
 // "boss shot 17 x: recorded 120000, now 121000". Empty when they are equal.

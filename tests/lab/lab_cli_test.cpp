@@ -74,6 +74,35 @@ TEST_F(LabCliTest, RecordOnceThenVerifyPassesAndNamesTheFirstDifference) {
     EXPECT_EQ(result["first_difference"]["group"], "boss shots");
 }
 
+// A boss changed in two places: verify lists both, the boss before its
+// shots, every differing field bounded; --all goes on to every checkpoint.
+TEST_F(LabCliTest, VerifyListsEveryDifferenceBossFirst) {
+    const std::string recording = Path("fight.vrec");
+    ASSERT_EQ(Lab("run '" + LabPlugin("lab_boss_steady") + "' --frames 1500 --record '" + recording + "' --no-draw").status, 0);
+    LabRun verify = Lab("verify '" + recording + "' '" + LabPlugin("lab_boss_diverging_twice") + "'");
+    EXPECT_EQ(verify.status, 1) << verify.err;
+    const std::size_t boss = verify.out.find("boss y: recorded 40000, now 40500");
+    const std::size_t shot = verify.out.find("boss shot 17 x: recorded ");
+    ASSERT_NE(boss, std::string::npos) << verify.out;
+    ASSERT_NE(shot, std::string::npos) << verify.out;
+    EXPECT_LT(boss, shot) << "the boss comes before its shots";
+    EXPECT_TRUE(Contains(verify.out, "differs: frame 1260: boss differs; boss y")) << verify.out;
+    EXPECT_FALSE(Contains(verify.out, "frame 1320:")) << "without --all, only the first differing checkpoint";
+
+    verify = Lab("verify '" + recording + "' '" + LabPlugin("lab_boss_diverging_twice") + "' --all --json");
+    EXPECT_EQ(verify.status, 1) << verify.err;
+    const nlohmann::json result = nlohmann::json::parse(verify.out);
+    // Checkpoints every 60 frames: 1260, 1320, 1380, 1440, 1500 all differ.
+    ASSERT_EQ(result["differences"].size(), 5u) << verify.out;
+    EXPECT_EQ(result["differences"][4]["frame"], 1500);
+    const auto& groups = result["differences"][0]["groups"];
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0]["group"], "boss");
+    EXPECT_EQ(groups[1]["group"], "boss shots");
+    EXPECT_EQ(groups[0]["fields"][0], "boss y: recorded 40000, now 40500");
+    EXPECT_EQ(groups[1]["more"], 0);
+}
+
 TEST_F(LabCliTest, BadInputGetsOneLineAndItsOwnStatus) {
     { std::ofstream(Path("bad.vrec")) << "VLDRKREC and then nothing sensible"; }
     struct Case {
