@@ -568,9 +568,23 @@ StepResult TakeMessage(HostSession* s, FightProcess* from, const HostMessageHead
         case HostMessage::kCheckpoint:
             TakeCheckpoint(s, from, payload, header.size);
             return StepResult::kWaiting;
-        case HostMessage::kRunDone:
+        case HostMessage::kRunDone: {
             TakeRunDone(s, from, payload, header.size);
+            const HostStop stop = s->lastStop;
+            if (op.advance.throughStops && stop != HostStop::kNone && stop != HostStop::kCancelled &&
+                from->frame < step.frame) {
+                if (op.advance.listener.stopped != nullptr) {
+                    op.advance.listener.stopped(op.advance.listener.context, from->frame, stop, s->lastStopCondition);
+                }
+                op.sent = false;  // the same step again, from where it stopped
+                return StepResult::kWaiting;
+            }
+            if (op.advance.throughStops && stop != HostStop::kNone && stop != HostStop::kCancelled &&
+                op.advance.listener.stopped != nullptr) {
+                op.advance.listener.stopped(op.advance.listener.context, from->frame, stop, s->lastStopCondition);
+            }
             return StepResult::kDone;
+        }
         default: return StepResult::kWaiting;
     }
 }
@@ -861,14 +875,12 @@ bool StartHostReload(HostSession* s, int target) {
     return true;
 }
 
-bool StartHostReplay(HostSession* s, int interval, const HostRunListener& listener) {
-    if (interval != s->options.checkpointInterval) return false;
-    const int frames = static_cast<int>(s->input.size());
-    if (!Begin(s, OpKind::kReplay, {{StepKind::kForkTemp, 0}, {StepKind::kRun, frames}})) return false;
+bool StartHostReplay(HostSession* s, int target, const HostAdvance& advance) {
+    target = std::clamp(target, 0, static_cast<int>(s->input.size()));
+    if (!Begin(s, OpKind::kReplay, {{StepKind::kForkTemp, 0}, {StepKind::kRun, target}})) return false;
+    s->op.advance = advance;
     s->op.advance.draw = false;
-    s->op.advance.values = true;
-    s->op.advance.listener = listener;
-    s->op.target = frames;
+    s->op.target = target;
     return true;
 }
 

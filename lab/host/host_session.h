@@ -133,6 +133,9 @@ struct HostRunListener {
     void (*checkpoint)(void* context, const HostCheckpoint& checkpoint, const std::int32_t* values) = nullptr;
     // The advance's watches after the frame (NaN: unreadable).
     void (*watches)(void* context, int frameIndex, const double* values, int count) = nullptr;
+    // A stop met where the advance goes on through stops (`frame`: the state
+    // after the frame that met it).
+    void (*stopped)(void* context, int frame, HostStop stop, int condition) = nullptr;
 };
 
 struct HostAdvance {
@@ -147,6 +150,7 @@ struct HostAdvance {
     bool heatmap = false;          // the runner adds every frame to its heatmap (TakeHostSessionHeatmap)
     std::vector<WatchSlot> watches;              // read after every frame, for the listener
     std::vector<HostWatchCondition> conditions;  // stop when one is met
+    bool throughStops = false;     // tell the listener of each stop and go on to the target
     HostRunListener listener;
 };
 
@@ -162,9 +166,10 @@ bool StartHostRestart(HostSession* session);
 // `target`. When the new build does not load, the running one stays (false
 // now, or a failure when PollHostSession finishes).
 bool StartHostReload(HostSession* session, int target);
-// Replays the whole input on a copy of frame 0, taking every checkpoint
-// (with values) of `interval`, for the listener: the frame on screen stays.
-bool StartHostReplay(HostSession* session, int interval, const HostRunListener& listener);
+// Replays the input up to `target` on a copy of frame 0, for the listener
+// (checkpoints with values when asked, watches, stops gone through): the
+// frame on screen and the runner stay as they are.
+bool StartHostReplay(HostSession* session, int target, const HostAdvance& advance);
 
 enum class HostPoll {
     kIdle,     // nothing under way

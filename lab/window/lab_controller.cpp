@@ -64,6 +64,18 @@ void OnPassFrame(void* context, int frameIndex, const SessionFrameStats& stats) 
     PushGraph(&lab->graphs[kGraphHits], static_cast<float>(stats.hitsOnBoss + stats.hitsOnPlayer));
 }
 
+// The values of the watches a run read after each frame: the first ones
+// are the graphed series (their entries in g_seriesEntries), the rest the
+// stops' and of no interest here.
+std::vector<int> g_seriesEntries;
+
+void OnRunWatches(void* context, int frameIndex, const double* values, int count) {
+    auto* lab = static_cast<LabController*>(context);
+    if (static_cast<int>(g_seriesEntries.size()) <= count) {
+        AddLabWatchSeries(&lab->bossWatch, g_seriesEntries, frameIndex + 1, values);
+    }
+}
+
 // The plug-in (and with it the shot arrays) may be new: size the inspector's
 // and the layer's lists to it. Runs between passes, never inside one.
 void AfterNewFrame(LabController* lab) {
@@ -95,6 +107,7 @@ void TakeFailure(LabController* lab) {
     lab->failure = HostSessionFailure(lab->session);
     lab->crashFrame = HostSessionCrashFrame(lab->session);
     ClearHostSessionFailure(lab->session);
+    ForgetLabWatchValues(&lab->bossWatch);
     SetPaused(&lab->time, true);
     std::string text = lab->failure.line;
     std::string written;
@@ -123,12 +136,16 @@ void DoneSeek(LabController* lab) {
     AfterNewFrame(lab);
     ForgetRecords(&lab->watch);
     RefillAfterJump(lab);
+    ReadLabWatch(&lab->bossWatch, lab->session, false);
 }
 
 void DoneReload(LabController* lab) {
     MarkBossReloaded(&lab->fileWatch, ReadFileStamp(lab->bossPath.c_str()));
     // The new build may hit elsewhere in the frames ahead.
     lab->hitMarks.resize(std::min(lab->hitMarks.size(), static_cast<std::size_t>(LabFrame(lab))));
+    // The new build's variables, found again by name.
+    LoadLabWatch(&lab->bossWatch, lab->session, lab->bossPath);
+    CompileLabStops(&lab->stops, lab->bossWatch.info);
     DoneSeek(lab);
     int frames = 0;
     double ms = 0;
@@ -207,9 +224,37 @@ void Done(LabController* lab, HostPoll result) {
     }
     switch (work) {
         case LabWork::kNone: break;
-        case LabWork::kPass:
+        case LabWork::kPass: {
             CollectHitBoxes(&lab->layer, LabSimulation(lab));
             ++lab->frameVersion;
+            ReadLabWatch(&lab->bossWatch, lab->session, true);
+            const HostStop stop = HostSessionLastStop(lab->session);
+            const int frame = LabFrame(lab);
+            bool atFrame = false;
+            for (const LabStop& s : lab->stops.stops) {
+                atFrame = atFrame || (s.enabled && s.kind == LabStopKind::kFrame && s.number == frame);
+            }
+            if ((stop != HostStop::kNone && stop != HostStop::kCancelled) || atFrame) {
+                SetPaused(&lab->time, true);
+                EndFastForwardHold(&lab->time);
+                if (lab->stops.marks.empty() || lab->stops.marks.back() != frame) lab->stops.marks.push_back(frame);
+                SetLabNotice(lab,
+                             DescribeHostStop(lab->stops, stop, HostSessionLastStopCondition(lab->session), frame),
+                             false);
+            }
+            break;
+        }
+        case LabWork::kFill: SetLabNotice(lab, "the graphs of the watched values cover the whole session", false); break;
+        case LabWork::kSearch:
+            if (lab->searchFound >= 0) {
+                const int found = lab->searchFound;
+                SetLabNotice(lab, "the last stop before frame " + std::to_string(lab->searchFrom) + " is at frame " +
+                                      std::to_string(found),
+                             false);
+                SeekLab(lab, found);
+            } else {
+                SetLabNotice(lab, "no stop before frame " + std::to_string(lab->searchFrom), false);
+            }
             break;
         case LabWork::kSeek: DoneSeek(lab); break;
         case LabWork::kRestart:
@@ -288,6 +333,8 @@ std::string LabWorkLabel(const LabController* lab, int* frame, int* target) {
         case LabWork::kReload: return "reloading, re-running to frame " + std::to_string(*target);
         case LabWork::kSave: return "replaying the session to save it";
         case LabWork::kOpen: return "running the opened recording through";
+        case LabWork::kFill: return "replaying the session for the watched values";
+        case LabWork::kSearch: return "looking back for the last stop";
     }
     return {};
 }
@@ -337,6 +384,11 @@ bool OpenLab(LabController* lab, const std::string& bossPath, const LabOptions& 
     BeginNewSession(lab);
     ClearGraphs(lab);
     AfterNewFrame(lab);
+    lab->bossWatch = LabWatch{};
+    LoadLabWatch(&lab->bossWatch, lab->session, bossPath);
+    lab->stops = LabStops{};
+    lab->searchFound = -1;
+    ReadLabWatch(&lab->bossWatch, lab->session, false);
     return true;
 }
 
@@ -411,9 +463,23 @@ int RunLabPass(LabController* lab, std::uint8_t livePad) {
         PollLab(lab, lab->options.waitMs);
         return 0;
     }
-    const int steps = PlanPass(&lab->time).steps;
+    int steps = PlanPass(&lab->time).steps;
     if (steps == 0) return 0;
     const int frame = LabFrame(lab);
+    // What the host watches after every frame: the graphed numbers, then
+    // the stops' values; a frame stop ends the pass there.
+    HostAdvance advance;
+    advance.draw = true;
+    std::vector<WatchSlot> series;
+    LabWatchSeriesSlots(lab->bossWatch, &series, &g_seriesEntries);
+    const LabStopPlan plan = PlanLabStops(lab->stops, frame, static_cast<int>(series.size()));
+    if (plan.frameLimit >= 0) steps = std::min(steps, plan.frameLimit - frame);
+    advance.watches = series;
+    advance.watches.insert(advance.watches.end(), plan.slots.begin(), plan.slots.end());
+    advance.conditions = plan.conditions;
+    advance.stopFlags = plan.flags;
+    advance.stopShots = plan.shots;
+    advance.stopExportUs = plan.exportUs;
     const int recorded = LabRecordedFrames(lab);
     // Recorded input plays while no game key is held; live input takes
     // over from the first frame a key is, dropping the recorded future.
@@ -430,15 +496,14 @@ int RunLabPass(LabController* lab, std::uint8_t livePad) {
                           frame, dropped);
             SetLabNotice(lab, text, false);
             lab->hitMarks.resize(static_cast<std::size_t>(frame));
+            CutLabWatchSeries(&lab->bossWatch, frame);
         }
         lab->unsaved = true;
     }
     // The inspector marks what the pass changed: remember the records as
     // they are before it.
     RememberRecords(&lab->watch, LabSimulation(lab));
-    HostAdvance advance;
-    advance.draw = true;
-    advance.listener = HostRunListener{lab, OnPassFrame, nullptr};
+    advance.listener = HostRunListener{lab, OnPassFrame, nullptr, OnRunWatches};
     if (!Start(lab, LabWork::kPass, StartHostAdvance(lab->session, frame + steps, advance))) return 0;
     return LabBusy(lab) ? 0 : LabFrame(lab) - frame;
 }
@@ -514,6 +579,53 @@ void WatchBossFile(LabController* lab, int elapsedMs) {
     if (PollBossFile(&lab->fileWatch, now, elapsedMs) == WatchVerdict::Reload && !LabBusy(lab)) ReloadLab(lab);
 }
 
+// ---- watched values and stops over the whole session ------------------------------
+
+bool FillLabWatchGraphs(LabController* lab) {
+    if (LabBusy(lab)) return false;
+    HostAdvance replay;
+    LabWatchSeriesSlots(lab->bossWatch, &replay.watches, &g_seriesEntries);
+    if (replay.watches.empty()) return false;
+    replay.listener = HostRunListener{lab, nullptr, nullptr, OnRunWatches};
+    return Start(lab, LabWork::kFill, StartHostReplay(lab->session, LabRecordedFrames(lab), replay));
+}
+
+namespace {
+void OnSearchStop(void* context, int frame, HostStop, int) {
+    auto* lab = static_cast<LabController*>(context);
+    if (frame < lab->searchFrom) lab->searchFound = std::max(lab->searchFound, frame);
+}
+}  // namespace
+
+bool FindPreviousLabStop(LabController* lab) {
+    if (LabBusy(lab)) return false;
+    SetPaused(&lab->time, true);
+    lab->searchFrom = LabFrame(lab);
+    lab->searchFound = -1;
+    HostAdvance search;
+    const LabStopPlan plan = PlanLabStops(lab->stops, 0, 0);
+    search.watches = plan.slots;
+    search.conditions = plan.conditions;
+    search.stopFlags = plan.flags;
+    search.stopShots = plan.shots;
+    search.stopExportUs = plan.exportUs;
+    search.throughStops = true;
+    search.listener = HostRunListener{lab, nullptr, nullptr, nullptr, OnSearchStop};
+    // A frame stop before here is found without a replay.
+    for (const LabStop& stop : lab->stops.stops) {
+        if (stop.enabled && stop.kind == LabStopKind::kFrame && stop.number < lab->searchFrom) {
+            lab->searchFound = std::max(lab->searchFound, stop.number);
+        }
+    }
+    if (search.stopFlags == 0 && search.conditions.empty()) {
+        if (lab->searchFound >= 0) return SeekLab(lab, lab->searchFound);
+        SetLabNotice(lab, "no stop is set that could have paused the fight before here", false);
+        return false;
+    }
+    // The frame on screen is not searched: the search is for one before it.
+    return Start(lab, LabWork::kSearch, StartHostReplay(lab->session, std::max(lab->searchFrom - 1, 0), search));
+}
+
 // ---- files -----------------------------------------------------------------------
 
 bool SaveLabRecording(LabController* lab, const std::string& path) {
@@ -536,8 +648,11 @@ bool SaveLabRecording(LabController* lab, const std::string& path) {
         SetLabNotice(lab, "saved 0 frames to " + path, false);
         return true;
     }
+    HostAdvance replay;
+    replay.values = true;
+    replay.listener = listener;
     return Start(lab, LabWork::kSave,
-                 StartHostReplay(lab->session, static_cast<int>(g_save.recording.checkpointInterval), listener));
+                 StartHostReplay(lab->session, static_cast<int>(g_save.recording.input.size()), replay));
 }
 
 bool OpenLabRecording(LabController* lab, const std::string& path) {

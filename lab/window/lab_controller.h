@@ -22,6 +22,8 @@
 #include "lab/window/boss_file_watch.h"
 #include "lab/window/graph_series.h"
 #include "lab/window/hitbox_layer.h"
+#include "lab/window/lab_stops.h"
+#include "lab/window/lab_watch.h"
 #include "lab/window/record_watch.h"
 #include "lab/window/time_control.h"
 
@@ -52,6 +54,8 @@ enum class LabWork {
     kReload,
     kSave,     // replaying the session for a recording
     kOpen,     // running an opened recording through once
+    kFill,     // replaying the session for the watched numbers' graphs
+    kSearch,   // replaying the session for the last stop before the frame on screen
 };
 
 struct LabOptions {
@@ -94,6 +98,12 @@ struct LabController {
     std::string workPath;      // where a save writes
     std::vector<std::uint8_t> openedInput;  // an opened recording's input, until it is taken
     std::string openedNote;
+
+    // The boss's own variables, and where the fight stops by itself.
+    LabWatch bossWatch;
+    LabStops stops;
+    int searchFound;  // a search's last stop before where it began, -1 none
+    int searchFrom;
 
     // When the plug-in failed: the report (kind kNone when it has not) and
     // the frame the timeline marks, -1 none.
@@ -157,6 +167,13 @@ bool OpenLabRecording(LabController* lab, const std::string& path);
 bool AutosaveLab(LabController* lab, std::string* written, std::string* error);
 // Autosaves when 10 s have passed since the last one and there is new input.
 void AutosaveLabIfDue(LabController* lab, double nowSeconds);
+
+// Replays the session in the background to fill the graphs of watched
+// numbers (and the phase) where their values were not yet seen.
+bool FillLabWatchGraphs(LabController* lab);
+// Searches the session before the frame on screen, by replaying it, for the
+// last frame where an enabled stop would have paused it, and goes there.
+bool FindPreviousLabStop(LabController* lab);
 
 // Beside the boss file: where Save offers to write (<name>.vrec).
 std::string LabRecordingPath(const std::string& bossPath);

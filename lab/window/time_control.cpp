@@ -31,7 +31,15 @@ void SetSpeed(TimeControl* control, int speed) {
 void SlowDown(TimeControl* control) { SetSpeed(control, control->speed - 1); }
 void SpeedUp(TimeControl* control) { SetSpeed(control, control->speed + 1); }
 
-void SetFastForward(TimeControl* control, bool held) { control->fastForwardHeld = held; }
+void SetFastForward(TimeControl* control, bool held) {
+    if (!held) control->fastForwardSpent = false;
+    control->fastForwardHeld = held && !control->fastForwardSpent;
+}
+
+void EndFastForwardHold(TimeControl* control) {
+    control->fastForwardHeld = false;
+    control->fastForwardSpent = true;
+}
 
 bool IsFastForwarding(const TimeControl* control) { return control->fastForwardHeld; }
 

@@ -29,6 +29,7 @@ struct TimeControl {
     int passesSinceStep;   // slow motion: passes counted toward the next step
     int stepsRequested;    // single steps asked for while paused, not yet run
     bool fastForwardHeld;
+    bool fastForwardSpent;  // a stop ended this hold: nothing runs until the key is let go
 };
 
 TimeControl MakeTimeControl();
@@ -42,6 +43,9 @@ void SlowDown(TimeControl* control);
 void SpeedUp(TimeControl* control);
 void SetSpeed(TimeControl* control, int speed);
 void SetFastForward(TimeControl* control, bool held);
+// A stop paused the fight during a fast-forward: the hold ends there, and
+// the key must be let go and pressed again to go on.
+void EndFastForwardHold(TimeControl* control);
 
 // What one pass does: run `steps` frames (0 means the frame on screen
 // stays), drawing only the last.

@@ -7,11 +7,13 @@
 //   FAULT_LOOP        never returns from DLL_Update
 //   FAULT_STATIC      faults in a static constructor, while being loaded
 //   FAULT_HUGE        asks for an impossible amount of memory in DLL_Create
+//   FAULT_SLOW        takes 3 ms in DLL_Update (a slow frame, not a fault)
 // The per-frame faults happen at frame FAULT_AT (the DLL_Update call that
 // takes the fight from frame FAULT_AT to FAULT_AT + 1). Without any fault it
 // is a plain boss that sways and counts its frames in param: the "fixed
 // build" of a reload test. Built with -g, so a backtrace names the lines
 // marked "fault:" below.
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -43,6 +45,10 @@ __attribute__((noinline)) void DoFault() {
     throw std::runtime_error("the boss gave up");  // fault: throw
 #elif defined(FAULT_LOOP)
     while (g_forever) {  // fault: loop
+    }
+#elif defined(FAULT_SLOW)
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3);
+    while (std::chrono::steady_clock::now() < until) {
     }
 #endif
 }
