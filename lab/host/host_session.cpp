@@ -317,6 +317,7 @@ bool SendRun(HostSession* s, FightProcess* process, int target) {
     if (advance.values) request.flags |= kRunValues;
     if (advance.drawEvery) request.flags |= kRunDrawEvery;
     if (advance.heatmap) request.flags |= kRunHeatmap;
+    if (s->options.trails) request.flags |= kRunTrails;
     if (advance.checkpointAtEnd || target == static_cast<int>(s->input.size())) {
         request.flags |= kRunCheckpointAtEnd;
     }
@@ -692,6 +693,7 @@ void CloseHostSession(HostSession* s) {
 
 int HostSessionFrame(const HostSession* s) { return s->frame; }
 const std::uint32_t* HostSessionPixels(const HostSession* s) { return SceneOf(s->scene)->pixels; }
+const HostTrail& HostSessionTrail(const HostSession* s) { return SceneOf(s->scene)->trail; }
 const std::vector<std::uint8_t>& HostSessionInput(const HostSession* s) { return s->input; }
 const Simulation* HostSessionSimulation(const HostSession* s) { return &s->mirror; }
 const SessionFrameStats& HostSessionLastFrameStats(const HostSession* s) { return s->last; }

@@ -23,6 +23,7 @@
 #include "lab/engine/state_snapshot.h"
 #include "lab/host/host_failure.h"
 #include "lab/host/host_protocol.h"
+#include "lab/host/host_shared.h"
 #include "lab/media/heatmap.h"
 
 struct HostSession;
@@ -40,6 +41,9 @@ struct HostSessionOptions {
     // Checkpoint hashes the session keeps of every frame that is a multiple
     // of this, so an autosave needs no host; 0: none.
     int checkpointInterval = 60;
+    // Every frame's positions kept for trails (the window); costs a walk
+    // over up to 1,024 shots a frame.
+    bool trails = false;
     // Looked at while the session waits for a host: non-zero stops the wait
     // (a headless command that got SIGINT).
     int (*interrupted)() = nullptr;
@@ -70,6 +74,9 @@ const Simulation* HostSessionSimulation(const HostSession* session);
 // The pixels of the frame on screen (kKitScreenWidth * kKitScreenHeight,
 // 0x00RRGGBB). The kit's frame (KitFramePixels) is the last opened session's.
 const std::uint32_t* HostSessionPixels(const HostSession* session);
+// The positions of the last frames up to the frame on screen, for trails
+// (sessions opened with `trails`).
+const HostTrail& HostSessionTrail(const HostSession* session);
 const SessionFrameStats& HostSessionLastFrameStats(const HostSession* session);
 // Entry i: the hits of frame i, for the frames the session has seen run.
 const std::vector<SessionFrameHits>& HostSessionHits(const HostSession* session);

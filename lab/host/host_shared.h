@@ -68,6 +68,19 @@ struct HostControl {
 
 constexpr std::uint32_t kHostControlMagic = 0x56484354;  // "VHCT"
 
+// Trails: where the player (index 0) and each boss shot (index 1 + i) were
+// in each of the last frames, in whole pixels of their hit boxes' centres;
+// kTrailGone where a shot was not in play.
+constexpr int kTrailFrames = 120;
+constexpr int kTrailShots = 1024;
+constexpr std::int16_t kTrailGone = -32768;
+
+struct HostTrail {
+    std::int32_t frames;  // frames held, oldest first, up to kTrailFrames
+    std::int32_t shots;   // boss shots held a frame, up to kTrailShots
+    std::int16_t points[kTrailFrames][kTrailShots + 1][2];
+};
+
 // Room for boss shots in the scene. A plug-in may claim more; the records
 // copied stop here and the scene says how many there were.
 constexpr int kSceneMaxBossShots = 1 << 20;
@@ -83,6 +96,7 @@ struct HostScene {
     std::int32_t playerShotsCopied;
     Player player;
     Boss boss;
+    HostTrail trail;  // the last frames' positions, up to the frame drawn
     Shot playerShots[kSceneMaxPlayerShots];
     Shot bossShots[kSceneMaxBossShots];
 };

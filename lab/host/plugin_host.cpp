@@ -45,6 +45,12 @@ struct HostState {
     LabSession* session = nullptr;
     LostShots lostShots;
     Heatmap heatmap;
+    // The ring behind the scene's trails: frame `trailNext - 1` is the newest.
+    std::vector<std::int16_t> trailRing = std::vector<std::int16_t>(
+        static_cast<std::size_t>(kTrailFrames) * (kTrailShots + 1) * 2, kTrailGone);
+    std::vector<int> trailCounts = std::vector<int>(kTrailFrames, 0);  // shots noted in each row
+    int trailNext = 0;
+    int trailHeld = 0;
     StateSnapshot snapshot;
     HostInbox inbox;
     bool freshCopy = false;  // this process is a copy just made: leave any run at once
@@ -153,6 +159,51 @@ void PublishRecords() {
     std::copy_n(boss->shots, scene->bossShotsCopied, scene->bossShots);
     scene->frame = SessionFrame(g_host.session);
     SetActivity(HostActivity::kIdle);
+}
+
+std::int16_t PixelCentre(int position, int size) {
+    const long centre = (static_cast<long>(position) + size / 2) / 1000;
+    return static_cast<std::int16_t>(std::clamp<long>(centre, -32000, 32000));
+}
+
+// Notes where the player and the boss's shots are after this frame.
+void KeepTrail() {
+    const Simulation* simulation = SessionSimulation(g_host.session);
+    std::int16_t* row = g_host.trailRing.data() + static_cast<std::size_t>(g_host.trailNext) * (kTrailShots + 1) * 2;
+    const Player* player = SimulationPlayer(simulation);
+    row[0] = PixelCentre(player->x, player->width);
+    row[1] = PixelCentre(player->y, player->height);
+    const Boss* boss = SimulationBoss(simulation);
+    // Only the shots the array holds are noted: the rest of the row is
+    // read as gone, so a boss with fifty shots costs fifty, not a thousand.
+    const int count = boss->shots != nullptr ? std::clamp(boss->shotCount, 0, kTrailShots) : 0;
+    for (int i = 0; i < count; ++i) {
+        std::int16_t* at = row + (1 + i) * 2;
+        if (boss->shots[i].active != 0) {
+            at[0] = PixelCentre(boss->shots[i].x, boss->shots[i].width);
+            at[1] = PixelCentre(boss->shots[i].y, boss->shots[i].height);
+        } else {
+            at[0] = at[1] = kTrailGone;
+        }
+    }
+    g_host.trailCounts[static_cast<std::size_t>(g_host.trailNext)] = count;
+    g_host.trailNext = (g_host.trailNext + 1) % kTrailFrames;
+    g_host.trailHeld = std::min(g_host.trailHeld + 1, kTrailFrames);
+}
+
+// The ring into the scene, oldest frame first.
+void PublishTrail() {
+    HostTrail& trail = SceneOf(g_host.scene)->trail;
+    trail.frames = g_host.trailHeld;
+    trail.shots = kTrailShots;
+    const std::size_t rowValues = static_cast<std::size_t>(kTrailShots + 1) * 2;
+    for (int f = 0; f < g_host.trailHeld; ++f) {
+        const int ring = (g_host.trailNext - g_host.trailHeld + f + kTrailFrames) % kTrailFrames;
+        const int count = g_host.trailCounts[static_cast<std::size_t>(ring)];
+        const std::int16_t* from = g_host.trailRing.data() + static_cast<std::size_t>(ring) * rowValues;
+        std::memcpy(&trail.points[f][0][0], from, static_cast<std::size_t>(1 + count) * 2 * sizeof(std::int16_t));
+        for (int i = count; i < kTrailShots; ++i) trail.points[f][1 + i][0] = trail.points[f][1 + i][1] = kTrailGone;
+    }
 }
 
 void DrawScene() {
@@ -303,6 +354,7 @@ void RunFrames(const char* payload, std::uint32_t size) {
         }
         const SessionFrameStats& stats = SessionLastFrameStats(g_host.session);
         LostShotsAdd(&g_host.lostShots, SessionSimulation(g_host.session));
+        if ((request.flags & kRunTrails) != 0) KeepTrail();
         if ((request.flags & kRunHeatmap) != 0) {
             SetActivity(HostActivity::kCopying);
             HeatmapAddFrame(&g_host.heatmap, SessionSimulation(g_host.session), stats.hitsOnPlayer,
@@ -357,6 +409,7 @@ void RunFrames(const char* payload, std::uint32_t size) {
     HostRunDone done{};
     if ((request.flags & kRunDraw) != 0) {
         DrawScene();
+        if ((request.flags & kRunTrails) != 0) PublishTrail();
         done.drawn = 1;
     }
     done.frame = SessionFrame(g_host.session);

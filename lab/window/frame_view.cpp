@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "kit/kit.h"
-#include "lab/engine/session.h"
+#include "lab/host/host_session.h"
 #include "lab/window/lab_controller.h"
 #include "sim/entity.h"
 #include "sim/simulation.h"
@@ -62,6 +62,36 @@ void DrawSelectedShot(const FrameView* view, SDL_Renderer* renderer, const LabCo
     Outline(renderer, rect, kSelectedColour, 2);
 }
 
+// Each boss shot's path and the player's over the last frames, from the
+// positions the host kept: a line from frame to frame while the shot stayed
+// in play.
+void DrawTrails(const FrameView* view, SDL_Renderer* renderer, const LabController* lab) {
+    // While the host works the trail may be half written: keep the last one.
+    if (LabBusy(lab)) return;
+    const HostTrail& trail = HostSessionTrail(lab->session);
+    const int frames = std::min(trail.frames, std::max(lab->trailLength, 2));
+    const int first = trail.frames - frames;
+    static SDL_Point points[kTrailFrames];
+    for (int index = 0; index <= trail.shots; ++index) {
+        const Rgb colour = index == 0 ? KindColour(HitBoxKind::Player) : KindColour(HitBoxKind::BossShot);
+        SDL_SetRenderDrawColor(renderer, colour.r, colour.g, colour.b, 255);
+        int run = 0;
+        // Only shots in play at the frame on screen: a trail ends where its shot is.
+        if (frames == 0 || trail.points[trail.frames - 1][index][0] == kTrailGone) continue;
+        for (int f = first; f < trail.frames; ++f) {
+            const std::int16_t* p = trail.points[f][index];
+            if (p[0] == kTrailGone) {
+                if (run > 1) SDL_RenderDrawLines(renderer, points, run);
+                run = 0;
+                continue;
+            }
+            points[run++] = SDL_Point{view->left + p[0] * view->scale + view->scale / 2,
+                                      view->top + p[1] * view->scale + view->scale / 2};
+        }
+        if (run > 1) SDL_RenderDrawLines(renderer, points, run);
+    }
+}
+
 }  // namespace
 
 bool CreateFrameView(FrameView* view, SDL_Renderer* renderer) {
@@ -90,7 +120,7 @@ void PlaceFrameView(FrameView* view, int left, int top, int width, int height) {
 
 void DrawFrameView(FrameView* view, SDL_Renderer* renderer, const LabController* lab) {
     if (view->uploadedVersion != lab->frameVersion) {
-        SDL_UpdateTexture(view->texture, nullptr, KitFramePixels(),
+        SDL_UpdateTexture(view->texture, nullptr, HostSessionPixels(lab->session),
                           kKitScreenWidth * static_cast<int>(sizeof(std::uint32_t)));
         view->uploadedVersion = lab->frameVersion;
     }
@@ -110,6 +140,7 @@ void DrawFrameView(FrameView* view, SDL_Renderer* renderer, const LabController*
             }
         }
     }
+    if (lab->showTrails) DrawTrails(view, renderer, lab);
     DrawSelectedShot(view, renderer, lab);
     SDL_RenderSetClipRect(renderer, nullptr);
 }

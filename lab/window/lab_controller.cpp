@@ -352,6 +352,7 @@ bool OpenLab(LabController* lab, const std::string& bossPath, const LabOptions& 
     hostOptions.wallClock = options.wallClock;
     hostOptions.hangSeconds = options.hangSeconds;
     hostOptions.snapshotSpacing = kSnapshotSpacing;
+    hostOptions.trails = true;
     hostOptions.checkpointInterval = static_cast<int>(kDefaultCheckpointInterval);
     HostOpenFailure how = HostOpenFailure::kNone;
     HostFailure failure;
@@ -367,6 +368,8 @@ bool OpenLab(LabController* lab, const std::string& bossPath, const LabOptions& 
     lab->showLayer = true;
     lab->colourBoxes = false;
     lab->showHelp = false;
+    lab->showTrails = false;
+    lab->trailLength = 60;
     lab->shotsInPlayOnly = true;
     lab->selectedSide = -1;
     lab->selectedShot = -1;

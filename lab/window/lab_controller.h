@@ -77,6 +77,8 @@ struct LabController {
     bool showLayer;    // the lab's extras over the frame at all
     bool colourBoxes;  // hit boxes by kind in colour, overlaps in red
     bool showHelp;
+    bool showTrails;   // each shot's path over the last trailLength frames
+    int trailLength;
     bool shotsInPlayOnly;
     int selectedSide;  // -1 none, 0 player shots, 1 boss shots
     int selectedShot;

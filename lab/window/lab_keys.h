@@ -19,6 +19,8 @@ enum class LabCommand {
     ToggleColourBoxes,
     ToggleLayer,
     ToggleHelp,
+    ShowStops,
+    ToggleTrails,
     Screenshot,
     SaveRecording,
 };
@@ -39,6 +41,8 @@ inline constexpr LabKeyHelp kLabKeyHelp[] = {
     {"F5 / R", "restart the fight with a fresh plug-in"},
     {"F2", "hit boxes in colour (overlaps in red)"},
     {"F3", "hide or show the lab's layer over the frame"},
+    {"F4", "the Stops tab: where the fight pauses by itself, go to a frame"},
+    {"F6", "trails: each shot's path over the last frames"},
     {"F1", "this help"},
     {"F12", "screenshot of the frame as PNG"},
     {"Ctrl+S", "save the session as a recording"},

@@ -11,6 +11,7 @@
 #include "lab/window/lab_window_state.h"
 #include "lab/window/record_watch.h"
 #include "lab/window/timeline.h"
+#include "lab/window/watch_panels.h"
 #include "sim/entity.h"
 #include "sim/simulation.h"
 
@@ -226,6 +227,12 @@ void TimeControls(LabController* lab) {
     ImGui::Checkbox("layer", &lab->showLayer);
     ImGui::SameLine();
     ImGui::Checkbox("colour boxes", &lab->colourBoxes);
+    ImGui::Checkbox("trails (F6)", &lab->showTrails);
+    if (lab->showTrails) {
+        ImGui::SameLine();
+        ImGui::SetNextItemWidth(80);
+        ImGui::SliderInt("##trail", &lab->trailLength, 2, kTrailFrames, "%d frames");
+    }
 }
 
 // What the plug-in did when it failed: the one line, then its stack.
@@ -262,7 +269,19 @@ void SidePanel(LabWindowState* state, int width, int height) {
             InspectorTab(lab);
             ImGui::EndTabItem();
         }
+        if (ImGui::BeginTabItem("Watch")) {
+            WatchTab(state);
+            ImGui::EndTabItem();
+        }
+        ImGuiTabItemFlags stopsFlags = 0;
+        if (state->showStops) stopsFlags |= ImGuiTabItemFlags_SetSelected;
+        if (ImGui::BeginTabItem("Stops", nullptr, stopsFlags)) {
+            StopsTab(state);
+            ImGui::EndTabItem();
+        }
+        state->showStops = false;
         if (ImGui::BeginTabItem("Graphs")) {
+            WatchGraphs(state);
             GraphsTab(state);
             ImGui::EndTabItem();
         }
@@ -358,6 +377,7 @@ void TimelinePanel(LabWindowState* state, int width, int height) {
     const ImVec2 scrubMin = ImGui::GetItemRectMin();
     const ImVec2 scrubMax = ImGui::GetItemRectMax();
     HitMarks(lab, ImVec2(scrubMin.x, scrubMax.y + 1), ImVec2(scrubMax.x, scrubMax.y + 7));
+    PhaseBandAndStopMarks(lab, ImVec2(scrubMin.x, scrubMax.y + 8), ImVec2(scrubMax.x, scrubMax.y + 12), recorded);
     if (lab->crashFrame >= 0) {
         // Where the plug-in failed: a mark across the scrubber.
         const float x = scrubMin.x + (scrubMax.x - scrubMin.x) * static_cast<float>(lab->crashFrame) /
@@ -369,7 +389,7 @@ void TimelinePanel(LabWindowState* state, int width, int height) {
             ImGui::SetTooltip("frame %d: %s", lab->crashFrame, lab->failure.line.c_str());
         }
     }
-    ImGui::Dummy(ImVec2(0, 8));
+    ImGui::Dummy(ImVec2(0, 13));
     if (LabBusy(lab) && NowSeconds() - lab->workStartS > 0.15) {
         // Long work on the host: how far it is, and a way out.
         int at = 0;

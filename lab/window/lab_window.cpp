@@ -142,6 +142,8 @@ bool IsCommandKey(const SDL_Keysym& key, LabCommand* command) {
         case SDLK_F2: *command = LabCommand::ToggleColourBoxes; return true;
         case SDLK_F3: *command = LabCommand::ToggleLayer; return true;
         case SDLK_F1: *command = LabCommand::ToggleHelp; return true;
+        case SDLK_F4: *command = LabCommand::ShowStops; return true;
+        case SDLK_F6: *command = LabCommand::ToggleTrails; return true;
         case SDLK_F12: *command = LabCommand::Screenshot; return true;
         case SDLK_s:
             if (!ctrl) return false;
@@ -168,6 +170,8 @@ void RunCommand(LabWindowState* state, LabCommand command) {
         case LabCommand::ToggleColourBoxes: lab->colourBoxes = !lab->colourBoxes; break;
         case LabCommand::ToggleLayer: lab->showLayer = !lab->showLayer; break;
         case LabCommand::ToggleHelp: lab->showHelp = true; break;
+        case LabCommand::ShowStops: state->showStops = true; break;
+        case LabCommand::ToggleTrails: lab->showTrails = !lab->showTrails; break;
         case LabCommand::Screenshot: state->screenshotRequested = true; break;
         case LabCommand::SaveRecording: state->saveRequested = true; break;
     }

@@ -4,6 +4,7 @@
 
 #include "lab/window/graph_series.h"
 #include "lab/window/lab_controller.h"
+#include "lab/window/watch_panels.h"
 
 struct LabWindowState {
     LabController lab;
@@ -17,6 +18,8 @@ struct LabWindowState {
     bool openRequested;
     int timelineFrame;  // the scrubber's value while it is dragged
     bool scrubbing;     // the scrubber is held; it follows the frame otherwise
+    WatchPanelState watchPanel;
+    bool showStops;     // bring the Stops tab to the front (F4)
 };
 
 // Screen layout: the frame at the top left, the timeline under it, the panels

@@ -252,3 +252,49 @@ TEST(LabStopConditionTest, ReadsTheComparisonsAnAuthorWrites) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- trails --------------------------------------------------------------------
+
+// Where the mirror's records say the player and each boss shot are.
+std::vector<std::pair<int, int>> Centres(const Simulation* simulation) {
+    std::vector<std::pair<int, int>> centres;
+    const Player* player = SimulationPlayer(simulation);
+    centres.push_back({(player->x + player->width / 2) / 1000, (player->y + player->height / 2) / 1000});
+    const Boss* boss = SimulationBoss(simulation);
+    for (int i = 0; i < boss->shotCount && i < kTrailShots; ++i) {
+        const Shot& shot = boss->shots[i];
+        centres.push_back(shot.active ? std::pair<int, int>{(shot.x + shot.width / 2) / 1000, (shot.y + shot.height / 2) / 1000}
+                                      : std::pair<int, int>{kTrailGone, kTrailGone});
+    }
+    return centres;
+}
+
+std::vector<std::pair<int, int>> TrailRow(const HostTrail& trail, int row, std::size_t count) {
+    std::vector<std::pair<int, int>> centres;
+    for (std::size_t i = 0; i < count; ++i) centres.push_back({trail.points[row][i][0], trail.points[row][i][1]});
+    return centres;
+}
+
+// The trail behind the frame on screen is the positions of the frames
+// before it, exactly, however the frame was reached (played, or from a
+// snapshot).
+TEST_F(LabControllerTest, TrailsHoldThePositionsOfTheLastFramesHoweverTheFrameWasReached) {
+    Open(VELDRAKE_SAMPLE_BOSS);
+    PlayLive(300);
+    std::vector<std::vector<std::pair<int, int>>> seen(301);
+    for (int frame : {190, 250}) {
+        ASSERT_TRUE(SeekLab(lab_, frame));
+        seen[static_cast<std::size_t>(frame)] = Centres(LabSimulation(lab_));
+    }
+    ASSERT_TRUE(SeekLab(lab_, 250));
+    const HostTrail& trail = HostSessionTrail(lab_->session);
+    ASSERT_EQ(trail.frames, kTrailFrames);
+    // The newest row is the frame on screen; 60 rows back, frame 190.
+    const std::size_t count = seen[250].size();
+    EXPECT_EQ(TrailRow(trail, kTrailFrames - 1, count), seen[250]);
+    EXPECT_EQ(TrailRow(trail, kTrailFrames - 1 - 60, seen[190].size()), seen[190]);
+}
+
+}  // namespace

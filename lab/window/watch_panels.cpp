@@ -1,0 +1,290 @@
+#include "lab/window/watch_panels.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lab/debug/watch.h"
+#include "lab/window/lab_controller.h"
+#include "lab/window/lab_window_state.h"
+
+namespace {
+
+const ImVec4 kChanged{1.0f, 0.85f, 0.2f, 1.0f};
+const ImVec4 kError{1.0f, 0.35f, 0.35f, 1.0f};
+const ImVec4 kQuiet{0.6f, 0.6f, 0.6f, 1.0f};
+
+// Room for a graph's points, drawn at most this many across.
+constexpr int kGraphPoints = 1024;
+float g_points[kGraphPoints];
+
+// A colour for each value of the phase: distinct hues for small integers.
+ImU32 PhaseColour(float value) {
+    static const ImU32 kColours[] = {IM_COL32(80, 160, 255, 255), IM_COL32(255, 170, 60, 255),
+                                     IM_COL32(120, 220, 120, 255), IM_COL32(230, 90, 200, 255),
+                                     IM_COL32(250, 240, 90, 255), IM_COL32(90, 230, 230, 255),
+                                     IM_COL32(200, 120, 90, 255), IM_COL32(170, 170, 250, 255)};
+    const long index = static_cast<long>(std::floor(value));
+    return kColours[static_cast<std::size_t>(((index % 8) + 8) % 8)];
+}
+
+// One variable from the debug information, with its fields and elements
+// to open, each a click away from the watch list.
+void VariableNode(LabController* lab, const std::string& expression, const std::string& label, int depth) {
+    LabWatch& watch = lab->bossWatch;
+    WatchPath path;
+    std::string error;
+    if (!CompileWatch(watch.info, expression, &path, &error)) return;
+    const std::size_t children = depth < 4 ? WatchChildCount(watch.info, path) : 0;
+    const std::string text = label + "  (" + WatchTypeName(watch.info, path) + ")";
+    ImGui::PushID(expression.c_str());
+    if (children == 0) {
+        if (ImGui::Selectable(text.c_str())) AddLabWatch(&watch, expression, &error);
+    } else if (ImGui::TreeNode(text.c_str())) {
+        if (ImGui::SmallButton("watch all of it")) AddLabWatch(&watch, expression, &error);
+        for (const WatchChild& child : WatchChildren(watch.info, path, 0, std::min<std::size_t>(children, 64))) {
+            VariableNode(lab, child.path.expression, child.label, depth + 1);
+        }
+        if (children > 64) ImGui::TextColored(kQuiet, "and %zu more: type [N] to watch one", children - 64);
+        ImGui::TreePop();
+    }
+    ImGui::PopID();
+}
+
+}  // namespace
+
+void WatchTab(LabWindowState* state) {
+    LabController* lab = &state->lab;
+    LabWatch& watch = lab->bossWatch;
+    WatchPanelState& ui = state->watchPanel;
+    if (!watch.notice.empty()) {
+        ImGui::PushStyleColor(ImGuiCol_Text, watch.hasDebugInfo ? kQuiet : kError);
+        ImGui::TextWrapped("%s", watch.notice.c_str());
+        ImGui::PopStyleColor();
+    }
+    if (!watch.hasDebugInfo) return;
+
+    // The watched values.
+    const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingStretchProp;
+    if (ImGui::BeginTable("watched", 5, flags)) {
+        ImGui::TableSetupColumn("name", ImGuiTableColumnFlags_WidthStretch, 3.0f);
+        ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch, 2.0f);
+        ImGui::TableSetupColumn("graph", ImGuiTableColumnFlags_WidthFixed);
+        ImGui::TableSetupColumn("phase", ImGuiTableColumnFlags_WidthFixed);
+        ImGui::TableSetupColumn("", ImGuiTableColumnFlags_WidthFixed);
+        ImGui::TableHeadersRow();
+        int remove = -1;
+        for (std::size_t i = 0; i < watch.entries.size(); ++i) {
+            LabWatchEntry& entry = watch.entries[i];
+            ImGui::PushID(static_cast<int>(i));
+            ImGui::TableNextRow();
+            ImGui::TableNextColumn();
+            ImGui::TextUnformatted(entry.expression.c_str());
+            if (entry.compiled && ImGui::IsItemHovered()) {
+                ImGui::SetTooltip("%s", WatchTypeName(watch.info, entry.path).c_str());
+            }
+            ImGui::TableNextColumn();
+            if (!entry.compiled) {
+                ImGui::TextColored(kError, "%s", entry.error.c_str());
+            } else if (entry.changed) {
+                ImGui::TextColored(kChanged, "%s", entry.value.text.c_str());
+            } else {
+                ImGui::TextWrapped("%s", entry.value.text.c_str());
+            }
+            ImGui::TableNextColumn();
+            if (entry.numeric) {
+                bool graphed = entry.graphed;
+                if (ImGui::Checkbox("##graph", &graphed)) SetLabWatchGraphed(&watch, static_cast<int>(i), graphed);
+            }
+            ImGui::TableNextColumn();
+            if (entry.numeric && ImGui::RadioButton("##phase", watch.phase == static_cast<int>(i))) {
+                SetLabWatchPhase(&watch, watch.phase == static_cast<int>(i) ? -1 : static_cast<int>(i));
+            }
+            ImGui::TableNextColumn();
+            if (ImGui::SmallButton("x")) remove = static_cast<int>(i);
+            ImGui::PopID();
+        }
+        ImGui::EndTable();
+        if (remove >= 0) RemoveLabWatch(&watch, remove);
+    }
+    if (!watch.valuesValid && !watch.entries.empty()) {
+        ImGui::TextColored(kQuiet, "no plug-in stands at this frame: step or go to a frame to read the values");
+    }
+
+    // Adding: by name (fields and elements too), or from the list.
+    ImGui::SetNextItemWidth(-60);
+    const bool entered = ImGui::InputText("##add", ui.addExpression, sizeof ui.addExpression,
+                                          ImGuiInputTextFlags_EnterReturnsTrue);
+    ImGui::SameLine();
+    if (ImGui::Button("Watch") || entered) {
+        std::string error;
+        ui.error[0] = '\0';
+        if (ui.addExpression[0] != '\0' && !AddLabWatch(&watch, ui.addExpression, &error)) {
+            std::snprintf(ui.error, sizeof ui.error, "%s", error.c_str());
+        } else {
+            ui.addExpression[0] = '\0';
+        }
+    }
+    if (ui.error[0] != '\0') ImGui::TextColored(kError, "%s", ui.error);
+    ImGui::TextColored(kQuiet, "state.phase, pool.shots[3].x, Sweep()::angle, g_boss->param");
+
+    char header[64];
+    std::snprintf(header, sizeof header, "Variables (%zu)###variables", watch.info.variables.size());
+    if (ImGui::CollapsingHeader(header)) {
+        ImGui::SetNextItemWidth(-1);
+        ImGui::InputTextWithHint("##filter", "filter", ui.filter, sizeof ui.filter);
+        ImGui::BeginChild("variables", ImVec2(0, 220), true);
+        for (const DebugVariable& variable : watch.info.variables) {
+            if (ui.filter[0] != '\0' && variable.name.find(ui.filter) == std::string::npos) continue;
+            VariableNode(lab, variable.name, variable.name, 0);
+        }
+        ImGui::EndChild();
+    }
+}
+
+void StopsTab(LabWindowState* state) {
+    LabController* lab = &state->lab;
+    WatchPanelState& ui = state->watchPanel;
+    LabStops& stops = lab->stops;
+
+    ImGui::SetNextItemWidth(120);
+    ImGui::InputInt("##goto", &ui.goToFrame, 0, 0);
+    ImGui::SameLine();
+    if (ImGui::Button("Go to frame")) {
+        SetPaused(&lab->time, true);
+        SeekLab(lab, std::clamp(ui.goToFrame, 0, LabRecordedFrames(lab)));
+    }
+    ImGui::Separator();
+    ImGui::TextWrapped("The fight pauses by itself when one of these happens, at every speed:");
+    int remove = -1;
+    for (std::size_t i = 0; i < stops.stops.size(); ++i) {
+        LabStop& stop = stops.stops[i];
+        ImGui::PushID(static_cast<int>(i));
+        ImGui::Checkbox("##on", &stop.enabled);
+        ImGui::SameLine();
+        if (stop.kind == LabStopKind::kWatch && !stop.compiled) {
+            ImGui::TextColored(kError, "%s: %s", DescribeLabStop(stop).c_str(), stop.error.c_str());
+        } else {
+            ImGui::TextUnformatted(DescribeLabStop(stop).c_str());
+        }
+        ImGui::SameLine();
+        if (ImGui::SmallButton("x")) remove = static_cast<int>(i);
+        ImGui::PopID();
+    }
+    if (remove >= 0) stops.stops.erase(stops.stops.begin() + remove);
+
+    auto add = [&](LabStopKind kind, int number) {
+        LabStop stop;
+        stop.kind = kind;
+        stop.number = number;
+        stops.stops.push_back(stop);
+    };
+    ImGui::Separator();
+    ImGui::SetNextItemWidth(100);
+    ImGui::InputInt("##frame", &ui.stopFrame, 0, 0);
+    ImGui::SameLine();
+    if (ImGui::Button("at frame")) add(LabStopKind::kFrame, ui.stopFrame);
+    if (ImGui::Button("a hit on the player")) add(LabStopKind::kPlayerHit, 0);
+    ImGui::SameLine();
+    if (ImGui::Button("a hit on the boss")) add(LabStopKind::kBossHit, 0);
+    ImGui::SetNextItemWidth(100);
+    ImGui::InputInt("##shots", &ui.stopShots, 0, 0);
+    ImGui::SameLine();
+    if (ImGui::Button("boss shots in play above")) add(LabStopKind::kShots, ui.stopShots);
+    ImGui::SetNextItemWidth(100);
+    ImGui::InputInt("##us", &ui.stopExportUs, 0, 0);
+    ImGui::SameLine();
+    if (ImGui::Button("exports of a frame above (us)")) add(LabStopKind::kExportTime, ui.stopExportUs);
+    ImGui::SetNextItemWidth(-60);
+    const bool entered = ImGui::InputTextWithHint("##condition", "phase == 3, downTimer > 0, timer changes",
+                                                  ui.condition, sizeof ui.condition,
+                                                  ImGuiInputTextFlags_EnterReturnsTrue);
+    ImGui::SameLine();
+    if (ImGui::Button("when") || entered) {
+        LabStop stop;
+        std::string error;
+        ui.error[0] = '\0';
+        if (ParseLabStopCondition(ui.condition, &stop, &error)) {
+            stops.stops.push_back(stop);
+            CompileLabStops(&stops, lab->bossWatch.info);
+            ui.condition[0] = '\0';
+        } else {
+            std::snprintf(ui.error, sizeof ui.error, "%s", error.c_str());
+        }
+    }
+    if (ui.error[0] != '\0') ImGui::TextColored(kError, "%s", ui.error);
+    ImGui::Separator();
+    if (ImGui::Button("Find previous")) FindPreviousLabStop(lab);
+    ImGui::SameLine();
+    ImGui::TextColored(kQuiet, "the last frame before this one where a stop is met");
+}
+
+void WatchGraphs(LabWindowState* state) {
+    LabController* lab = &state->lab;
+    LabWatch& watch = lab->bossWatch;
+    const int frames = LabRecordedFrames(lab);
+    bool any = false;
+    for (std::size_t i = 0; i < watch.entries.size(); ++i) {
+        const LabWatchEntry& entry = watch.entries[i];
+        if (!entry.graphed) continue;
+        any = true;
+        // The whole session, one point per step of frames.
+        const int points = std::clamp(frames, 1, kGraphPoints);
+        float low = 0.0f;
+        float high = 0.0f;
+        bool first = true;
+        for (int p = 0; p < points; ++p) {
+            const auto frame = static_cast<std::size_t>(1 + static_cast<long>(p) * frames / points);
+            float v = frame < entry.series.size() && entry.known[frame] ? entry.series[frame] : NAN;
+            if (std::isnan(v)) v = p > 0 ? g_points[p - 1] : 0.0f;
+            g_points[p] = v;
+            low = first ? v : std::min(low, v);
+            high = first ? v : std::max(high, v);
+            first = false;
+        }
+        ImGui::Text("%s  %g .. %g", entry.expression.c_str(), static_cast<double>(low), static_cast<double>(high));
+        ImGui::PlotLines(("##" + entry.expression).c_str(), g_points, points, 0, nullptr, low,
+                         high > low ? high : low + 1.0f, ImVec2(ImGui::GetContentRegionAvail().x, 60));
+    }
+    if (!any) return;
+    if (LabWatchSeriesIncomplete(watch, frames)) {
+        ImGui::TextColored(kQuiet, "frames not yet seen are flat");
+        ImGui::SameLine();
+        if (ImGui::SmallButton("Fill by replaying")) FillLabWatchGraphs(lab);
+    }
+}
+
+void PhaseBandAndStopMarks(const LabController* lab, const ImVec2& min, const ImVec2& max, int recorded) {
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const float width = max.x - min.x;
+    const int frames = std::max(recorded, 1);
+    const LabWatch& watch = lab->bossWatch;
+    if (watch.phase >= 0 && watch.phase < static_cast<int>(watch.entries.size())) {
+        const LabWatchEntry& phase = watch.entries[static_cast<std::size_t>(watch.phase)];
+        // One band pixel at a time: the phase of the frame under it.
+        const int columns = std::max(1, static_cast<int>(width));
+        for (int x = 0; x < columns; ++x) {
+            const auto frame = static_cast<std::size_t>(1 + static_cast<long>(x) * frames / columns);
+            if (frame >= phase.series.size() || !phase.known[frame] || std::isnan(phase.series[frame])) continue;
+            draw->AddRectFilled(ImVec2(min.x + static_cast<float>(x), min.y),
+                                ImVec2(min.x + static_cast<float>(x) + 1.0f, max.y), PhaseColour(phase.series[frame]));
+        }
+        if (ImGui::IsMouseHoveringRect(min, max)) {
+            const float at = (ImGui::GetIO().MousePos.x - min.x) / std::max(width, 1.0f);
+            const auto frame = static_cast<std::size_t>(std::clamp(at, 0.0f, 1.0f) * static_cast<float>(frames));
+            if (frame < phase.series.size() && phase.known[frame]) {
+                ImGui::SetTooltip("frame %zu: %s = %g", frame, phase.expression.c_str(),
+                                  static_cast<double>(phase.series[frame]));
+            }
+        }
+    }
+    for (int mark : lab->stops.marks) {
+        const float x = std::floor(min.x + width * static_cast<float>(mark) / static_cast<float>(frames));
+        draw->AddRectFilled(ImVec2(x, min.y - 9), ImVec2(x + 1.0f, max.y), IM_COL32(80, 220, 255, 255));
+    }
+}
