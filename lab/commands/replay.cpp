@@ -7,14 +7,10 @@
 namespace {
 
 struct Comparing {
-    const Recording* recording;
-    ReplayResult* result;
+    RecordingComparer comparer;
     FightStats* stats;
     ProgressLine* progress;
     bool all;
-    RecordingValueWalk walk;  // the recording's values, each block inflated once
-    StateSnapshot then;
-    StateSnapshot now;
 };
 
 void OnFrame(void* context, int frameIndex, const SessionFrameStats& frame) {
@@ -23,41 +19,12 @@ void OnFrame(void* context, int frameIndex, const SessionFrameStats& frame) {
     c->progress->Update(frameIndex + 1);
 }
 
-// The recording's values at checkpoint `index`, walking forward only.
-bool RecordedValues(Comparing* c, std::size_t index, std::string* why) {
-    while (c->walk.next <= index) {
-        if (!RecordingWalkValues(*c->recording, &c->walk, &c->then, why)) return false;
-    }
-    return true;
-}
-
 void OnCheckpoint(void* context, const HostCheckpoint& checkpoint, const std::int32_t* values) {
     auto* c = static_cast<Comparing*>(context);
-    if (!checkpoint.differs) {
-        ++c->result->checkpointsCompared;
-        return;
-    }
-    if (!c->all && !c->result->same) return;
-    const auto& checkpoints = c->recording->checkpoints;
-    std::size_t index = 0;
-    while (index < checkpoints.size() && checkpoints[index].frame != static_cast<std::uint32_t>(checkpoint.hashes.frame)) {
-        ++index;
-    }
-    if (index >= checkpoints.size()) return;
-    ++c->result->checkpointsCompared;
-    c->result->same = false;
-    CheckpointDifferences differences{checkpoint.hashes.frame, {}, {}};
-    std::string why;
-    const bool comparable = checkpoint.valueCount > 0 && RecordedValues(c, index, &why);
-    if (comparable) SnapshotFromValues(checkpoint.groupSizes, values, &c->now);
-    for (int g : kGroupReportOrder) {
-        if (checkpoint.hashes.group[g] == checkpoints[index].hashes.group[g]) continue;
-        GroupDifferences group{g, {}, 0};
-        if (comparable) group.fields = ListDifferences(g, c->then.groups[g], c->now.groups[g], kDifferencesKept, &group.total);
-        differences.groups.push_back(group);
-    }
-    if (!comparable) differences.note = why.empty() ? "the recording keeps no values to compare" : why;
-    c->result->differences.push_back(differences);
+    // Without --all, the host stops at the first difference; nothing after
+    // it is compared.
+    if (!c->all && !c->comparer.differences.empty()) return;
+    CompareCheckpoint(&c->comparer, checkpoint, values);
 }
 
 }  // namespace
@@ -68,51 +35,17 @@ ReplayResult ReplayAndCompare(HostSession* session, const Recording& recording, 
     const int frames = static_cast<int>(recording.input.size());
     if (stats) FightStatsReserve(stats, frames);
     ProgressLine progress(frames);
-    Comparing comparing{&recording, &result, stats, &progress, all, RecordingValueWalk{}, {}, {}};
+    Comparing comparing{RecordingComparer{}, stats, &progress, all};
+    comparing.comparer.recording = &recording;
     HostAdvance advance;
     advance.draw = false;
     if (!all) advance.stopFlags = kRunStopOnMismatch;
-    for (const RecordingCheckpoint& checkpoint : recording.checkpoints) {
-        HostCheckpointHashes expected{};
-        expected.frame = static_cast<std::int32_t>(checkpoint.frame);
-        for (int g = 0; g < kStateGroupCount; ++g) expected.group[g] = checkpoint.hashes.group[g];
-        advance.expected.push_back(expected);
-    }
+    advance.expected = ExpectedCheckpoints(recording);
     advance.listener = HostRunListener{&comparing, OnFrame, OnCheckpoint};
     result.finished = StartHostAdvance(session, frames, advance) && FinishHeadless(session, &result.exitStatus);
     progress.Finish();
+    result.differences = std::move(comparing.comparer.differences);
+    result.checkpointsCompared = comparing.comparer.compared;
+    result.same = result.differences.empty();
     return result;
-}
-
-std::string DescribeReplayDifference(const ReplayResult& result) {
-    if (result.differences.empty() || result.differences.front().groups.empty()) return {};
-    const CheckpointDifferences& first = result.differences.front();
-    const GroupDifferences& group = first.groups.front();
-    const bool plural = group.group == kGroupPlayerShots || group.group == kGroupBossShots;
-    std::string text = "frame " + std::to_string(first.frame) + ": " + StateGroupName(group.group) +
-                       (plural ? " differ" : " differs");
-    if (!group.fields.empty()) {
-        text += "; " + group.fields.front();
-    } else if (!first.note.empty()) {
-        text += "; " + first.note;
-    }
-    return text;
-}
-
-std::string ListReplayDifferences(const ReplayResult& result) {
-    std::string text;
-    for (const CheckpointDifferences& checkpoint : result.differences) {
-        text += "frame " + std::to_string(checkpoint.frame) + ":";
-        for (const GroupDifferences& group : checkpoint.groups) text += std::string(" ") + StateGroupName(group.group) + ";";
-        text.back() = '\n';
-        if (!checkpoint.note.empty()) text += "  " + checkpoint.note + "\n";
-        for (const GroupDifferences& group : checkpoint.groups) {
-            for (const std::string& field : group.fields) text += "  " + field + "\n";
-            if (group.total > group.fields.size()) {
-                text += "  and " + std::to_string(group.total - group.fields.size()) + " more of the " +
-                        StateGroupName(group.group) + "\n";
-            }
-        }
-    }
-    return text;
 }

@@ -1,30 +1,14 @@
 // Replaying a recording's input on a session and comparing its checkpoints.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "lab/engine/recording.h"
 #include "lab/host/host_session.h"
+#include "lab/host/recording_compare.h"
 
 struct FightStats;
-
-// How many differing fields of one group of one checkpoint are kept and told.
-constexpr std::size_t kDifferencesKept = 20;
-
-struct GroupDifferences {
-    int group;
-    std::vector<std::string> fields;  // at most kDifferencesKept, in the group's order
-    std::size_t total;                // all of them
-};
-
-// One checkpoint that differs: every group that differs, boss first.
-struct CheckpointDifferences {
-    int frame;
-    std::vector<GroupDifferences> groups;
-    std::string note;  // when the values could not be compared (a recording without them)
-};
 
 struct ReplayResult {
     bool same = true;
@@ -43,6 +27,10 @@ ReplayResult ReplayAndCompare(HostSession* session, const Recording& recording, 
 
 // "frame 1260: boss shots differ; boss shot 17 x: recorded 120000, now 121000":
 // the first differing field of the first difference.
-std::string DescribeReplayDifference(const ReplayResult& result);
+inline std::string DescribeReplayDifference(const ReplayResult& result) {
+    return DescribeFirstRecordingDifference(result.differences);
+}
 // Every difference, as `verify` lists them.
-std::string ListReplayDifferences(const ReplayResult& result);
+inline std::string ListReplayDifferences(const ReplayResult& result) {
+    return ListRecordingDifferences(result.differences);
+}

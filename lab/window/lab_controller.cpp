@@ -199,6 +199,8 @@ void DoneSave(LabController* lab) {
     g_save = SaveCollector{};
 }
 
+void DoneCompare(LabController* lab);
+
 // The end of the operation under way.
 void Done(LabController* lab, HostPoll result) {
     const LabWork work = lab->work;
@@ -245,6 +247,7 @@ void Done(LabController* lab, HostPoll result) {
             break;
         }
         case LabWork::kFill: SetLabNotice(lab, "the graphs of the watched values cover the whole session", false); break;
+        case LabWork::kCompare: DoneCompare(lab); break;
         case LabWork::kSearch:
             if (lab->searchFound >= 0) {
                 const int found = lab->searchFound;
@@ -284,6 +287,42 @@ bool Start(LabController* lab, LabWork work, bool started) {
     SetWork(lab, work);
     PollLab(lab, lab->options.waitMs);
     return true;
+}
+
+// The recording being compared, and what the replay found.
+struct Comparison {
+    Recording recording;
+    RecordingComparer comparer;
+};
+Comparison g_comparison;
+
+void OnCompareFrame(void* context, int frameIndex, const SessionFrameStats& stats) {
+    auto* lab = static_cast<LabController*>(context);
+    const auto frame = static_cast<std::size_t>(frameIndex) + 1;
+    if (lab->hitMarks.size() < frame) lab->hitMarks.resize(frame);
+    lab->hitMarks[frame - 1] = static_cast<std::uint16_t>(std::min(stats.hitsOnBoss + stats.hitsOnPlayer, 0xFFFF));
+}
+
+void OnCompareCheckpoint(void*, const HostCheckpoint& checkpoint, const std::int32_t* values) {
+    CompareCheckpoint(&g_comparison.comparer, checkpoint, values);
+}
+
+void DoneCompare(LabController* lab) {
+    lab->differences = std::move(g_comparison.comparer.differences);
+    lab->compared = true;
+    const int compared = g_comparison.comparer.compared;
+    g_comparison = Comparison{};
+    SeekLab(lab, 0);
+    SetPaused(&lab->time, true);
+    if (lab->differences.empty()) {
+        SetLabNotice(lab, "this build replays the recording the same: all " + std::to_string(compared) +
+                              " checkpoints match",
+                     false);
+    } else {
+        SetLabNotice(lab, std::to_string(lab->differences.size()) + " of " + std::to_string(compared) +
+                              " checkpoints differ; the first: " + DescribeFirstRecordingDifference(lab->differences),
+                     true);
+    }
 }
 
 bool StartOpenRun(LabController* lab) {
@@ -335,6 +374,7 @@ std::string LabWorkLabel(const LabController* lab, int* frame, int* target) {
         case LabWork::kOpen: return "running the opened recording through";
         case LabWork::kFill: return "replaying the session for the watched values";
         case LabWork::kSearch: return "looking back for the last stop";
+        case LabWork::kCompare: return "replaying the recording against this build";
     }
     return {};
 }
@@ -390,6 +430,8 @@ bool OpenLab(LabController* lab, const std::string& bossPath, const LabOptions& 
     lab->bossWatch = LabWatch{};
     LoadLabWatch(&lab->bossWatch, lab->session, bossPath);
     lab->stops = LabStops{};
+    lab->differences.clear();
+    lab->compared = false;
     lab->searchFound = -1;
     ReadLabWatch(&lab->bossWatch, lab->session, false);
     return true;
@@ -630,6 +672,53 @@ bool FindPreviousLabStop(LabController* lab) {
 }
 
 // ---- files -----------------------------------------------------------------------
+
+bool CompareLabRecording(LabController* lab, const std::string& path) {
+    if (LabBusy(lab)) return false;
+    g_comparison = Comparison{};
+    std::string error;
+    if (!ReadRecording(path, &g_comparison.recording, &error)) {
+        SetLabNotice(lab, error, true);
+        return false;
+    }
+    std::string autosaved;
+    if (lab->unsaved && !AutosaveLab(lab, &autosaved, &error)) {
+        SetLabNotice(lab, "not opened, the session could not be autosaved first: " + error, true);
+        return false;
+    }
+    lab->unsaved = false;
+    lab->droppedAtFrame = -1;
+    lab->recordingPath = path;
+    lab->failure = HostFailure{};
+    lab->crashFrame = -1;
+    lab->differences.clear();
+    lab->compared = false;
+    lab->hitMarks.clear();
+    BeginNewSession(lab);
+    SetPaused(&lab->time, true);
+    SetHostSessionInput(lab->session, g_comparison.recording.input);
+    g_comparison.comparer.recording = &g_comparison.recording;
+    HostAdvance replay;
+    replay.expected = ExpectedCheckpoints(g_comparison.recording);
+    replay.listener = HostRunListener{lab, OnCompareFrame, OnCompareCheckpoint};
+    return Start(lab, LabWork::kCompare,
+                 StartHostReplay(lab->session, static_cast<int>(g_comparison.recording.input.size()), replay));
+}
+
+bool StepToLabDifference(LabController* lab, bool forward) {
+    const int frame = LabFrame(lab);
+    int target = -1;
+    for (const CheckpointDifferences& difference : lab->differences) {
+        if (forward && difference.frame > frame) {
+            target = difference.frame;
+            break;
+        }
+        if (!forward && difference.frame < frame) target = difference.frame;
+    }
+    if (target < 0) return false;
+    SetPaused(&lab->time, true);
+    return SeekLab(lab, target);
+}
 
 bool SaveLabRecording(LabController* lab, const std::string& path) {
     if (LabBusy(lab)) return false;

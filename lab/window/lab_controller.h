@@ -19,6 +19,7 @@
 
 #include "lab/host/host_failure.h"
 #include "lab/host/host_session.h"
+#include "lab/host/recording_compare.h"
 #include "lab/window/boss_file_watch.h"
 #include "lab/window/graph_series.h"
 #include "lab/window/hitbox_layer.h"
@@ -56,6 +57,7 @@ enum class LabWork {
     kOpen,     // running an opened recording through once
     kFill,     // replaying the session for the watched numbers' graphs
     kSearch,   // replaying the session for the last stop before the frame on screen
+    kCompare,  // replaying an opened recording against the running build
 };
 
 struct LabOptions {
@@ -104,6 +106,9 @@ struct LabController {
     // The boss's own variables, and where the fight stops by itself.
     LabWatch bossWatch;
     LabStops stops;
+    // An opened recording held to the running build: where it differs.
+    std::vector<CheckpointDifferences> differences;
+    bool compared;
     int searchFound;  // a search's last stop before where it began, -1 none
     int searchFrom;
 
@@ -160,6 +165,13 @@ bool ReloadLab(LabController* lab);
 void WatchBossFile(LabController* lab, int elapsedMs);
 
 bool SaveLabRecording(LabController* lab, const std::string& path);
+// Opens a recording and replays it on the running build in the background,
+// holding every checkpoint to the recording's: `differences` says where and
+// what differs, and the window steps through them. Stands at frame 0, paused.
+bool CompareLabRecording(LabController* lab, const std::string& path);
+// The next (or previous) differing checkpoint after (before) the frame on
+// screen; false when there is none.
+bool StepToLabDifference(LabController* lab, bool forward);
 // Opens a recording and stands at frame 0, paused, with its input ahead.
 bool OpenLabRecording(LabController* lab, const std::string& path);
 

@@ -188,6 +188,7 @@ void FilesTab(LabWindowState* state) {
     ImGui::TextUnformatted("Screenshot folder");
     ImGui::InputText("##shots", state->screenshotFolder, sizeof state->screenshotFolder);
     if (ImGui::Button("Screenshot of the frame (F12)")) state->screenshotRequested = true;
+    CompareSection(state);
 }
 
 void HelpTab() {

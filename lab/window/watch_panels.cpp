@@ -288,3 +288,43 @@ void PhaseBandAndStopMarks(const LabController* lab, const ImVec2& min, const Im
         draw->AddRectFilled(ImVec2(x, min.y - 9), ImVec2(x + 1.0f, max.y), IM_COL32(80, 220, 255, 255));
     }
 }
+
+void CompareSection(LabWindowState* state) {
+    LabController* lab = &state->lab;
+    ImGui::Separator();
+    if (ImGui::Button("Open and compare")) CompareLabRecording(lab, state->recordingPath);
+    ImGui::SameLine();
+    ImGui::TextColored(kQuiet, "replays the recording on this build, checkpoint by checkpoint");
+    if (!lab->compared) return;
+    if (lab->differences.empty()) {
+        ImGui::TextUnformatted("every checkpoint matches");
+        return;
+    }
+    ImGui::Text("%zu checkpoints differ", lab->differences.size());
+    if (ImGui::Button("< previous")) StepToLabDifference(lab, false);
+    ImGui::SameLine();
+    if (ImGui::Button("next >")) StepToLabDifference(lab, true);
+    ImGui::BeginChild("differences", ImVec2(0, 200), true);
+    const int frame = LabFrame(lab);
+    for (const CheckpointDifferences& difference : lab->differences) {
+        std::string title = "frame " + std::to_string(difference.frame) + ":";
+        for (const GroupDifferences& group : difference.groups) title += std::string(" ") + StateGroupName(group.group);
+        ImGui::PushID(difference.frame);
+        if (ImGui::Selectable(title.c_str(), difference.frame == frame)) {
+            SetPaused(&lab->time, true);
+            SeekLab(lab, difference.frame);
+        }
+        if (difference.frame == frame) {
+            // The fields of the frame on screen, as verify lists them.
+            if (!difference.note.empty()) ImGui::TextColored(kQuiet, "  %s", difference.note.c_str());
+            for (const GroupDifferences& group : difference.groups) {
+                for (const std::string& field : group.fields) ImGui::TextColored(kChanged, "  %s", field.c_str());
+                if (group.total > group.fields.size()) {
+                    ImGui::TextColored(kQuiet, "  and %zu more", group.total - group.fields.size());
+                }
+            }
+        }
+        ImGui::PopID();
+    }
+    ImGui::EndChild();
+}

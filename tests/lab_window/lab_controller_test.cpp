@@ -303,6 +303,42 @@ TEST_F(LabControllerTest, ASavedSessionOpensPausedAtFrameZeroAndReplaysTheSameFi
     EXPECT_FALSE(lab_->unsaved) << "replaying is not new input";
 }
 
+// A recording of one build held to another: every differing checkpoint is
+// listed with its fields, and the window steps from one to the next.
+TEST_F(LabControllerTest, ARecordingComparedWithARebuiltBossListsEveryDifference) {
+    const std::string boss = InstallBuild("slow");
+    Open(boss);
+    PlayLive(130);
+    const std::string path = (dir_ / "slow.vrec").string();
+    ASSERT_TRUE(SaveLabRecording(lab_, path)) << lab_->notice.text;
+
+    // The same build agrees with itself everywhere.
+    ASSERT_TRUE(CompareLabRecording(lab_, path)) << lab_->notice.text;
+    EXPECT_TRUE(lab_->compared);
+    EXPECT_TRUE(lab_->differences.empty()) << lab_->notice.text;
+
+    InstallBuild("fast");
+    ASSERT_TRUE(ReloadLab(lab_)) << lab_->notice.text;
+    ASSERT_TRUE(CompareLabRecording(lab_, path)) << lab_->notice.text;
+    EXPECT_EQ(LabFrame(lab_), 0);
+    EXPECT_EQ(LabRecordedFrames(lab_), 130);
+    // Checkpoints at 60, 120 and 130: the fast drift differs at each.
+    ASSERT_EQ(lab_->differences.size(), 3u) << lab_->notice.text;
+    EXPECT_EQ(lab_->differences[0].frame, 60);
+    ASSERT_FALSE(lab_->differences[0].groups.empty());
+    EXPECT_EQ(lab_->differences[0].groups[0].group, kGroupBoss);
+    EXPECT_EQ(lab_->differences[0].groups[0].fields[0], "boss x: recorded " + std::to_string(100000 + 60 * 1000) +
+                                                             ", now " + std::to_string(100000 + 60 * 3000));
+
+    ASSERT_TRUE(StepToLabDifference(lab_, true));
+    EXPECT_EQ(LabFrame(lab_), 60);
+    ASSERT_TRUE(StepToLabDifference(lab_, true));
+    EXPECT_EQ(LabFrame(lab_), 120);
+    ASSERT_TRUE(StepToLabDifference(lab_, false));
+    EXPECT_EQ(LabFrame(lab_), 60);
+    EXPECT_FALSE(StepToLabDifference(lab_, false)) << "nothing differs before frame 60";
+}
+
 TEST_F(LabControllerTest, OpeningADamagedRecordingKeepsTheSession) {
     Open(VELDRAKE_SAMPLE_BOSS);
     PlayLive(40);
