@@ -123,15 +123,15 @@ int CheckCommand(const CheckOptions& options) {
     const std::string bossImage = SessionBossImagePath(session);
     const std::string bossShotImage = SessionBossShotImagePath(session);
 
-    // 3. Both images.
+    // 3. Both images, and why one does not load.
     const GraphicTable* table = SimulationGraphics(SessionSimulation(session));
     std::string images;
     if (table->boss == -1) {
-        images = "the boss image \"" + bossImage + "\" does not load";
+        images = "the boss image \"" + bossImage + "\" does not load: " + SessionBossImageFailure(session);
     }
     if (table->bossShot == -1) {
         images += std::string(images.empty() ? "" : "; ") + "the boss-shot image \"" +
-                  bossShotImage + "\" does not load";
+                  bossShotImage + "\" does not load: " + SessionBossShotImageFailure(session);
     }
 
     // The first run: figures, and a recording to hold the second run to.

@@ -6,6 +6,8 @@
 //   LAB_BOSS_LOST_SHOTS   its shots fly off downward and never leave play
 //   LAB_BOSS_CRASH_AT     DLL_Update writes through a null pointer at this frame
 //   LAB_BOSS_NO_SLOT      DLL_Create does not keep the boss's image slot
+//   LAB_BOSS_BAD_IMAGES   its image is missing, its shot's image is a file
+//                         the test damages (both beside the library)
 // Without any of them it is a plain, deterministic boss. Its frame counter is
 // a global on purpose: a fresh load of the library must start it at 0.
 #include <chrono>
@@ -46,8 +48,13 @@ Boss* DLL_Create(int* bossGraphic, int* bossShotGraphic) {
     return &s->boss;
 }
 
+#ifndef LAB_BOSS_BAD_IMAGES
 char* DLL_GetGraphicPath() { return const_cast<char*>(LAB_BOSS_IMAGE_DIR "/quorvane_boss.png"); }
 char* DLL_GetShotGraphicPath() { return const_cast<char*>(LAB_BOSS_IMAGE_DIR "/quorvane_shot.png"); }
+#else
+char* DLL_GetGraphicPath() { return const_cast<char*>("lab_no_such_image.png"); }
+char* DLL_GetShotGraphicPath() { return const_cast<char*>("lab_damaged_shot.png"); }
+#endif
 
 void DLL_Update(Boss* boss, Player*) {
     const int frame = g_updates++;
