@@ -33,14 +33,28 @@ void ReadPackedSurface(const SDL_Surface* decoded, KitImage* image) {
     const SDL_PixelFormat* format = decoded->format;
     const KitChannel red(format->Rmask, KitWiden::kRepeatBits), green(format->Gmask, KitWiden::kRepeatBits),
         blue(format->Bmask, KitWiden::kRepeatBits), alpha(format->Amask, KitWiden::kRepeatBits);
+    auto argb = [&](std::uint32_t p) {
+        return (alpha.Read(p, 255) << 24) | (red.Read(p, 0) << 16) | (green.Read(p, 0) << 8) | blue.Read(p, 0);
+    };
     const int bytes = format->BytesPerPixel;
+    // A 16-bit picture larger than the table is read through a table of
+    // every pixel value: half the time of reading each pixel's channels.
+    std::vector<std::uint32_t> table;
+    if (bytes == 2 && std::size_t(decoded->w) * decoded->h > 65536) {
+        table.resize(65536);
+        for (std::uint32_t v = 0; v < 65536; ++v) table[v] = argb(v);
+    }
     for (int y = 0; y < decoded->h; ++y) {
         const auto* src = static_cast<const std::uint8_t*>(decoded->pixels) + std::size_t(y) * decoded->pitch;
         std::uint32_t* dst = image->pixels.data() + std::size_t(y) * decoded->w;
+        if (!table.empty()) {
+            for (int x = 0; x < decoded->w; ++x, src += 2) dst[x] = table[src[0] | (src[1] << 8)];
+            continue;
+        }
         for (int x = 0; x < decoded->w; ++x, src += bytes) {
             std::uint32_t p = 0;
             for (int i = 0; i < bytes; ++i) p |= std::uint32_t(src[i]) << (8 * i);
-            dst[x] = (alpha.Read(p, 255) << 24) | (red.Read(p, 0) << 16) | (green.Read(p, 0) << 8) | blue.Read(p, 0);
+            dst[x] = argb(p);
         }
     }
 }

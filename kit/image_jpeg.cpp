@@ -7,10 +7,12 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "kit/image_header.h"
 #include "kit/image_orientation.h"
@@ -76,11 +78,36 @@ int Orientation(const jpeg_decompress_struct* jpeg) {
 struct Outcome {
     KitImageFailure failure = KitImageFailure::kNone;
     const char* what = "";  // for a failure found here, not by libjpeg
-    int orientation = 1;
 };
 
+// Rows of a turned picture are decoded this many at a time, then put where
+// they show. A quarter turn puts a row down a column; a strip of rows lets
+// each column's pixels be written side by side instead of a row apart.
+constexpr JDIMENSION kTurnedStripRows = 16;
+
+// Rows first to first + count of the stored picture, held in strip, put
+// where they show.
+void PlaceStrip(const std::uint32_t* strip, JDIMENSION width, JDIMENSION first, JDIMENSION count,
+                const KitPlacement& place, std::uint32_t* pixels) {
+    std::uint32_t* const origin = pixels + place.start + static_cast<std::ptrdiff_t>(first) * place.perRow;
+    if (place.swapsSides) {
+        for (JDIMENSION x = 0; x < width; ++x) {
+            std::uint32_t* to = origin + static_cast<std::ptrdiff_t>(x) * place.alongRow;
+            for (JDIMENSION r = 0; r < count; ++r, to += place.perRow) *to = strip[std::size_t{r} * width + x];
+        }
+        return;
+    }
+    for (JDIMENSION r = 0; r < count; ++r) {
+        std::uint32_t* to = origin + static_cast<std::ptrdiff_t>(r) * place.perRow;
+        for (JDIMENSION x = 0; x < width; ++x, to += place.alongRow) *to = strip[std::size_t{r} * width + x];
+    }
+}
+
+// strip is the caller's, so no destructor lives in this frame; it holds a
+// few rows while a turned picture is decoded, so turning costs no second
+// copy of the image.
 bool Decode(jpeg_decompress_struct* jpeg, ErrorManager* errors, const std::uint8_t* data, std::size_t size,
-            KitImage* image, Outcome* outcome) {
+            KitImage* image, std::vector<std::uint32_t>* strip, Outcome* outcome) {
     if (setjmp(errors->jump)) return false;
     jpeg_create_decompress(jpeg);
     jpeg->mem->max_memory_to_use = kMaxDecoderMemory;
@@ -116,16 +143,25 @@ bool Decode(jpeg_decompress_struct* jpeg, ErrorManager* errors, const std::uint8
     }
     const JDIMENSION width = jpeg->output_width;
     const JDIMENSION height = jpeg->output_height;
-    image->width = static_cast<int>(width);
-    image->height = static_cast<int>(height);
+    const int orientation = Orientation(jpeg);
+    const KitPlacement place = KitOrientationPlacement(orientation, static_cast<int>(width), static_cast<int>(height));
+    image->width = static_cast<int>(place.swapsSides ? height : width);
+    image->height = static_cast<int>(place.swapsSides ? width : height);
     image->hasAlpha = false;
     image->pixels.resize(std::size_t{width} * height);
+    const bool turned = orientation != 1;
+    if (turned) strip->resize(std::size_t{width} * kTurnedStripRows);
     while (jpeg->output_scanline < height) {
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(image->pixels.data() + std::size_t{jpeg->output_scanline} * width);
-        if (jpeg_read_scanlines(jpeg, &row, 1) != 1) return false;
-        if (inks) CmykRowToBgra(row, width, jpeg->saw_Adobe_marker);
+        const JDIMENSION first = jpeg->output_scanline;
+        const JDIMENSION count = turned ? std::min(kTurnedStripRows, height - first) : 1;
+        std::uint32_t* into = turned ? strip->data() : image->pixels.data() + std::size_t{first} * width;
+        for (JDIMENSION r = 0; r < count; ++r) {
+            JSAMPROW row = reinterpret_cast<JSAMPROW>(into + std::size_t{r} * width);
+            if (jpeg_read_scanlines(jpeg, &row, 1) != 1) return false;
+            if (inks) CmykRowToBgra(row, width, jpeg->saw_Adobe_marker);
+        }
+        if (turned) PlaceStrip(into, width, first, count, place, image->pixels.data());
     }
-    outcome->orientation = Orientation(jpeg);
     // Reads on to the end-of-image marker, so damage after the last row
     // still shows as a warning.
     jpeg_finish_decompress(jpeg);
@@ -146,8 +182,9 @@ bool KitDecodeJpeg(const std::uint8_t* data, std::size_t size, KitImage* out, Ki
     // What is said when libjpeg stops without an error of its own.
     std::snprintf(errors.text, sizeof errors.text, "cut short");
     KitImage image;
+    std::vector<std::uint32_t> strip;
     Outcome outcome;
-    const bool ok = Decode(&jpeg, &errors, data, size, &image, &outcome);
+    const bool ok = Decode(&jpeg, &errors, data, size, &image, &strip, &outcome);
     const long long width = jpeg.image_width, height = jpeg.image_height;
     const int code = errors.base.msg_code;
     jpeg_destroy_decompress(&jpeg);
@@ -165,9 +202,6 @@ bool KitDecodeJpeg(const std::uint8_t* data, std::size_t size, KitImage* out, Ki
         }
         return KitFail(fault, KitImageFailure::kDamaged, std::string("damaged JPEG: ") + errors.text);
     }
-    // Turned once libjpeg's memory is let go, so its copy of the pixels is
-    // the only extra one.
-    KitApplyOrientation(&image, outcome.orientation);
     *out = std::move(image);
     return true;
 }

@@ -3,8 +3,6 @@
 #include "kit/image_orientation.h"
 
 #include <cstring>
-#include <utility>
-#include <vector>
 
 namespace {
 
@@ -54,29 +52,16 @@ int KitExifOrientation(const std::uint8_t* data, std::size_t size) {
     return 1;
 }
 
-void KitApplyOrientation(KitImage* image, int orientation) {
-    if (orientation < 2 || orientation > 8) return;
-    const std::size_t w = static_cast<std::size_t>(image->width);
-    const std::size_t h = static_cast<std::size_t>(image->height);
-    const bool swaps = orientation >= 5;
-    const std::size_t outW = swaps ? h : w;
-    std::vector<std::uint32_t> turned(image->pixels.size());
-    // (x, y) is a pixel as stored; where it goes in the image as shown.
-    for (std::size_t y = 0; y < h; ++y) {
-        for (std::size_t x = 0; x < w; ++x) {
-            std::size_t toX = x, toY = y;
-            switch (orientation) {
-                case 2: toX = w - 1 - x; break;
-                case 3: toX = w - 1 - x, toY = h - 1 - y; break;
-                case 4: toY = h - 1 - y; break;
-                case 5: toX = y, toY = x; break;
-                case 6: toX = h - 1 - y, toY = x; break;
-                case 7: toX = h - 1 - y, toY = w - 1 - x; break;
-                case 8: toX = y, toY = w - 1 - x; break;
-            }
-            turned[toY * outW + toX] = image->pixels[y * w + x];
-        }
+KitPlacement KitOrientationPlacement(int orientation, int width, int height) {
+    const std::ptrdiff_t w = width, h = height;
+    switch (orientation) {
+        case 2: return {w - 1, -1, w, false};
+        case 3: return {w * h - 1, -1, -w, false};
+        case 4: return {(h - 1) * w, 1, -w, false};
+        case 5: return {0, h, 1, true};
+        case 6: return {h - 1, h, -1, true};
+        case 7: return {w * h - 1, -h, -1, true};
+        case 8: return {(w - 1) * h, -h, 1, true};
+        default: return {0, 1, w, false};
     }
-    image->pixels = std::move(turned);
-    if (swaps) std::swap(image->width, image->height);
 }

@@ -111,10 +111,11 @@ enum class KitImageFailure {
 
 // The failure of the most recent KitLoadImage that returned -1, kept until
 // the next one fails or the kit ends (a successful load leaves it as it is).
-// The text is one line in lower case without the path, such as "missing",
-// "not a regular file", "unsupported format (GIF)", "damaged PNG: IDAT:
-// incorrect data check" or "larger than 4096 pixels a side (5000 by 20)";
-// "" for kNone. It stays valid until the next KitLoadImage or KitEnd.
+// The text is one line that does not repeat the image's path, such as
+// "missing", "not a regular file", "unsupported format (GIF)", "damaged PNG:
+// IDAT: incorrect data check" (the decoder's own words after the colon) or
+// "larger than 4096 pixels a side (5000 by 20)"; "" for kNone. It stays
+// valid until the next KitLoadImage or KitEnd.
 KitImageFailure KitLastImageFailure();
 const char* KitLastImageFailureText();
 

@@ -148,6 +148,10 @@ variant bmp5_24bit.bmp bmp-v5-24bit-rgb BMP: "${opaque[@]}"
 variant bmp5_32bit_alpha.bmp bmp-v5-32bit-bitfields BMP: picture.png
 variant bmp5_rgb565.bmp bmp-v5-16bit-bitfields BMP: "${opaque[@]}" -define bmp:subtype=RGB565
 variant bmp5_rgb555.bmp bmp-v5-16bit-bitfields BMP: "${opaque[@]}" -define bmp:subtype=RGB555
+# Over 65,536 pixels the kit reads 16-bit pixels through a table of every
+# value; the same picture, larger.
+variant bmp5_rgb565_large.bmp bmp-v5-16bit-bitfields BMP: "${opaque[@]}" -resize '320x240!' \
+  -define bmp:subtype=RGB565
 # The tool reads a 1-bit alpha as 128 and 4-bit channels as the value times
 # 16 (15 as 240); the test undoes exactly that before comparing.
 RULE=tool-reads-1bit-alpha-as-half variant bmp5_argb1555.bmp bmp-v5-16bit-bitfields BMP: picture.png \
