@@ -125,8 +125,8 @@ bool Decode(jpeg_decompress_struct* jpeg, ErrorManager* errors, const std::uint8
     }
 
     // B, G, R and an opaque A byte per pixel: one 0xAARRGGBB word on this
-    // little-endian machine. libjpeg turns no CMYK into RGB, so those come
-    // out as four inks and are turned here, row by row, in place.
+    // little-endian machine. libjpeg converts no CMYK to RGB, so those come
+    // out as four inks and are converted here, row by row, in place.
     const J_COLOR_SPACE stored = jpeg->jpeg_color_space;
     const bool inks = stored == JCS_CMYK || stored == JCS_YCCK;
     if (stored != JCS_GRAYSCALE && stored != JCS_YCbCr && stored != JCS_RGB && !inks) {
