@@ -2,10 +2,11 @@
 // size checks are done in 64 bits so a huge claimed size cannot wrap.
 #include "kit/image_dds.h"
 
-#include <bit>
 #include <cstring>
+#include <string>
 #include <utility>
 
+#include "kit/image_channel.h"
 #include "kit/image_header.h"
 
 namespace {
@@ -15,6 +16,16 @@ constexpr std::uint32_t kPixelFormatAlphaPixels = 0x1;
 constexpr std::uint32_t kPixelFormatFourCc = 0x4;
 constexpr std::uint32_t kPixelFormatRgb = 0x40;
 constexpr std::uint32_t kPixelFormatLuminance = 0x20000;
+// Palette indices of 1, 2, 4 or 8 bits, or indices into an 8-bit palette. A
+// file with any of them holds indices, not colours, whatever else it sets.
+constexpr std::uint32_t kPixelFormatPalettes = 0x800 | 0x1000 | 0x8 | 0x20 | 0x10;
+
+bool Damaged(KitImageFault* fault, const std::string& what) {
+    return KitFail(fault, KitImageFailure::kDamaged, "damaged DDS: " + what);
+}
+bool Unsupported(KitImageFault* fault, const std::string& what) {
+    return KitFail(fault, KitImageFailure::kUnsupportedFormat, "unsupported DDS: " + what);
+}
 
 std::uint32_t Le32(const std::uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
@@ -30,64 +41,29 @@ std::uint32_t Argb(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint3
     return (a << 24) | (r << 16) | (g << 8) | b;
 }
 
-// One channel of an uncompressed pixel, scaled to 0-255: a 5-bit 31 and a
-// 4-bit 15 both become 255. A mask with gaps in it (0x00F0F000, say) is read
-// as its set bits packed together, so the value never exceeds what its bits
-// can hold and never spills into another channel.
-class Channel {
-public:
-    explicit Channel(std::uint32_t mask) : mask_(mask) {
-        if (mask == 0) return;
-        shift_ = std::countr_zero(mask);
-        const int bits = std::popcount(mask);
-        contiguous_ = std::countr_one(mask >> shift_) == bits;
-        max_ = (std::uint64_t{1} << bits) - 1;
-    }
-    std::uint32_t mask() const { return mask_; }
-    std::uint32_t Read(std::uint32_t pixel, std::uint32_t absent) const {
-        if (mask_ == 0) return absent;
-        const std::uint64_t v = contiguous_ ? (pixel & mask_) >> shift_ : Gather(pixel);
-        if (max_ == 255) return static_cast<std::uint32_t>(v);  // 8 bits already
-        return static_cast<std::uint32_t>((v * 255 + max_ / 2) / max_);
-    }
-
-private:
-    std::uint64_t Gather(std::uint32_t pixel) const {
-        std::uint64_t v = 0;
-        int at = 0;
-        for (std::uint32_t m = mask_; m != 0; m &= m - 1, ++at) {
-            v |= std::uint64_t((pixel >> std::countr_zero(m)) & 1) << at;
-        }
-        return v;
-    }
-
-    std::uint32_t mask_ = 0;
-    int shift_ = 0;
-    bool contiguous_ = true;
-    std::uint64_t max_ = 0;
-};
-
 // RGB with 8 to 32 bits a pixel (R5G6B5, A1R5G5B5, A4R4G4B4, R8G8B8,
 // A8R8G8B8 and any other masks), and luminance (L8, A8L8, L16), whose one
 // channel is in the red mask and gives grey.
 bool DecodeUncompressed(const std::uint8_t* pf, const std::uint8_t* data, std::size_t size,
-                        KitImage* out) {
+                        KitImage* out, KitImageFault* fault) {
     const std::uint32_t flags = Le32(pf + 4);
     const std::uint32_t bits = Le32(pf + 12);
     const bool luminance = (flags & kPixelFormatLuminance) != 0;
-    if ((flags & kPixelFormatRgb) == 0 && !luminance) return false;
-    if (bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
-    const Channel red(Le32(pf + 16));
-    const Channel green(luminance ? 0 : Le32(pf + 20));
-    const Channel blue(luminance ? 0 : Le32(pf + 24));
-    const Channel alpha((flags & kPixelFormatAlphaPixels) ? Le32(pf + 28) : 0);
+    if ((flags & kPixelFormatRgb) == 0 && !luminance) return Unsupported(fault, "neither colour nor luminance");
+    if (bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+        return Unsupported(fault, std::to_string(bits) + " bits a pixel");
+    }
+    const KitChannel red(Le32(pf + 16));
+    const KitChannel green(luminance ? 0 : Le32(pf + 20));
+    const KitChannel blue(luminance ? 0 : Le32(pf + 24));
+    const KitChannel alpha((flags & kPixelFormatAlphaPixels) ? Le32(pf + 28) : 0);
     const std::uint32_t allMasks = red.mask() | green.mask() | blue.mask() | alpha.mask();
-    if (red.mask() == 0 && green.mask() == 0 && blue.mask() == 0) return false;
-    if (bits < 32 && (allMasks >> bits) != 0) return false;  // a mask beyond the pixel's bytes
+    if (red.mask() == 0 && green.mask() == 0 && blue.mask() == 0) return Unsupported(fault, "no colour channel");
+    if (bits < 32 && (allMasks >> bits) != 0) return Damaged(fault, "a channel mask beyond the pixel's bits");
 
     const std::uint64_t bytesPerPixel = bits / 8;
     const std::uint64_t need = std::uint64_t(out->width) * out->height * bytesPerPixel;
-    if (size - kHeaderSize < need) return false;
+    if (size - kHeaderSize < need) return Damaged(fault, "cut short");
 
     out->hasAlpha = alpha.mask() != 0;
     out->pixels.resize(std::size_t(out->width) * out->height);
@@ -110,11 +86,12 @@ std::uint32_t Expand565(std::uint32_t c) {
     return Argb(255, (r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2));
 }
 
+// The weighted mean of two colours, each channel rounded down, as
+// ImageMagick reads it. The block formats leave the rounding open; any
+// other choice moves a channel by one at most.
 std::uint32_t Mix(std::uint32_t c0, std::uint32_t c1, int w0, int w1) {
     const int total = w0 + w1;
-    auto ch = [&](int s) {
-        return ((((c0 >> s) & 255) * w0 + ((c1 >> s) & 255) * w1 + total / 2) / total) & 255;
-    };
+    auto ch = [&](int s) { return ((((c0 >> s) & 255) * w0 + ((c1 >> s) & 255) * w1) / total) & 255; };
     return Argb(255, ch(16), ch(8), ch(0));
 }
 
@@ -149,9 +126,9 @@ void ApplyInterpolatedAlpha(const std::uint8_t* b, std::uint32_t* texels) {
     const std::uint32_t a0 = b[0], a1 = b[1];
     std::uint32_t table[8] = {a0, a1};
     if (a0 > a1) {
-        for (std::uint32_t i = 1; i <= 6; ++i) table[i + 1] = ((7 - i) * a0 + i * a1 + 3) / 7;
+        for (std::uint32_t i = 1; i <= 6; ++i) table[i + 1] = ((7 - i) * a0 + i * a1) / 7;
     } else {
-        for (std::uint32_t i = 1; i <= 4; ++i) table[i + 1] = ((5 - i) * a0 + i * a1 + 2) / 5;
+        for (std::uint32_t i = 1; i <= 4; ++i) table[i + 1] = ((5 - i) * a0 + i * a1) / 5;
         table[6] = 0;
         table[7] = 255;
     }
@@ -165,11 +142,12 @@ void ApplyInterpolatedAlpha(const std::uint8_t* b, std::uint32_t* texels) {
 
 enum class Compression { kDxt1, kDxt3, kDxt5 };
 
-bool DecodeCompressed(Compression kind, const std::uint8_t* data, std::size_t size, KitImage* out) {
+bool DecodeCompressed(Compression kind, const std::uint8_t* data, std::size_t size, KitImage* out,
+                      KitImageFault* fault) {
     const std::uint64_t blocksWide = (std::uint64_t(out->width) + 3) / 4;
     const std::uint64_t blocksHigh = (std::uint64_t(out->height) + 3) / 4;
     const std::uint64_t blockBytes = kind == Compression::kDxt1 ? 8 : 16;
-    if (size - kHeaderSize < blocksWide * blocksHigh * blockBytes) return false;
+    if (size - kHeaderSize < blocksWide * blocksHigh * blockBytes) return Damaged(fault, "cut short");
 
     out->pixels.resize(std::size_t(out->width) * out->height);
     bool sawTransparent = false;
@@ -206,31 +184,46 @@ bool DecodeCompressed(Compression kind, const std::uint8_t* data, std::size_t si
     return true;
 }
 
+// Four printable characters as they are, anything else as a number.
+std::string FourCcText(std::uint32_t fourCc) {
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+        const char c = static_cast<char>((fourCc >> (8 * i)) & 0xFF);
+        if (c < 0x20 || c > 0x7E) return std::to_string(fourCc);
+        text += c;
+    }
+    return "'" + text + "'";
+}
+
 }  // namespace
 
-bool KitDecodeDds(const std::uint8_t* data, std::size_t size, KitImage* out) {
-    if (data == nullptr || size < kHeaderSize || std::memcmp(data, "DDS ", 4) != 0) return false;
-    if (Le32(data + 4) != 124) return false;
+bool KitDecodeDds(const std::uint8_t* data, std::size_t size, KitImage* out, KitImageFault* fault) {
+    if (data == nullptr || size < 4 || std::memcmp(data, "DDS ", 4) != 0) return Damaged(fault, "no DDS signature");
+    if (size < kHeaderSize) return Damaged(fault, "cut short in its header");
+    if (Le32(data + 4) != 124) return Damaged(fault, "header size " + std::to_string(Le32(data + 4)) + ", not 124");
     const long long height = Le32(data + 12);
     const long long width = Le32(data + 16);
-    if (!KitImageSizeAcceptable(width, height)) return false;
+    if (!KitCheckImageSize(width, height, fault)) return false;
     const std::uint8_t* pf = data + 76;
-    if (Le32(pf) != 32) return false;
+    if (Le32(pf) != 32) return Damaged(fault, "pixel format size " + std::to_string(Le32(pf)) + ", not 32");
 
     KitImage image;
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
     const std::uint32_t flags = Le32(pf + 4);
-    bool decoded = false;
+    if (flags & kPixelFormatPalettes) return Unsupported(fault, "palette indices");
     if (flags & kPixelFormatFourCc) {
         const std::uint32_t fourCc = Le32(pf + 8);
-        if (fourCc == FourCc("DXT1")) decoded = DecodeCompressed(Compression::kDxt1, data, size, &image);
-        else if (fourCc == FourCc("DXT3")) decoded = DecodeCompressed(Compression::kDxt3, data, size, &image);
-        else if (fourCc == FourCc("DXT5")) decoded = DecodeCompressed(Compression::kDxt5, data, size, &image);
-    } else {
-        decoded = DecodeUncompressed(pf, data, size, &image);
+        bool decoded = false;
+        if (fourCc == FourCc("DXT1")) decoded = DecodeCompressed(Compression::kDxt1, data, size, &image, fault);
+        else if (fourCc == FourCc("DXT3")) decoded = DecodeCompressed(Compression::kDxt3, data, size, &image, fault);
+        else if (fourCc == FourCc("DXT5")) decoded = DecodeCompressed(Compression::kDxt5, data, size, &image, fault);
+        else if (fourCc == FourCc("DX10")) return Unsupported(fault, "DX10 header");
+        else return Unsupported(fault, "compression " + FourCcText(fourCc));
+        if (!decoded) return false;
+    } else if (!DecodeUncompressed(pf, data, size, &image, fault)) {
+        return false;
     }
-    if (!decoded) return false;
     *out = std::move(image);
     return true;
 }

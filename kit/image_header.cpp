@@ -4,7 +4,9 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -129,6 +131,23 @@ bool TgaSize(const std::uint8_t* d, std::size_t size, long long* w, long long* h
     return true;
 }
 
+// A 32-bit BMP without masks: whether any pixel's fourth byte is set.
+bool BmpFourthByteUsed(const std::uint8_t* d, std::size_t size) {
+    if (size < 26) return false;
+    const std::uint64_t width = Le32(d + 18);
+    const std::int64_t rows = static_cast<std::int32_t>(Le32(d + 22));
+    const std::uint64_t pixels = width * static_cast<std::uint64_t>(rows < 0 ? -rows : rows);
+    const std::size_t start = Le32(d + 10);
+    if (start >= size) return false;
+    // pixels is below 2^63; capped by the file's size before it is multiplied.
+    const std::uint64_t bytes = std::min<std::uint64_t>(pixels, size) * 4;
+    const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(size, start + bytes));
+    for (std::size_t at = start + 3; at < end; at += 4) {
+        if (d[at] != 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 KitImageFormat KitDetectImageFormat(const std::uint8_t* data, std::size_t size) {
@@ -196,8 +215,9 @@ bool KitBmpDeclaresAlpha(const std::uint8_t* d, std::size_t size) {
     const std::uint32_t infoSize = Le32(d + 14);
     const std::uint32_t bits = Le16(d + 28);
     const std::uint32_t compression = Le32(d + 30);
-    constexpr std::uint32_t kBitFields = 3, kAlphaBitFields = 6;
+    constexpr std::uint32_t kRgb = 0, kBitFields = 3, kAlphaBitFields = 6;
     if (infoSize < 40 || (bits != 16 && bits != 32)) return false;
+    if (bits == 32 && compression == kRgb) return BmpFourthByteUsed(d, size);
     // The masks follow the 40-byte header's fields at offset 54: red, green,
     // blue, then alpha, which is there in headers of 56 bytes and more, or
     // after the 40-byte one when the compression names four masks.
@@ -213,4 +233,46 @@ bool KitTgaDeclaresAlpha(const std::uint8_t* d, std::size_t size) {
 bool KitImageSizeAcceptable(long long width, long long height) {
     return width > 0 && height > 0 && width <= kKitMaxImageSide && height <= kKitMaxImageSide &&
            width * height <= kKitMaxImagePixels;
+}
+
+bool KitCheckImageSize(long long width, long long height, KitImageFault* fault) {
+    if (KitImageSizeAcceptable(width, height)) return true;
+    const std::string size = " (" + std::to_string(width) + " by " + std::to_string(height) + ")";
+    if (width <= 0 || height <= 0) return KitFail(fault, KitImageFailure::kDamaged, "no pixels" + size);
+    if (width > kKitMaxImageSide || height > kKitMaxImageSide) {
+        return KitFail(fault, KitImageFailure::kTooLarge,
+                       "larger than " + std::to_string(kKitMaxImageSide) + " pixels a side" + size);
+    }
+    return KitFail(fault, KitImageFailure::kTooLarge, "more than 4 Mi pixels" + size);
+}
+
+const char* KitImageFormatName(KitImageFormat format) {
+    switch (format) {
+        case KitImageFormat::kPng: return "PNG";
+        case KitImageFormat::kJpeg: return "JPEG";
+        case KitImageFormat::kBmp: return "BMP";
+        case KitImageFormat::kDds: return "DDS";
+        case KitImageFormat::kTga: return "TGA";
+        case KitImageFormat::kUnknown: break;
+    }
+    return "";
+}
+
+std::string KitOtherImageFormatName(const std::uint8_t* d, std::size_t size) {
+    struct Signature {
+        std::size_t at;
+        const char* bytes;
+        std::size_t length;
+        const char* name;
+    };
+    static const Signature kSignatures[] = {
+        {0, "GIF8", 4, "GIF"},          {8, "WEBP", 4, "WebP"},     {0, "II*\0", 4, "TIFF"},
+        {0, "MM\0*", 4, "TIFF"},       {0, "8BPS", 4, "Photoshop"}, {0, "qoif", 4, "QOI"},
+        {4, "ftypavif", 8, "AVIF"},     {4, "ftypheic", 8, "HEIF"},  {0, "\0\0\1\0", 4, "ICO"},
+        {0, "\xFF\x0A", 2, "JPEG XL"}, {0, "%PDF", 4, "PDF"},
+    };
+    for (const Signature& s : kSignatures) {
+        if (size >= s.at + s.length && std::memcmp(d + s.at, s.bytes, s.length) == 0) return s.name;
+    }
+    return {};
 }

@@ -4,8 +4,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "kit/image_fault.h"
 
 enum class KitImageFormat { kUnknown, kPng, kJpeg, kBmp, kDds, kTga };
+
+// "PNG", "JPEG", "BMP", "DDS", "TGA"; "" for kUnknown.
+const char* KitImageFormatName(KitImageFormat format);
+
+// For a file none of the five formats claims: the name of a well-known image
+// format its signature shows ("GIF", "WebP", ...), or "" when it shows none.
+// Only so the refusal can say what the file is.
+std::string KitOtherImageFormatName(const std::uint8_t* data, std::size_t size);
 
 // Told from the content; TGA has no signature, so it is only named when no
 // other format matched and the bytes read as a plausible TGA header.
@@ -25,10 +36,12 @@ bool KitTgaHoldsAllPixels(const std::uint8_t* data, std::size_t size, long long 
 bool KitJpegHasEnd(const std::uint8_t* data, std::size_t size);
 
 // Whether a BMP or TGA file says its pixels carry alpha: a BMP through an
-// alpha mask in its header (a 32-bit BMP without one has an unused fourth
-// byte), a TGA through the alpha-bit count of its descriptor byte. The
-// decoder's surface format is no guide: it gives such files an alpha mask
-// whatever they declare.
+// alpha mask in its header, or, for a 32-bit BMP without masks, a fourth byte
+// that is not 0 in every pixel (writers that mean no alpha leave it 0; those
+// that mean alpha, ImageMagick's BMP3 among them, put it there); a TGA
+// through the alpha-bit count of its descriptor byte. The decoder's surface
+// format is no guide: it gives such files an alpha mask whatever they
+// declare.
 bool KitBmpDeclaresAlpha(const std::uint8_t* data, std::size_t size);
 bool KitTgaDeclaresAlpha(const std::uint8_t* data, std::size_t size);
 
@@ -40,3 +53,7 @@ bool KitTgaDeclaresAlpha(const std::uint8_t* data, std::size_t size);
 constexpr long long kKitMaxImageSide = 4096;
 constexpr long long kKitMaxImagePixels = 4096ll * 1024;
 bool KitImageSizeAcceptable(long long width, long long height);
+
+// The same as a refusal: false with a kTooLarge fault naming the size when
+// the image is over the limit.
+bool KitCheckImageSize(long long width, long long height, KitImageFault* fault);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/image_decode.h"
+#include "kit/image_fault.h"
 #include "kit/image_file.h"
 #include "kit/image_store.h"
 #include "kit/kit_internal.h"
@@ -24,9 +25,21 @@ std::string OsPath(const std::string& path) {
     return out;
 }
 
-bool LoadFile(const std::string& path, KitImage* image) {
+// Why the last load that failed failed; the lab asks, the bench does not.
+KitImageFault& LastFailure() {
+    static KitImageFault failure;
+    return failure;
+}
+
+int Failed(KitImageFault&& fault) {
+    LastFailure() = std::move(fault);
+    return -1;
+}
+
+bool LoadFile(const std::string& path, KitImage* image, KitImageFault* fault) {
     std::vector<std::uint8_t> bytes;
-    return KitReadImageFile(OsPath(path).c_str(), &bytes) && KitDecodeImageFile(std::move(bytes), image);
+    return KitReadImageFile(OsPath(path).c_str(), &bytes, fault) &&
+           KitDecodeImageFile(std::move(bytes), image, fault);
 }
 
 // A load holds a few buffers of megabytes each for a moment: the file, the
@@ -65,7 +78,7 @@ struct MaskAlpha {
 
 bool LoadMask(const std::string& path, MaskAlpha* mask) {
     KitImage decoded;
-    if (!LoadFile(path, &decoded)) return false;
+    if (!LoadFile(path, &decoded, nullptr)) return false;
     mask->width = decoded.width;
     mask->height = decoded.height;
     mask->alpha.resize(decoded.pixels.size());
@@ -83,22 +96,36 @@ void ApplyMask(const MaskAlpha& mask, KitImage* image) {
 }  // namespace
 
 int KitLoadImage(const char* path, int /*options*/) {
-    if (path == nullptr) return -1;
+    if (path == nullptr) return Failed({KitImageFailure::kNoPath, "no path (null)"});
     const std::string given(path);
-    if (given.size() > kMaxPathBytes) return -1;
+    if (given.empty()) return Failed({KitImageFailure::kNoPath, "no path (empty)"});
+    if (given.size() > kMaxPathBytes) return Failed({KitImageFailure::kNoPath, "path too long"});
     KeepLargeBuffersOutOfTheHeap();
 
     // The mask is read first so that only its alpha, not a whole decoded
     // mask, is held while the image is decoded. A mask that is missing or
     // cannot be read leaves the image as it is; one that reads but does not
     // fit the image fails the whole load.
+    const std::string maskPath = MaskPath(given);
     MaskAlpha mask;
-    const bool masked = LoadMask(MaskPath(given), &mask);
+    const bool masked = LoadMask(maskPath, &mask);
     KitImage image;
-    if (!LoadFile(given, &image)) return -1;
+    KitImageFault fault;
+    if (!LoadFile(given, &image, &fault)) return Failed(std::move(fault));
     if (masked) {
-        if (mask.width != image.width || mask.height != image.height) return -1;
+        if (mask.width != image.width || mask.height != image.height) {
+            return Failed({KitImageFailure::kMaskMismatch,
+                           "its mask \"" + maskPath + "\" is " + std::to_string(mask.width) + " by " +
+                               std::to_string(mask.height) + ", the image " + std::to_string(image.width) + " by " +
+                               std::to_string(image.height)});
+        }
         ApplyMask(mask, &image);
     }
     return KitAddImage(std::move(image));
 }
+
+KitImageFailure KitLastImageFailure() { return LastFailure().kind; }
+
+const char* KitLastImageFailureText() { return LastFailure().reason.c_str(); }
+
+void KitForgetImageFailure() { LastFailure() = {}; }

@@ -36,5 +36,6 @@ int KitImageSize(int handle, int* width, int* height) {
 void KitReleaseImages() {
     // swap, not clear: the memory goes back now, not when the process ends.
     std::vector<KitImage>().swap(Images());
+    KitForgetImageFailure();
     KitQuitImageDecoders();
 }

@@ -104,6 +104,31 @@ void KitSleepMs(int ms);
 // differs). Handles stay valid until KitEnd. options is reserved; pass 0.
 int KitLoadImage(const char* path, int options);
 
+// Why a load returned -1. The bench never asks; the lab tells the boss's
+// author which image failed and why.
+enum class KitImageFailure {
+    kNone,               // no load has failed since the kit started
+    kNoPath,             // a null path, or one longer than any OS opens
+    kMissing,            // nothing at that path (a folder on the way missing too)
+    kNotRegularFile,     // a folder, a named pipe, a device
+    kUnreadable,         // no permission, or the read failed
+    kFileTooLarge,       // more bytes than any image the kit takes needs
+    kUnsupportedFormat,  // not one of the five formats, or a kind of one the kit does not read
+    kDamaged,            // cut short or damaged
+    kTooLarge,           // more than 4096 pixels a side or 4 Mi pixels
+    kMaskMismatch,       // the mask beside it is not the image's size
+};
+
+// The failure of the most recent KitLoadImage that returned -1, kept until
+// the next one fails or the kit ends (a successful load leaves it as it is).
+// The text is one line that does not repeat the image's path, such as
+// "missing", "not a regular file", "unsupported format (GIF)", "damaged PNG:
+// IDAT: incorrect data check" (the decoder's own words after the colon) or
+// "larger than 4096 pixels a side (5000 by 20)"; "" for kNone. It stays
+// valid until the next KitLoadImage or KitEnd.
+KitImageFailure KitLastImageFailure();
+const char* KitLastImageFailureText();
+
 // Draws the image unscaled with its top-left pixel at (x, y), clipped to the
 // frame. With transparent set, images with alpha are blended and images
 // without alpha leave out pure black; with it clear the whole rectangle is

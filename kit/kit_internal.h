@@ -19,4 +19,5 @@ void KitNormalisePath(const char* in, char* out, int outSize);
 int KitInputStart();   // 0 or -1
 void KitInputEnd();
 void KitReleaseImages();
+void KitForgetImageFailure();  // called by KitReleaseImages
 void KitReleaseFonts();

@@ -18,6 +18,8 @@ packages+=(libdw-dev libelf-dev libavcodec-dev libavformat-dev libswscale-dev li
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(libgtest-dev googletest libbenchmark-dev xvfb xauth xdotool openbox
              x11-utils binutils clang libclang-rt-14-dev)
+  # ImageMagick writes the image corpus and is the reference decoder it is held to.
+  packages+=(imagemagick)
 fi
 
 missing=()

@@ -175,12 +175,14 @@ int CheckCommand(const CheckOptions& options) {
     const std::string bossImage = HostSessionBossImagePath(session);
     const std::string bossShotImage = HostSessionBossShotImagePath(session);
 
-    // 3. Both images.
+    // 3. Both images, and why one does not load.
     std::string images;
-    if (!HostSessionBossImageLoaded(session)) images = "the boss image \"" + bossImage + "\" does not load";
+    if (!HostSessionBossImageLoaded(session)) {
+        images = "the boss image \"" + bossImage + "\" does not load: " + HostSessionBossImageFailure(session);
+    }
     if (!HostSessionBossShotImageLoaded(session)) {
         images += std::string(images.empty() ? "" : "; ") + "the boss-shot image \"" + bossShotImage +
-                  "\" does not load";
+                  "\" does not load: " + HostSessionBossShotImageFailure(session);
     }
 
     // The first run: figures, and a recording to hold the second run to.

@@ -273,3 +273,9 @@ const std::string& SessionBossImagePath(const LabSession* session) {
 const std::string& SessionBossShotImagePath(const LabSession* session) {
     return session->images.bossShotImageRequest;
 }
+const std::string& SessionBossImageFailure(const LabSession* session) {
+    return session->images.bossImageFailure;
+}
+const std::string& SessionBossShotImageFailure(const LabSession* session) {
+    return session->images.bossShotImageFailure;
+}

@@ -92,3 +92,7 @@ const std::string& SessionBossPath(const LabSession* session);
 // The two image paths the plug-in gave at the last start ("" for null).
 const std::string& SessionBossImagePath(const LabSession* session);
 const std::string& SessionBossShotImagePath(const LabSession* session);
+// Why each of them did not load at the last start, in the kit's words
+// ("missing", "damaged PNG: ..."); "" when it loaded.
+const std::string& SessionBossImageFailure(const LabSession* session);
+const std::string& SessionBossShotImageFailure(const LabSession* session);

@@ -28,8 +28,14 @@ std::string Slashed(const char* path) {
     return text;
 }
 
-int LoadCached(SessionImageCache* cache, const char* requested, const std::string& fallbackDir) {
-    if (requested == nullptr) return -1;
+// failure, when given, receives why the image did not load, or "".
+int LoadCached(SessionImageCache* cache, const char* requested, const std::string& fallbackDir,
+               std::string* failure = nullptr) {
+    if (failure != nullptr) failure->clear();
+    if (requested == nullptr) {
+        if (failure != nullptr) *failure = "no path (null)";
+        return -1;
+    }
     std::string path = Slashed(requested);
     struct stat info {};
     if (stat(path.c_str(), &info) != 0 && !path.empty() && path[0] != '/') {
@@ -44,6 +50,7 @@ int LoadCached(SessionImageCache* cache, const char* requested, const std::strin
         }
     }
     const int handle = KitLoadImage(path.c_str(), 0);
+    if (handle == -1 && failure != nullptr) *failure = KitLastImageFailureText();
     if (exists && handle != -1) {
         cache->loaded.push_back(
             SessionImage{path, info.st_mtime, static_cast<long long>(info.st_size), handle});
@@ -60,9 +67,9 @@ void LoadSessionGraphics(SessionImageCache* cache, GraphicTable* table) {
     table->shot = LoadCached(cache, "Image/shot.png", exeDir);
     const char* bossImage = DLL_GetGraphicPath();
     cache->bossImageRequest = bossImage ? bossImage : "";
-    table->boss = LoadCached(cache, bossImage, cache->bossDirectory);
+    table->boss = LoadCached(cache, bossImage, cache->bossDirectory, &cache->bossImageFailure);
     const char* bossShotImage = DLL_GetShotGraphicPath();
     cache->bossShotImageRequest = bossShotImage ? bossShotImage : "";
-    table->bossShot = LoadCached(cache, bossShotImage, cache->bossDirectory);
+    table->bossShot = LoadCached(cache, bossShotImage, cache->bossDirectory, &cache->bossShotImageFailure);
     table->background = LoadCached(cache, "Image/back_ground.png", exeDir);
 }

@@ -23,6 +23,10 @@ struct SessionImageCache {
     // What the plug-in asked for at the last load ("" for a null path).
     std::string bossImageRequest;
     std::string bossShotImageRequest;
+    // Why each of the two did not load at the last load, as the kit says it
+    // ("missing", "damaged PNG: ..."); "" when it loaded.
+    std::string bossImageFailure;
+    std::string bossShotImageFailure;
 };
 
 // Fills the six slots. The bench's own four come from Image/ in the working

@@ -179,7 +179,8 @@ struct HostFrameStats {
 };
 
 // Texts after it: the error ("" when loaded), the boss image path and the
-// boss-shot image path the plug-in gave, and the slot problem ("" none).
+// boss-shot image path the plug-in gave, the slot problem ("" none), and why
+// each image did not load ("" when it did).
 struct HostHello {
     std::int32_t loaded;      // 1: the boss is made and the images loaded
     std::int32_t failedAt;    // when not: 1 the library (load, exports), 2 the boss (DLL_Create)

@@ -31,6 +31,8 @@ struct Lineage {
     std::string bossImagePath;
     std::string bossShotImagePath;
     std::string slotProblem;
+    std::string bossImageFailure;
+    std::string bossShotImageFailure;
     bool bossImageLoaded = false;
     bool bossShotImageLoaded = false;
     std::uint64_t loadBias = 0;
@@ -510,7 +512,7 @@ StepResult TakeMessage(HostSession* s, FightProcess* from, const HostMessageHead
             for (const char* p = payload + sizeof hello; p < payload + header.size; p += std::strlen(p) + 1) {
                 texts.emplace_back(p);
             }
-            texts.resize(4);
+            texts.resize(6);
             if (!hello.loaded) {
                 s->error = texts[0];
                 s->loadFailedAt = hello.failedAt;
@@ -523,6 +525,8 @@ StepResult TakeMessage(HostSession* s, FightProcess* from, const HostMessageHead
             fresh.bossImagePath = texts[1];
             fresh.bossShotImagePath = texts[2];
             fresh.slotProblem = texts[3];
+            fresh.bossImageFailure = texts[4];
+            fresh.bossShotImageFailure = texts[5];
             // The new load takes over: the old one and all it knew go.
             EndLineage(&s->lineage);
             s->lineage = fresh;
@@ -703,6 +707,19 @@ BossDigest HostSessionDigest(const HostSession* s) { return s->lineage.copy.dige
 const std::string& HostSessionBossImagePath(const HostSession* s) { return s->lineage.bossImagePath; }
 const std::string& HostSessionBossShotImagePath(const HostSession* s) { return s->lineage.bossShotImagePath; }
 bool HostSessionBossImageLoaded(const HostSession* s) { return s->lineage.bossImageLoaded; }
+const std::string& HostSessionBossImageFailure(const HostSession* s) { return s->lineage.bossImageFailure; }
+std::string HostSessionImageProblems(const HostSession* s) {
+    std::string text;
+    if (!s->lineage.bossImageLoaded) {
+        text = "the boss image \"" + s->lineage.bossImagePath + "\" does not load: " + s->lineage.bossImageFailure;
+    }
+    if (!s->lineage.bossShotImageLoaded) {
+        text += std::string(text.empty() ? "" : "; ") + "the boss-shot image \"" + s->lineage.bossShotImagePath +
+                "\" does not load: " + s->lineage.bossShotImageFailure;
+    }
+    return text;
+}
+const std::string& HostSessionBossShotImageFailure(const HostSession* s) { return s->lineage.bossShotImageFailure; }
 bool HostSessionBossShotImageLoaded(const HostSession* s) { return s->lineage.bossShotImageLoaded; }
 const std::string& HostSessionSlotProblem(const HostSession* s) { return s->lineage.slotProblem; }
 std::uint64_t HostSessionLoadBias(const HostSession* s) { return s->lineage.loadBias; }

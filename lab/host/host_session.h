@@ -86,6 +86,11 @@ const std::string& HostSessionBossImagePath(const HostSession* session);
 const std::string& HostSessionBossShotImagePath(const HostSession* session);
 bool HostSessionBossImageLoaded(const HostSession* session);
 bool HostSessionBossShotImageLoaded(const HostSession* session);
+// Why an image did not load ("missing", "damaged PNG: ..."), "" when it did.
+const std::string& HostSessionBossImageFailure(const HostSession* session);
+const std::string& HostSessionBossShotImageFailure(const HostSession* session);
+// Both as one sentence ("" when both load), for run's summary and the window.
+std::string HostSessionImageProblems(const HostSession* session);
 const std::string& HostSessionSlotProblem(const HostSession* session);  // at load
 std::uint64_t HostSessionLoadBias(const HostSession* session);
 // The boss library's bytes the running build was loaded from (a sealed

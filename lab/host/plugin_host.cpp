@@ -128,9 +128,10 @@ void SendHello(const PluginHostArguments& arguments, const std::string& error, i
         hello.bossImageLoaded = table->boss != -1;
         hello.bossShotImageLoaded = table->bossShot != -1;
         texts = Texts({"", SessionBossImagePath(g_host.session), SessionBossShotImagePath(g_host.session),
-                       BossSlotProblem(SessionSimulation(g_host.session))});
+                       BossSlotProblem(SessionSimulation(g_host.session)), SessionBossImageFailure(g_host.session),
+                       SessionBossShotImageFailure(g_host.session)});
     } else {
-        texts = Texts({error.empty() ? arguments.bossPath + ": the boss could not be made" : error, "", "", ""});
+        texts = Texts({error.empty() ? arguments.bossPath + ": the boss could not be made" : error, "", "", "", "", ""});
     }
     const HostPayloadPart parts[] = {{&hello, sizeof hello}, {texts.data(), texts.size()}};
     SendHostMessage(g_host.channel, HostMessage::kHello, parts, 2);

@@ -63,8 +63,9 @@ std::uint32_t BlockTexel(Kind kind, const std::uint8_t* block, int tx, int ty, b
         switch (index) {
             case 0: rgb[ch] = e0[ch]; break;
             case 1: rgb[ch] = e1[ch]; break;
-            case 2: rgb[ch] = threeColours ? (e0[ch] + e1[ch] + 1) / 2 : (2 * e0[ch] + e1[ch] + 1) / 3; break;
-            default: rgb[ch] = threeColours ? 0 : (e0[ch] + 2 * e1[ch] + 1) / 3; break;
+            // Thirds and halves rounded down, as ImageMagick reads them.
+            case 2: rgb[ch] = threeColours ? (e0[ch] + e1[ch]) / 2 : (2 * e0[ch] + e1[ch]) / 3; break;
+            default: rgb[ch] = threeColours ? 0 : (e0[ch] + 2 * e1[ch]) / 3; break;
         }
     }
     std::uint32_t alpha = 255;
@@ -81,10 +82,10 @@ std::uint32_t BlockTexel(Kind kind, const std::uint8_t* block, int tx, int ty, b
         const std::uint32_t code = (codes >> (3 * t)) & 7;
         if (code == 0) alpha = a0;
         else if (code == 1) alpha = a1;
-        else if (a0 > a1) alpha = ((8 - code) * a0 + (code - 1) * a1 + 3) / 7;  // six steps between
+        else if (a0 > a1) alpha = ((8 - code) * a0 + (code - 1) * a1) / 7;  // six steps between, rounded down
         else if (code == 6) alpha = 0;
         else if (code == 7) alpha = 255;
-        else alpha = ((6 - code) * a0 + (code - 1) * a1 + 2) / 5;  // four steps between
+        else alpha = ((6 - code) * a0 + (code - 1) * a1) / 5;  // four steps between, rounded down
     }
     return Pack(alpha, rgb[0], rgb[1], rgb[2]);
 }
@@ -153,6 +154,9 @@ bool RefDecodeDds(const std::uint8_t* data, std::size_t size, RefDdsImage* out) 
     if (!KitImageSizeAcceptable(width, height)) return false;
     out->width = static_cast<int>(width);
     out->height = static_cast<int>(height);
+    // Any palette flag (indices of 1, 2, 4 or 8 bits, or into an 8-bit
+    // palette): the pixels are indices, never colours.
+    if (U32(data + 80) & (0x8 | 0x10 | 0x20 | 0x800 | 0x1000)) return false;
     if (U32(data + 80) & 0x4) {
         const std::uint8_t* fourCc = data + 84;
         if (std::memcmp(fourCc, "DXT1", 4) == 0) return DecodeBlocks(Kind::kDxt1, data, size, out);

@@ -87,6 +87,48 @@ def jpeg_16x8():
     return bytes(int(v, 16) for v in re.findall(r"0x([0-9a-f]{2})", body))
 
 
+def with_app1(jpeg, body):
+    # An APP1 segment put in right after the JFIF segment.
+    at = 4 + struct.unpack(">H", jpeg[4:6])[0]
+    return jpeg[:at] + b"\xff\xe1" + struct.pack(">H", len(body) + 2) + body + jpeg[at:]
+
+
+def exif_orientation(value, big_endian):
+    order = ">" if big_endian else "<"
+    tiff = (b"MM" if big_endian else b"II") + struct.pack(order + "HI", 42, 8)
+    tiff += struct.pack(order + "H", 1) + struct.pack(order + "HHIHH", 0x0112, 3, 1, value, 0) + struct.pack(order + "I", 0)
+    return b"Exif\0\0" + tiff
+
+
+# An 8x8 CMYK JPEG as Photoshop writes it (inverted inks under an Adobe
+# marker), written once with libjpeg (tests/image_corpus/corpus_tool).
+JPEG_CMYK_ADOBE_8X8 = bytes.fromhex(
+    "ffd8ffee000e41646f626500640000000000ffdb00430003020202020203020202030303030406040404040408060605"
+    "0609080a0a090809090a0c0f0c0a0b0e0b09090d110d0e0f101011100a0c12131210130f101010ffc000140800080008"
+    "044311004d11005911004b1100ffc4001f0000010501010101010100000000000000000102030405060708090a0bffc4"
+    "00b5100002010303020403050504040000017d01020300041105122131410613516107227114328191a1082342b1c115"
+    "52d1f02433627282090a161718191a25262728292a3435363738393a434445464748494a535455565758595a63646566"
+    "6768696a737475767778797a838485868788898a92939495969798999aa2a3a4a5a6a7a8a9aab2b3b4b5b6b7b8b9bac2"
+    "c3c4c5c6c7c8c9cad2d3d4d5d6d7d8d9dae1e2e3e4e5e6e7e8e9eaf1f2f3f4f5f6f7f8f9faffda000e0443004d005900"
+    "4b00003f00eeff00e0a23ff313ff0081d777ff000511ff00989ffc0ebbbff8288ffcc4ff00e075ddff00c3c47fea3bff"
+    "00912bffd9"
+)
+
+
+def bmp16_565(w, h, values):
+    row_bytes = (w * 2 + 3) & ~3
+    body = b"".join(struct.pack("<%dH" % w, *values[y * w:(y + 1) * w]) + b"\0" * (row_bytes - 2 * w)
+                    for y in reversed(range(h)))
+    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 16, 3, len(body), 0, 0, 0, 0) + struct.pack("<III", 0xF800, 0x07E0, 0x001F)
+    return b"BM" + struct.pack("<IHHI", 14 + len(info) + len(body), 0, 0, 14 + len(info)) + info + body
+
+
+def bmp32_fourth_byte(w, h, pixels):
+    body = b"".join(struct.pack("<I", p) for y in reversed(range(h)) for p in pixels[y * w:(y + 1) * w])
+    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 32, 0, len(body), 0, 0, 0, 0)
+    return b"BM" + struct.pack("<IHHI", 14 + len(info) + len(body), 0, 0, 14 + len(info)) + info + body
+
+
 RGB = [0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x808080]
 
 
@@ -114,6 +156,15 @@ def image_seeds():
     s["bmp24_2x2"] = bmp24(2, 2, RGB[:4])
     s["bmp32_bitfields_2x1"] = bmp32_bitfields(2, 1, [0x80FF0000, 0xFF00FF00])
     s["bmp8_2x2"] = bmp8(2, 2, [0, 1, 1, 0], [0x000000, 0xFFFF00])
+    # A JPEG turned by its EXIF orientation, one with XMP before its EXIF, and
+    # CMYK; 16-bit PNG with alpha; 16-bit and 32-bit BMPs without alpha masks.
+    s["jpeg_exif_6"] = with_app1(s["jpeg_16x8"], exif_orientation(6, False))
+    s["jpeg_xmp_then_exif_8"] = with_app1(with_app1(s["jpeg_16x8"], exif_orientation(8, True)),
+                                          b"http://ns.adobe.com/xap/1.0/\0<x/>")
+    s["jpeg_cmyk_adobe_8x8"] = JPEG_CMYK_ADOBE_8X8
+    s["png_16bit_grey_alpha_2x1"] = png(2, 1, 4, [b"\x12\x34\xff\xff\xab\xcd\x00\x80"], bit_depth=16)
+    s["bmp16_565_2x2"] = bmp16_565(2, 2, [0xF800, 0x07E0, 0x2104, 0xC618])
+    s["bmp32_fourth_byte_2x1"] = bmp32_fourth_byte(2, 1, [0x80FF0000, 0x0000FF00])
     return s
 
 
@@ -147,6 +198,8 @@ def dds_seeds():
     s["rgba32_2x2"] = dds_header(2, 2, 0x41, bits=32, masks=(0xFF0000, 0xFF00, 0xFF, 0xFF000000)) + argb
     s["rgb24_2x1"] = dds_header(2, 1, 0x40, bits=24, masks=(0xFF0000, 0xFF00, 0xFF, 0)) + b"\x01\x02\x03\xfd\xfe\xff"
     s["rgb565_in_32_2x1"] = dds_header(2, 1, 0x40, bits=32, masks=(0xF800, 0x07E0, 0x001F, 0)) + struct.pack("<II", 0xF81F, 0x07E0)
+    # RGB masks beside the 8-bit palette flag: indices, refused.
+    s["palette_flag_2x2"] = dds_header(2, 2, 0x60, bits=8, masks=(0xE0, 0x1C, 0x03, 0)) + b"\0\1\2\3"
     s["rgb_gap_masks_2x1"] = dds_header(2, 1, 0x41, bits=32, masks=(0x0F0F, 0xF0F00000, 0x00F000F0, 0x000F0000)) + struct.pack("<II", 0xFFFFFFFF, 0x0A0A0A0A)
     return s
 

@@ -161,7 +161,17 @@ TEST_F(LabCliTest, CheckPassesTheSampleBossAndNamesEachFault) {
         {"lab_boss_lost_shots", "lost shots", "frames far outside the screen"},
         {"lab_missing_export", "exports", "missing export DLL_UpdateShot(Boss*, Player*)", 3},
         {"lab_null_boss", "boss", "DLL_Create returned no boss", 3},
+        {"lab_boss_bad_images", "images",
+         "the boss image \"lab_no_such_image.png\" does not load: missing; the boss-shot image "
+         "\"lab_damaged_shot.png\" does not load: damaged PNG: "},
     };
+    // The shot's image of lab_boss_bad_images, beside the library: a PNG
+    // whose header chunk is cut short.
+    {
+        std::ofstream damaged(std::string(LAB_TEST_PLUGINS) + "/lab_damaged_shot.png", std::ios::binary);
+        const char cut[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0";
+        damaged.write(cut, sizeof cut - 1);
+    }
     for (const CheckCase& c : cases) {
         const std::string boss = c.plugin[0] == '/' ? c.plugin : LabPlugin(c.plugin);
         const LabRun run = Lab("check '" + boss + "' --json");

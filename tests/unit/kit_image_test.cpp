@@ -169,10 +169,56 @@ std::vector<FormatCase> PngKindCases() {
          {0xFF000000, 0x00808080, 0x40FFFFFF, 0xC0404040, 0x80C0C0C0, 0xFF010101}, true},
         {"png_palette_with_alpha", PngOf(palette), 3, 2,
          {0x00FF0000, 0x8000FF00, 0xFF0000FF, 0xFF000000, 0xFF0000FF, 0x8000FF00}, true},
+        // A 16-bit sample comes down to v / 257 rounded down, as ImageMagick
+        // reads it: 0xFF00 is 254.0 of 255, 0x8000 is 127.5.
         {"png_16_bit", PngOf(deep), 3, 2,
-         {0xFFFF8001, 0xFF000000, 0xFF123456, 0xFF000000, 0xFF000000, 0xFFFFFFFF}, false},
+         {0xFFFE7F00, 0xFF000000, 0xFF113355, 0xFF000000, 0xFF000000, 0xFFFEFEFE}, false},
         {"png_interlaced", PngOf(interlaced), 3, 2, kOpaque, false},
     };
+}
+
+// A 5x2 RLE4 BMP: the bottom row one run alternating indices 1 and 2; the
+// top row a run of three 3s, then a run of two alternating 1 and 0.
+Bytes BmpRle4() {
+    const std::uint32_t colours[4] = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+    Bytes palette;
+    for (int i = 0; i < 16; ++i) PutLe32(&palette, colours[i % 4]);
+    const Bytes runs = {5, 0x12, 0, 0, 3, 0x33, 2, 0x10, 0, 0, 0, 1};
+    const std::uint32_t dataAt = 14 + 40 + static_cast<std::uint32_t>(palette.size());
+    Bytes b = {'B', 'M'};
+    PutLe32(&b, dataAt + static_cast<std::uint32_t>(runs.size()));
+    PutLe32(&b, 0);
+    PutLe32(&b, dataAt);
+    for (std::uint32_t v : {40u, 5u, 2u}) PutLe32(&b, v);
+    PutLe16(&b, 1);
+    PutLe16(&b, 4);
+    PutLe32(&b, 2);  // BI_RLE4
+    PutLe32(&b, static_cast<std::uint32_t>(runs.size()));
+    for (std::uint32_t v : {0u, 0u, 16u, 0u}) PutLe32(&b, v);
+    b.insert(b.end(), palette.begin(), palette.end());
+    b.insert(b.end(), runs.begin(), runs.end());
+    return b;
+}
+
+// A 3x2 16-bit BMP with R5G6B5 masks after its 40-byte header, pixels as
+// given, rows bottom-up and padded to 4 bytes.
+Bytes Bmp565(const std::vector<std::uint16_t>& values) {
+    const std::uint32_t dataAt = 14 + 40 + 12, rowBytes = 8;
+    Bytes b = {'B', 'M'};
+    PutLe32(&b, dataAt + 2 * rowBytes);
+    PutLe32(&b, 0);
+    PutLe32(&b, dataAt);
+    for (std::uint32_t v : {40u, 3u, 2u}) PutLe32(&b, v);
+    PutLe16(&b, 1);
+    PutLe16(&b, 16);
+    PutLe32(&b, 3);  // BI_BITFIELDS
+    PutLe32(&b, 2 * rowBytes);
+    for (std::uint32_t v : {0u, 0u, 0u, 0u, 0xF800u, 0x07E0u, 0x001Fu}) PutLe32(&b, v);
+    for (int row = 1; row >= 0; --row) {
+        for (int x = 0; x < 3; ++x) PutLe16(&b, values[row * 3 + x]);
+        PutLe16(&b, 0);
+    }
+    return b;
 }
 
 const Pixels kRuns = {0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF0000FF, 0xFFFFFFFF, 0xFFFFFFFF};
@@ -184,11 +230,21 @@ std::vector<FormatCase> FormatCases() {
         {"png_rgba", Png(3, 2, kAlpha, true), 3, 2, kAlpha, true},
         {"bmp_bottom_up", Bmp24(3, 2, kOpaque), 3, 2, kOpaque, false},
         {"bmp_top_down", Bmp24(3, 2, kOpaque, true), 3, 2, kOpaque, false},
-        // A 32-bit BMP without an alpha mask has no alpha, whatever its
-        // fourth byte holds: black is keyed out.
+        // A 32-bit BMP without an alpha mask whose fourth byte is 0 in every
+        // pixel has no alpha: black is keyed out. Once any pixel's fourth
+        // byte is set, that byte is alpha, as ImageMagick reads it.
         {"bmp_32_unused_byte_zero", Bmp32(3, 2, kOpaque, 0x00), 3, 2, kOpaque, false},
-        {"bmp_32_unused_byte_noise", Bmp32(3, 2, kOpaque, 0x5A), 3, 2, kOpaque, false},
+        {"bmp_32_fourth_byte_as_alpha", Bmp32(3, 2, kOpaque, 0x5A), 3, 2,
+         {0x5AFF0000, 0x5A00FF00, 0x5A0000FF, 0x5AFFFFFF, 0x5A000000, 0x5A804020}, true},
         {"bmp_32_alpha_mask", Bmp32(3, 2, kAlpha, 0, 0xFF000000), 3, 2, kAlpha, true},
+        // Channels narrower than a byte have their bits repeated into the
+        // low ones, as ImageMagick reads BMP: 5-bit 4 is 33, 6-bit 48 is 195.
+        {"bmp_16_rgb565", Bmp565({0xF800, 0x07E0, 0x001F, 0x2104, 0x0000, 0xC618}), 3, 2,
+         {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF212021, 0xFF000000, 0xFFC6C3C6}, false},
+        {"bmp_rle4", BmpRle4(), 5, 2,
+         {0xFF0000FF, 0xFF0000FF, 0xFF0000FF, 0xFFFF0000, 0xFF000000, 0xFFFF0000, 0xFF00FF00, 0xFFFF0000,
+          0xFF00FF00, 0xFFFF0000},
+         false},
         {"tga_24_bottom_up", Tga(3, 2, kOpaque, 24, false), 3, 2, kOpaque, false},
         {"tga_32_top_down", Tga(3, 2, kAlpha, 32, true), 3, 2, kAlpha, true},
         {"tga_24_run_length", Tga(4, 2, kRuns, 24, false, true), 4, 2, kRuns, false},
@@ -225,15 +281,17 @@ std::vector<FormatCase> FormatCases() {
          3, 2, {0xFFFF0000, 0xFF00FF00, 0xFFF00000, 0xFF0F0000, 0xFF000000, 0xFFFFFF00}, false},
         {"dds_dxt1", Dxt1FourColour(), 3, 2,
          {0xFFFF0000, 0xFF0000FF, 0xFFAA0055, 0xFF5500AA, 0xFFFF0000, 0xFF0000FF}, false},
+        // Mixed colours and alpha levels are rounded down, as ImageMagick
+        // reads them: half of 255 is 127.
         {"dds_dxt1_transparent_texels", Dxt1ThreeColour(), 3, 2,
-         {0xFF0000FF, 0xFFFF0000, 0xFF800080, 0x00000000, 0x00000000, 0xFF0000FF}, true},
+         {0xFF0000FF, 0xFFFF0000, 0xFF7F007F, 0x00000000, 0x00000000, 0xFF0000FF}, true},
         {"dds_dxt1_blocks_cut_by_edges", Dxt1FourBlocks(), 5, 5, FourBlocksPixels(), false},
         {"dds_dxt1_transparent_only_outside", Dxt1TransparentOnlyOutside(), 3, 2,
-         {0xFF000000, 0xFFFF0000, 0xFF800000, 0xFFFF0000, 0xFF000000, 0xFF800000}, false},
+         {0xFF000000, 0xFFFF0000, 0xFF7F0000, 0xFFFF0000, 0xFF000000, 0xFF7F0000}, false},
         {"dds_dxt3", Dxt3(), 3, 2,
          {0x005500AA, 0xFFAA0055, 0x880000FF, 0x44FF0000, 0xFFAA0055, 0x115500AA}, true},
         {"dds_dxt5_eight_levels", Dxt5(200, 40, {0, 1, 2, 0, 7, 5, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 3, 2,
-         {0xC8FFFFFF, 0x28FFFFFF, 0xB1FFFFFF, 0x3FFFFFFF, 0x6DFFFFFF, 0x9AFFFFFF}, true},
+         {0xC8FFFFFF, 0x28FFFFFF, 0xB1FFFFFF, 0x3EFFFFFF, 0x6CFFFFFF, 0x9AFFFFFF}, true},
         {"dds_dxt5_six_levels", Dxt5(40, 200, {6, 7, 2, 0, 5, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 3, 2,
          {0x00FFFFFF, 0xFFFFFFFF, 0x48FFFFFF, 0xA8FFFFFF, 0x28FFFFFF, 0xC8FFFFFF}, true},
     };

@@ -10,6 +10,8 @@
 //   LAB_BOSS_IMPORTS      sways by the C library's sin() and calls rand(),
 //                         the imports `check` warns of (its fights still
 //                         repeat on one machine)
+//   LAB_BOSS_BAD_IMAGES   its image is missing, its shot's image is a file
+//                         the test damages (both beside the library)
 // Without any of them it is a plain, deterministic boss. Its frame counter is
 // a global on purpose: a fresh load of the library must start it at 0.
 #include <chrono>
@@ -51,8 +53,13 @@ Boss* DLL_Create(int* bossGraphic, int* bossShotGraphic) {
     return &s->boss;
 }
 
+#ifndef LAB_BOSS_BAD_IMAGES
 char* DLL_GetGraphicPath() { return const_cast<char*>(LAB_BOSS_IMAGE_DIR "/quorvane_boss.png"); }
 char* DLL_GetShotGraphicPath() { return const_cast<char*>(LAB_BOSS_IMAGE_DIR "/quorvane_shot.png"); }
+#else
+char* DLL_GetGraphicPath() { return const_cast<char*>("lab_no_such_image.png"); }
+char* DLL_GetShotGraphicPath() { return const_cast<char*>("lab_damaged_shot.png"); }
+#endif
 
 void DLL_Update(Boss* boss, Player*) {
     const int frame = g_updates++;
