@@ -228,6 +228,7 @@ int RunCommand(const RunOptions& options) {
     const double seconds = static_cast<double>(SteadyNowNs() - start) / 1e9;
     progress.Finish();
     const std::string digest = BossDigestHex(HostSessionDigest(session));
+    const std::string imageProblems = HostSessionImageProblems(session);
     const std::vector<WatchValue> watched = watching ? ReadWatchList(session, watches) : std::vector<WatchValue>{};
     Heatmap heatmap;
     const bool heatmapTaken = !options.heatmapPath.empty() && TakeHostSessionHeatmap(session, &heatmap);
@@ -269,6 +270,7 @@ int RunCommand(const RunOptions& options) {
             {"hits_on_boss", stats.hitsOnBoss},
             {"hits_on_player", stats.hitsOnPlayer},
             {"null_shot_frames", stats.nullShotFrames},
+            {"image_problems", imageProblems.empty() ? nlohmann::json(nullptr) : nlohmann::json(imageProblems)},
         };
         if (recording) {
             result["recording"] = options.recordPath;
@@ -294,6 +296,7 @@ int RunCommand(const RunOptions& options) {
                 stats.mostBossShotsFrame);
     std::printf("hits            %ld on the boss, %ld on the player\n", stats.hitsOnBoss,
                 stats.hitsOnPlayer);
+    if (!imageProblems.empty()) std::printf("images          %s\n", imageProblems.c_str());
     if (stats.nullShotFrames > 0) {
         std::printf("null shots      in %d frames (shots null with shotCount %d), taken as none\n",
                     stats.nullShotFrames, stats.nullShotCount);

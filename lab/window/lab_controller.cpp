@@ -434,6 +434,9 @@ bool OpenLab(LabController* lab, const std::string& bossPath, const LabOptions& 
     lab->compared = false;
     lab->searchFound = -1;
     ReadLabWatch(&lab->bossWatch, lab->session, false);
+    // The bench says nothing of an image that does not load; the lab does.
+    const std::string images = HostSessionImageProblems(lab->session);
+    if (!images.empty()) SetLabNotice(lab, images, true);
     return true;
 }
 

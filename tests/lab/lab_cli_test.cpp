@@ -25,6 +25,13 @@ TEST_F(LabCliTest, RunPrintsItsFiguresAsJson) {
     EXPECT_GE(result["dll_update_us"]["max"].get<double>(), result["dll_update_us"]["median"].get<double>());
     EXPECT_GT(result["most_boss_shots"].get<int>(), 0);
     EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(result["image_problems"].is_null());
+    // An image that does not load is said, where the bench stays silent.
+    const LabRun bad = Lab("run '" + LabPlugin("lab_boss_bad_images") + "' --frames 10 --json");
+    ASSERT_EQ(bad.status, 0) << bad.err;
+    EXPECT_TRUE(Contains(nlohmann::json::parse(bad.out)["image_problems"].get<std::string>(),
+                         "the boss image \"lab_no_such_image.png\" does not load: missing"))
+        << bad.out;
     // Not a terminal: no progress line.
     EXPECT_FALSE(Contains(run.out, "\r"));
 }
