@@ -10,6 +10,7 @@
 #include "lab/commands/replay.h"
 #include "lab/commands/session_setup.h"
 #include "lab/engine/boss_library.h"
+#include "lab/engine/printable_name.h"
 #include "lab/engine/recording.h"
 
 int VerifyCommand(const VerifyOptions& options) {
@@ -37,7 +38,9 @@ int VerifyCommand(const VerifyOptions& options) {
     const bool sameBoss = digest == recording.bossDigest;
     std::string bossNote;
     if (!sameBoss) {
-        bossNote = "the boss file differs from the recorded one (" + recording.bossName + ", " +
+        // The name comes from the file: its control characters are shown
+        // escaped, never sent to the terminal.
+        bossNote = "the boss file differs from the recorded one (" + PrintableName(recording.bossName) + ", " +
                    BossDigestHex(recording.bossDigest) + "); verifying its behaviour anyway";
         if (!options.json) std::printf("note: %s\n", bossNote.c_str());
     }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "lab/engine/printable_name.h"
 #include "lab/engine/recording.h"
 #include "lab/engine/state_snapshot.h"
 #include "lab/host/host_session.h"
@@ -773,7 +774,7 @@ bool OpenLabRecording(LabController* lab, const std::string& path) {
     std::string text = "opened " + path + ": " + std::to_string(recording.input.size()) +
                        " frames, paused at frame 0";
     if (!(recording.bossDigest == HostSessionDigest(lab->session))) {
-        text += " (recorded with another build of " + recording.bossName + ")";
+        text += " (recorded with another build of " + PrintableName(recording.bossName) + ")";
     }
     lab->openedNote = text;
     lab->openedInput = recording.input;

@@ -43,6 +43,8 @@ const FailureCase kFailures[] = {
     {"static", "the plug-in crashed while it was being loaded (in a static constructor)", "segmentation fault",
      "CrashesWhenLoaded"},
     {"huge", "the plug-in crashed in DLL_Create", "uncaught exception std::bad_alloc", "DLL_Create"},
+    {"shotcount", "the frame crashed while reading boss shot", "of 1,000,000,000 at frame 40 (segmentation fault",
+     nullptr},
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.fault; }

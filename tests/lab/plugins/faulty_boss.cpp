@@ -8,6 +8,8 @@
 //   FAULT_STATIC      faults in a static constructor, while being loaded
 //   FAULT_HUGE        asks for an impossible amount of memory in DLL_Create
 //   FAULT_SLOW        takes 3 ms in DLL_Update (a slow frame, not a fault)
+//   FAULT_SHOTCOUNT   claims a billion shots in an array of eight: the
+//                     frame's own walk over them runs off the array
 // The per-frame faults happen at frame FAULT_AT (the DLL_Update call that
 // takes the fight from frame FAULT_AT to FAULT_AT + 1). Without any fault it
 // is a plain boss that sways and counts its frames in param: the "fixed
@@ -91,6 +93,9 @@ char* DLL_GetShotGraphicPath() { return const_cast<char*>("Image/quorvane_shot.p
 
 void DLL_Update(Boss* boss, Player*) {
     const int frame = g_frames++;
+#if defined(FAULT_SHOTCOUNT)
+    if (frame == FAULT_AT) boss->shotCount = 1000000000;
+#endif
 #if defined(FAULT_AT)
     if (frame == FAULT_AT) DoFault();
 #else
