@@ -3,32 +3,41 @@
 #include <algorithm>
 #include <cstring>
 
+bool AwaitFightAnswer(FightProcess* fight, const FightWatch& watch, HostMessage type, std::string* payload,
+                 std::string* error) {
+    for (;;) {
+        HostMessageHeader header;
+        const char* data = nullptr;
+        const FightEvent event = NextFightEvent(fight, watch, -1, &header, &data);
+        if (event == FightEvent::kEnded) {
+            *error = fight->failure.line.empty() ? "the plug-in host is gone" : fight->failure.line;
+            return false;
+        }
+        if (event != FightEvent::kMessage || header.type != type) continue;
+        payload->assign(data, header.size);
+        return true;
+    }
+}
+
 FightProcess* ForkFight(FightProcess* fight, const FightWatch& watch, std::string* error) {
+    std::string answer;
     if (!SendToFight(fight, HostMessage::kFork, nullptr, 0)) {
         *error = "the plug-in host is gone";
         return nullptr;
     }
-    for (;;) {
-        HostMessageHeader header;
-        const char* payload = nullptr;
-        const FightEvent event = NextFightEvent(fight, watch, -1, &header, &payload);
-        if (event == FightEvent::kEnded) {
-            *error = fight->failure.line;
-            return nullptr;
-        }
-        if (event != FightEvent::kMessage || header.type != HostMessage::kForked) continue;
-        HostForked forked;
-        std::memcpy(&forked, payload, sizeof forked);
-        if (forked.pid <= 0) {
-            *error = "the plug-in host could not copy itself";
-            return nullptr;
-        }
-        const int channel = TakeHostFd(&fight->inbox);
-        const int control = TakeHostFd(&fight->inbox);
-        FightProcess* copy = AdoptFight(forked, channel, control);
-        if (copy == nullptr) *error = "the copy of the plug-in host could not be taken over";
-        return copy;
+    if (!AwaitFightAnswer(fight, watch, HostMessage::kForked, &answer, error)) return nullptr;
+    HostForked forked{};
+    std::memcpy(&forked, answer.data(), std::min(answer.size(), sizeof forked));
+    if (forked.pid <= 0) {
+        *error = "the plug-in host could not copy itself";
+        return nullptr;
     }
+    // The copy's socket and control block came with the answer.
+    const int channel = TakeHostFd(&fight->inbox);
+    const int control = TakeHostFd(&fight->inbox);
+    FightProcess* copy = AdoptFight(forked, channel, control);
+    if (copy == nullptr) *error = "the copy of the plug-in host could not be taken over";
+    return copy;
 }
 
 bool RunFight(FightProcess* fight, const FightWatch& watch, const std::uint8_t* pads, int count,
@@ -92,18 +101,10 @@ bool GiveFightScene(FightProcess* fight, const FightWatch& watch, int sceneFd, s
         *error = "the plug-in host is gone";
         return false;
     }
-    for (;;) {
-        HostMessageHeader header;
-        const char* payload = nullptr;
-        const FightEvent event = NextFightEvent(fight, watch, -1, &header, &payload);
-        if (event == FightEvent::kEnded) {
-            *error = fight->failure.line;
-            return false;
-        }
-        if (event != FightEvent::kMessage || header.type != HostMessage::kSceneTaken) continue;
-        std::int32_t taken = 0;
-        if (header.size >= sizeof taken) std::memcpy(&taken, payload, sizeof taken);
-        if (taken == 0) *error = "the plug-in host could not take the scene";
-        return taken != 0;
-    }
+    std::string answer;
+    if (!AwaitFightAnswer(fight, watch, HostMessage::kSceneTaken, &answer, error)) return false;
+    std::int32_t taken = 0;
+    if (answer.size() >= sizeof taken) std::memcpy(&taken, answer.data(), sizeof taken);
+    if (taken == 0) *error = "the plug-in host could not take the scene";
+    return taken != 0;
 }

@@ -26,6 +26,12 @@ FightProcess* ForkSessionAt(HostSession* session, int frame, std::string* error)
 // the window's frame. The caller keeps its mapping.
 bool GiveFightScene(FightProcess* fight, const FightWatch& watch, int sceneFd, std::string* error);
 
+// Waits for the answer of `type` to a request just sent, its payload copied
+// out. False with *error when the host ended instead (fight->failure says
+// how).
+bool AwaitFightAnswer(FightProcess* fight, const FightWatch& watch, HostMessage type, std::string* payload,
+                      std::string* error);
+
 // A copy of `fight` as it stands; `fight` stays where it is. Null with
 // fight->failure set (when it ended) or *error.
 FightProcess* ForkFight(FightProcess* fight, const FightWatch& watch, std::string* error);

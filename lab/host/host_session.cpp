@@ -785,21 +785,12 @@ bool AskRunner(HostSession* s, HostMessage question, HostMessage answer, std::st
     if (s->op.kind != OpKind::kNone || runner == nullptr || !SendToFight(runner, question, nullptr, 0)) {
         return false;
     }
-    for (;;) {
-        HostMessageHeader header;
-        const char* payload = nullptr;
-        const FightEvent event = NextFightEvent(runner, Watch(s), -1, &header, &payload);
-        if (event == FightEvent::kEnded) {
-            Fail(s, runner->failure);
-            EndFight(runner);
-            s->lineage.runner = nullptr;
-            return false;
-        }
-        if (event == FightEvent::kMessage && header.type == answer) {
-            reply->assign(payload, header.size);
-            return true;
-        }
-    }
+    std::string error;
+    if (AwaitFightAnswer(runner, Watch(s), answer, reply, &error)) return true;
+    Fail(s, runner->failure);
+    EndFight(runner);
+    s->lineage.runner = nullptr;
+    return false;
 }
 
 }  // namespace
