@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "lab/engine/session.h"
-#include "lab/window/lab_keys.h"
+#include "lab/window/lab_help.h"
 #include "lab/window/lab_window_state.h"
 #include "lab/window/record_watch.h"
 #include "lab/window/timeline.h"
@@ -189,21 +189,6 @@ void FilesTab(LabWindowState* state) {
     if (ImGui::Button("Screenshot of the frame (F12)")) state->screenshotRequested = true;
 }
 
-void HelpTab() {
-    if (!ImGui::BeginTable("keys", 2, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchProp)) return;
-    for (const LabKeyHelp& key : kLabKeyHelp) {
-        ImGui::TableNextColumn();
-        ImGui::TextUnformatted(key.keys);
-        ImGui::TableNextColumn();
-        ImGui::TextWrapped("%s", key.what);
-    }
-    ImGui::EndTable();
-    ImGui::TextWrapped(
-        "The boss file is watched: a new build is loaded once it has held still, and the fight "
-        "is re-run to the same frame with the same input. Replaying recorded input (after a "
-        "rewind or an opened recording), any game key takes over and drops the recorded future.");
-}
-
 void TimeControls(LabController* lab) {
     if (ImGui::Button(lab->time.paused ? "Resume" : "Pause")) TogglePause(&lab->time);
     ImGui::SameLine();
@@ -254,7 +239,7 @@ void SidePanel(LabWindowState* state, int width, int height) {
         ImGuiTabItemFlags helpFlags = 0;
         if (lab->showHelp) helpFlags |= ImGuiTabItemFlags_SetSelected;
         if (ImGui::BeginTabItem("Help", nullptr, helpFlags)) {
-            HelpTab();
+            DrawLabHelp();
             ImGui::EndTabItem();
         }
         lab->showHelp = false;
