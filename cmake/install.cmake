@@ -73,6 +73,8 @@ install(FILES
   ${CMAKE_BINARY_DIR}/cmake/VeldrakeConfig.cmake
   ${CMAKE_BINARY_DIR}/cmake/VeldrakeConfigVersion.cmake
   ${CMAKE_SOURCE_DIR}/cmake/VeldrakeBossTests.cmake
+  ${CMAKE_SOURCE_DIR}/cmake/VeldrakeRunBossTest.cmake
+  ${CMAKE_SOURCE_DIR}/cmake/VeldrakeBossTestReport.cmake
   DESTINATION ${VELDRAKE_INSTALL_CMAKEDIR} COMPONENT dev)
 
 # pkg-config: the prefix is worked out from where the .pc file lies, so the
