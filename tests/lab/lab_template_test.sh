@@ -37,11 +37,12 @@ cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log" ||
 cp -r "$template_dir" "$boss"
 rm -rf "$boss"/build*
 
-# ctest as an author and a CI job run it: no build before it, no flags.
+# ctest as an author and a CI job run it: no build before it, no flags (nor
+# their environment variable, should the outer run have it set).
 # Its status is kept in $ctest_status, its output in ctest.log.
 run_ctest() {
     ctest_status=0
-    ctest --test-dir "$boss/build" >"$work/ctest.log" 2>&1 || ctest_status=$?
+    env -u CTEST_OUTPUT_ON_FAILURE ctest --test-dir "$boss/build" >"$work/ctest.log" 2>&1 || ctest_status=$?
 }
 expect_in_ctest() {
     grep -qE -- "$1" "$work/ctest.log" || { cat "$work/ctest.log" >&2; fail "$2"; }
