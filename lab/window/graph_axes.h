@@ -5,6 +5,7 @@
 // Each frame's export may take the whole pass; the plots of export times
 // draw this budget as a line.
 inline constexpr float kGraphBudgetUs = 17000.0f;
+inline constexpr const char* kGraphBudgetLabel = "17 ms";
 
 enum class GraphScale {
     Linear,  // 0 to a round value above the largest

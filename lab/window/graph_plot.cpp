@@ -61,13 +61,13 @@ void DrawGraph(const GraphPlot& plot, const GraphSeries* series) {
     const int maxDecimals = figures.max < 100.0f ? 1 : 0;
     ImGui::Text("%s  median %.*f  max %.*f %s", plot.title, medianDecimals, static_cast<double>(figures.median),
                 maxDecimals, static_cast<double>(figures.max), plot.unit);
-    const bool log = plot.scale == GraphScale::Log;
-    const GraphAxis axis = log ? MicrosecondLogAxis() : LinearGraphAxis(figures.max, plot.unit);
+    const bool logScale = plot.scale == GraphScale::Log;
+    const GraphAxis axis = logScale ? MicrosecondLogAxis() : LinearGraphAxis(figures.max, plot.unit);
     const GraphTimeAxis time = MakeGraphTimeAxis(plot.time);
 
     const float margin = ImGui::CalcTextSize(kWidestValueLabel).x + ImGui::GetStyle().ItemInnerSpacing.x;
     const float width = ImGui::GetContentRegionAvail().x;
-    const float height = log ? kLogHeight : kLinearHeight;
+    const float height = logScale ? kLogHeight : kLinearHeight;
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const ImVec2 min(origin.x + margin, origin.y);
     const ImVec2 max(origin.x + width, origin.y + height);
@@ -88,12 +88,12 @@ void DrawGraph(const GraphPlot& plot, const GraphSeries* series) {
         const float x = std::round(min.x + time.ticks[i].at * (max.x - min.x));
         if (time.ticks[i].at < 1.0f) draw->AddLine(ImVec2(x, min.y), ImVec2(x, max.y), grid);
     }
-    if (log) {
+    if (logScale) {
         // Everything a frame does must fit under this line. Its label sits
         // beside the plot, where no value can be drawn over it.
         const float y = std::round(max.y - GraphAxisAt(&axis, kGraphBudgetUs) * height);
         draw->AddLine(ImVec2(min.x, y), ImVec2(max.x, y), kGraphBudgetColour);
-        ValueLabel(draw, min, max, y, kGraphBudgetColour, "17 ms");
+        ValueLabel(draw, min, max, y, kGraphBudgetColour, kGraphBudgetLabel);
     }
 
     // Newest at the right edge: a ring not yet full starts part way along,
