@@ -20,6 +20,81 @@
 #   in the frame exports, export time and shots lost off screen.
 #
 # Both run in the folder the boss is built into, where its Image/ lies.
+#
+# A plain `ctest` tests the boss as the sources are now, never a stale build:
+# both tests need the fixture test <boss target>_build, which runs
+# `cmake --build <build folder> --target <boss target>` first (a build that
+# fails fails that test, and the boss's tests are not run). And a failing
+# test's output reaches the author without --output-on-failure: ctest shows
+# a test's output only when asked, whatever the stream, so each test keeps
+# the output of a failure in <build folder>/veldrake-test-failures/, and the
+# CTestCustom.cmake written into the build folder has ctest print those
+# files once all tests have run (and empty the folder before they start).
+
+# The helper scripts lie beside this file, in the build tree and installed.
+set_property(GLOBAL PROPERTY VELDRAKE_BOSS_TESTS_DIR "${CMAKE_CURRENT_LIST_DIR}")
+
+# The test command: `command...` run by VeldrakeRunBossTest.cmake, which
+# keeps its output if it fails.
+function(_veldrake_boss_test_command out name)
+  get_property(scripts GLOBAL PROPERTY VELDRAKE_BOSS_TESTS_DIR)
+  set(${out} "${CMAKE_COMMAND}" "-DVELDRAKE_TEST_NAME=${name}"
+    "-DVELDRAKE_FAILURES_DIR=${CMAKE_BINARY_DIR}/veldrake-test-failures"
+    -P "${scripts}/VeldrakeRunBossTest.cmake" -- ${ARGN} PARENT_SCOPE)
+endfunction()
+
+# ctest reads CTestCustom.cmake from the build folder it runs in. Ours goes
+# in through a file of its own, so a project that writes CTestCustom.cmake
+# itself can include it.
+function(_veldrake_boss_test_report)
+  get_property(done GLOBAL PROPERTY VELDRAKE_BOSS_TEST_REPORT)
+  if(done)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY VELDRAKE_BOSS_TEST_REPORT TRUE)
+  get_property(scripts GLOBAL PROPERTY VELDRAKE_BOSS_TESTS_DIR)
+  set(failures "${CMAKE_BINARY_DIR}/veldrake-test-failures")
+  set(ours "${CMAKE_BINARY_DIR}/VeldrakeCTestCustom.cmake")
+  file(WRITE "${ours}"
+    "# Written by veldrake_add_boss_test / veldrake_add_boss_check: before the tests,\n"
+    "# forget the failures of an earlier run; after them, print this run's.\n"
+    "list(APPEND CTEST_CUSTOM_PRE_TEST \"\\\"${CMAKE_COMMAND}\\\" -E rm -rf \\\"${failures}\\\"\")\n"
+    "list(APPEND CTEST_CUSTOM_POST_TEST \"\\\"${CMAKE_COMMAND}\\\" \\\"-DVELDRAKE_FAILURES_DIR=${failures}\\\" -P \\\"${scripts}/VeldrakeBossTestReport.cmake\\\"\")\n")
+  set(custom "${CMAKE_BINARY_DIR}/CTestCustom.cmake")
+  set(marker "# Veldrake boss tests")
+  if(EXISTS "${custom}")
+    file(STRINGS "${custom}" first LIMIT_COUNT 1)
+    if(NOT first STREQUAL marker)
+      message(WARNING "${custom} is not Veldrake's: add include(\"${ours}\") to it, or ctest "
+                      "prints the output of a failing boss test only with --output-on-failure")
+      return()
+    endif()
+  endif()
+  file(WRITE "${custom}" "${marker}\ninclude(\"${ours}\")\n")
+endfunction()
+
+# One build test a boss target, which every test of that boss needs first.
+# Builds take a lock of their own: two at once in one build folder would
+# trip over each other.
+function(_veldrake_boss_build_fixture target out)
+  set(fixture veldrake_build_${target})
+  set(${out} ${fixture} PARENT_SCOPE)
+  get_property(done GLOBAL PROPERTY VELDRAKE_BUILD_FIXTURE_${target})
+  if(done)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY VELDRAKE_BUILD_FIXTURE_${target} TRUE)
+  get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+  set(config "")
+  if(multi_config)
+    set(config --config $<CONFIG>)
+  endif()
+  _veldrake_boss_test_command(command ${target}_build
+    "${CMAKE_COMMAND}" --build "${CMAKE_BINARY_DIR}" --target ${target} ${config})
+  add_test(NAME ${target}_build COMMAND ${command})
+  set_tests_properties(${target}_build PROPERTIES FIXTURES_SETUP ${fixture}
+    RESOURCE_LOCK veldrake_boss_build)
+endfunction()
 
 function(veldrake_add_boss_test)
   cmake_parse_arguments(PARSE_ARGV 0 ARG "" "NAME;TARGET;RECORDING;FRAMES" "")
@@ -39,9 +114,12 @@ function(veldrake_add_boss_test)
   endif()
   get_filename_component(recording "${ARG_RECORDING}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
 
-  add_test(NAME ${ARG_NAME}
-    COMMAND $<TARGET_FILE:Veldrake::lab> verify "${recording}" $<TARGET_FILE:${ARG_TARGET}>
-    WORKING_DIRECTORY $<TARGET_FILE_DIR:${ARG_TARGET}>)
+  _veldrake_boss_build_fixture(${ARG_TARGET} fixture)
+  _veldrake_boss_test_report()
+  _veldrake_boss_test_command(command ${ARG_NAME}
+    $<TARGET_FILE:Veldrake::lab> verify "${recording}" $<TARGET_FILE:${ARG_TARGET}>)
+  add_test(NAME ${ARG_NAME} COMMAND ${command} WORKING_DIRECTORY $<TARGET_FILE_DIR:${ARG_TARGET}>)
+  set_tests_properties(${ARG_NAME} PROPERTIES FIXTURES_REQUIRED ${fixture})
 
   get_filename_component(recording_dir "${recording}" DIRECTORY)
   add_custom_target(${ARG_NAME}_record
@@ -66,7 +144,9 @@ function(veldrake_add_boss_check target)
   if(NOT ARG_NAME)
     set(ARG_NAME ${target}_check)
   endif()
-  add_test(NAME ${ARG_NAME}
-    COMMAND $<TARGET_FILE:Veldrake::lab> check $<TARGET_FILE:${target}>
-    WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>)
+  _veldrake_boss_build_fixture(${target} fixture)
+  _veldrake_boss_test_report()
+  _veldrake_boss_test_command(command ${ARG_NAME} $<TARGET_FILE:Veldrake::lab> check $<TARGET_FILE:${target}>)
+  add_test(NAME ${ARG_NAME} COMMAND ${command} WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>)
+  set_tests_properties(${ARG_NAME} PROPERTIES FIXTURES_REQUIRED ${fixture})
 endfunction()

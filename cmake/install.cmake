@@ -8,7 +8,8 @@
 #                                  Veldrake::lab and the boss test functions
 #   <libdir>/pkgconfig/veldrake.pc the same for plain Makefiles
 #   <datadir>/veldrake/boss-template/  the smallest complete boss, to copy
-#   <docdir>/writing-a-boss.md
+#   <docdir>/                      the author's guide writing-a-boss.md, lab.md
+#                                  (the window), recording-format.md, images/
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -73,6 +74,8 @@ install(FILES
   ${CMAKE_BINARY_DIR}/cmake/VeldrakeConfig.cmake
   ${CMAKE_BINARY_DIR}/cmake/VeldrakeConfigVersion.cmake
   ${CMAKE_SOURCE_DIR}/cmake/VeldrakeBossTests.cmake
+  ${CMAKE_SOURCE_DIR}/cmake/VeldrakeRunBossTest.cmake
+  ${CMAKE_SOURCE_DIR}/cmake/VeldrakeBossTestReport.cmake
   DESTINATION ${VELDRAKE_INSTALL_CMAKEDIR} COMPONENT dev)
 
 # pkg-config: the prefix is worked out from where the .pc file lies, so the
@@ -88,7 +91,27 @@ install(FILES ${CMAKE_BINARY_DIR}/cmake/veldrake.pc
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/bosses/template/
   DESTINATION ${CMAKE_INSTALL_DATADIR}/veldrake/boss-template COMPONENT dev
   PATTERN "build*" EXCLUDE)
-if(EXISTS ${CMAKE_SOURCE_DIR}/docs/writing-a-boss.md)
-  install(FILES ${CMAKE_SOURCE_DIR}/docs/writing-a-boss.md
-    DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT dev)
+# The author's guide and the two pages it leans on, with the pictures they
+# show: every images/... a page links to, found in the pages themselves so a
+# picture added to a page is installed with it.
+set(VELDRAKE_INSTALLED_DOCS writing-a-boss.md lab.md recording-format.md)
+set(doc_files "")
+set(doc_images "")
+foreach(doc ${VELDRAKE_INSTALLED_DOCS})
+  set(page ${CMAKE_SOURCE_DIR}/docs/${doc})
+  list(APPEND doc_files ${page})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${page})
+  file(STRINGS ${page} lines REGEX "\\]\\(images/[^)]+\\)")
+  foreach(line IN LISTS lines)
+    string(REGEX MATCHALL "\\]\\(images/[^)]+\\)" links "${line}")
+    foreach(link IN LISTS links)
+      string(REGEX REPLACE "^\\]\\((images/[^)]+)\\)$" "\\1" image "${link}")
+      list(APPEND doc_images ${CMAKE_SOURCE_DIR}/docs/${image})
+    endforeach()
+  endforeach()
+endforeach()
+install(FILES ${doc_files} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT dev)
+if(doc_images)
+  list(REMOVE_DUPLICATES doc_images)
+  install(FILES ${doc_images} DESTINATION ${CMAKE_INSTALL_DOCDIR}/images COMPONENT dev)
 endif()

@@ -69,6 +69,20 @@ run_dir=$(dirname "$installed_bench")
 [ -f "$run_dir/libQuorvane.so" ] || fail "the sample boss is not beside the installed bench"
 [ -f "$run_dir/Image/quorvane_boss.png" ] || fail "the sample boss's images are not in $run_dir/Image"
 
+# The author's guide and the pages it sends the reader to, installed side by
+# side: every link of theirs (a picture, another page) must resolve there.
+guide=$(find "$prefix" -path '*/doc/*/writing-a-boss.md' | head -n 1)
+[ -n "$guide" ] || fail "the author's guide was not installed under share/doc"
+doc_dir=$(dirname "$guide")
+for page in writing-a-boss.md lab.md recording-format.md; do
+    [ -f "$doc_dir/$page" ] || fail "$page was not installed beside the guide"
+    while IFS= read -r target; do
+        case $target in http://* | https://* | '#'*) continue ;; esac
+        [ -f "$doc_dir/${target%%#*}" ] || fail "$page links to $target, which was not installed"
+    done < <(grep -oE '\]\([^)]*\)' "$doc_dir/$page" | sed 's/^](//; s/)$//')
+done
+grep -q '](lab.md)' "$guide" || fail "the guide does not link to lab.md"
+
 echo "== building the template with CMake against $prefix"
 cmake -S "$template_dir" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" \
     >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; fail "configure failed"; }

@@ -36,7 +36,7 @@ inline constexpr LabKeyHelp kLabKeyHelp[] = {
     {", / F9", "step one frame back (pauses)"},
     {"Page Up / Page Down", "jump back / forward 1 s"},
     {"Home / End", "jump to frame 0 / to the last recorded frame"},
-    {"- / +  (or keypad - / +)", "slower / faster: x1/8 x1/4 x1/2 x1 x2 x4"},
+    {"- / + (also keypad)", "slower / faster: x1/8 x1/4 x1/2 x1 x2 x4"},
     {"Tab (hold)", "fast-forward at x8"},
     {"F5 / R", "restart the fight with a fresh plug-in"},
     {"F2", "hit boxes in colour (overlaps in red)"},

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "lab/window/graph_plot.h"
+#include "lab/window/lab_help.h"
 #include "lab/window/lab_keys.h"
 #include "lab/window/lab_window_state.h"
 #include "lab/window/record_watch.h"
@@ -21,14 +23,12 @@ const ImVec4 kChangedColour{1.0f, 0.85f, 0.2f, 1.0f};
 const ImVec4 kErrorColour{1.0f, 0.35f, 0.35f, 1.0f};
 const ImVec4 kQuietColour{0.6f, 0.6f, 0.6f, 1.0f};
 constexpr double kNoticeSeconds = 6.0;
-constexpr float kPassBudgetUs = 17000.0f;
 
 // Room for the largest shot list the inspector shows, and for a graph's
 // working copy; both live for the whole run so a pass allocates nothing.
 constexpr int kMaxListedShots = 1 << 16;
 int g_listed[kMaxListedShots];
 float g_scratch[kGraphFrames];
-float g_plot[kGraphFrames];
 
 double NowSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -131,28 +131,6 @@ void InspectorTab(LabController* lab) {
     if (ImGui::CollapsingHeader("Player shots")) ShotTable(lab, 0, player->shots, player->shotCount);
 }
 
-// One graph with its median and max. `logScale` plots log10(1 + v) so the
-// microseconds of an export and the 17 ms budget fit one picture.
-void Graph(const char* title, const GraphSeries* series, const char* unit, bool logScale) {
-    const GraphFigures figures = SummariseGraph(series, g_scratch);
-    ImGui::Text("%s  median %.1f  max %.1f %s", title, figures.median, figures.max, unit);
-    const int oldest = GraphOldest(series);
-    for (int i = 0; i < series->count; ++i) {
-        const float v = series->values[(oldest + i) % kGraphFrames];
-        g_plot[i] = logScale ? std::log10(1.0f + std::max(v, 0.0f)) : v;
-    }
-    float top = logScale ? std::log10(1.0f + kPassBudgetUs) * 1.15f : std::max(figures.max * 1.2f, 1.0f);
-    const ImVec2 size(ImGui::GetContentRegionAvail().x, 60);
-    ImGui::PlotLines(title, g_plot, series->count, 0, nullptr, 0.0f, top, size);
-    if (!logScale) return;
-    // The 17 ms pass: everything a frame does must fit under this line.
-    const ImVec2 min = ImGui::GetItemRectMin();
-    const ImVec2 max = ImGui::GetItemRectMax();
-    const float y = max.y - (max.y - min.y) * (std::log10(1.0f + kPassBudgetUs) / top);
-    ImGui::GetWindowDrawList()->AddLine(ImVec2(min.x, y), ImVec2(max.x, y), IM_COL32(255, 80, 80, 255));
-    ImGui::GetWindowDrawList()->AddText(ImVec2(min.x + 4, y - 14), IM_COL32(255, 80, 80, 255), "17 ms pass");
-}
-
 void GraphsTab(LabWindowState* state) {
     LabController* lab = &state->lab;
     // The window's own figures first, so they are seen without scrolling.
@@ -163,14 +141,16 @@ void GraphsTab(LabWindowState* state) {
     ImGui::Text("lab CPU a pass: mean %.0f us, max %.0f", own.mean, own.max);
     ImGui::Text("present CPU: mean %.0f us, max %.0f", present.mean, present.max);
     ImGui::TextColored(kQuietColour, "last %d frames (10 s at x1); times on a log scale", kGraphFrames);
-    Graph("DLL_Update", &lab->graphs[kGraphUpdateUs], "us", true);
-    Graph("DLL_UpdateShot", &lab->graphs[kGraphUpdateShotUs], "us", true);
-    Graph("boss shots in play", &lab->graphs[kGraphBossShots], "", false);
-    Graph("player shots in play", &lab->graphs[kGraphPlayerShots], "", false);
-    Graph("hits per frame", &lab->graphs[kGraphHits], "", false);
+    using enum GraphScale;
+    using enum GraphTime;
+    DrawGraph({"DLL_Update", "us", Log, Frames, false}, &lab->graphs[kGraphUpdateUs]);
+    DrawGraph({"DLL_UpdateShot", "us", Log, Frames, false}, &lab->graphs[kGraphUpdateShotUs]);
+    DrawGraph({"boss shots in play", "", Linear, Frames, false}, &lab->graphs[kGraphBossShots]);
+    DrawGraph({"player shots in play", "", Linear, Frames, false}, &lab->graphs[kGraphPlayerShots]);
+    DrawGraph({"hits per frame", "", Linear, Frames, true}, &lab->graphs[kGraphHits]);
     ImGui::Separator();
-    Graph("pass", &state->passMs, "ms", false);
-    Graph("lab's own work a pass (CPU)", &state->labCpuUs, "us", false);
+    DrawGraph({"pass", "ms", Linear, Passes, false}, &state->passMs);
+    DrawGraph({"lab CPU a pass", "us", Linear, Passes, true}, &state->labCpuUs);
 
 }
 
@@ -189,21 +169,6 @@ void FilesTab(LabWindowState* state) {
     ImGui::InputText("##shots", state->screenshotFolder, sizeof state->screenshotFolder);
     if (ImGui::Button("Screenshot of the frame (F12)")) state->screenshotRequested = true;
     CompareSection(state);
-}
-
-void HelpTab() {
-    if (!ImGui::BeginTable("keys", 2, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchProp)) return;
-    for (const LabKeyHelp& key : kLabKeyHelp) {
-        ImGui::TableNextColumn();
-        ImGui::TextUnformatted(key.keys);
-        ImGui::TableNextColumn();
-        ImGui::TextWrapped("%s", key.what);
-    }
-    ImGui::EndTable();
-    ImGui::TextWrapped(
-        "The boss file is watched: a new build is loaded once it has held still, and the fight "
-        "is re-run to the same frame with the same input. Replaying recorded input (after a "
-        "rewind or an opened recording), any game key takes over and drops the recorded future.");
 }
 
 void TimeControls(LabController* lab) {
@@ -304,7 +269,7 @@ void SidePanel(LabWindowState* state, int width, int height) {
         ImGuiTabItemFlags helpFlags = 0;
         if (lab->showHelp) helpFlags |= ImGuiTabItemFlags_SetSelected;
         if (ImGui::BeginTabItem("Help", nullptr, helpFlags)) {
-            HelpTab();
+            DrawLabHelp();
             ImGui::EndTabItem();
         }
         lab->showHelp = false;

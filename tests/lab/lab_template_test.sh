@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The record-once, verify-in-CI loop as a boss author runs it: installs this
 # build into a scratch prefix, builds bosses/template against the installed
-# package, and runs the template's own tests (veldrake_add_boss_test on its
-# committed recording, veldrake_add_boss_check). Then changes the boss's
-# behaviour and expects the recorded fight to catch it.
+# package, records its fight and runs its own tests (veldrake_add_boss_test,
+# veldrake_add_boss_check). Then changes the boss and runs nothing but a
+# plain `ctest`, as a CI job or an author before a commit does: the tests
+# must build the changed boss themselves, fail, and print why without any
+# flag.
 #
 #   lab_template_test.sh <build dir> <template source dir>
 set -euo pipefail
@@ -18,6 +20,7 @@ template_dir=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/veldrake-lab-template.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
+boss=$work/boss
 
 fail() {
     echo "lab_template_test: $*" >&2
@@ -31,36 +34,71 @@ cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log" ||
 [ -n "$(find "$prefix" -name VeldrakeBossTests.cmake)" ] || fail "VeldrakeBossTests.cmake was not installed"
 
 # A copy, as an author starts from the installed template.
-cp -r "$template_dir" "$work/boss"
-rm -rf "$work/boss"/build*
+cp -r "$template_dir" "$boss"
+rm -rf "$boss"/build*
 
-build_and_test() {
-    cmake -S "$work/boss" -B "$work/boss/build" -DCMAKE_PREFIX_PATH="$prefix" \
-        >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; fail "configure failed"; }
-    cmake --build "$work/boss/build" >"$work/build.log" 2>&1 ||
-        { cat "$work/build.log" >&2; fail "build failed"; }
-    ctest --test-dir "$work/boss/build" --output-on-failure >"$work/ctest.log" 2>&1
+# ctest as an author and a CI job run it: no build before it, no flags (nor
+# their environment variable, should the outer run have it set).
+# Its status is kept in $ctest_status, its output in ctest.log.
+run_ctest() {
+    ctest_status=0
+    env -u CTEST_OUTPUT_ON_FAILURE ctest --test-dir "$boss/build" >"$work/ctest.log" 2>&1 || ctest_status=$?
+}
+expect_in_ctest() {
+    grep -qE -- "$1" "$work/ctest.log" || { cat "$work/ctest.log" >&2; fail "$2"; }
+}
+record() {
+    cmake --build "$boss/build" --target fight_record >"$work/record.log" 2>&1 ||
+        { cat "$work/record.log" >&2; fail "the fight_record target failed"; }
 }
 
-echo "== the template's own tests against the installed package"
-build_and_test || { cat "$work/ctest.log" >&2; fail "the template's tests fail as shipped"; }
-grep -q "fight .*Passed" "$work/ctest.log" || { cat "$work/ctest.log" >&2; fail "no fight test ran"; }
-grep -q "boss_check .*Passed" "$work/ctest.log" || { cat "$work/ctest.log" >&2; fail "no check test ran"; }
+echo "== configure and build as the template's comments say"
+cmake -S "$boss" -B "$boss/build" -DCMAKE_PREFIX_PATH="$prefix" >"$work/configure.log" 2>&1 ||
+    { cat "$work/configure.log" >&2; fail "configure failed"; }
+cmake --build "$boss/build" >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; fail "build failed"; }
+# The default build type keeps debug information, so a crash in the boss
+# shows its own lines in a debugger.
+readelf -S "$boss/build/libQuorvane.so" | grep -q '\.debug_info' ||
+    fail "the template's default build has no debug information"
 
-echo "== a change of behaviour fails the recorded fight"
-sed -i 's/s->dx = 1500;/s->dx = 1600;/' "$work/boss/template_boss.cpp"
-grep -q 's->dx = 1600;' "$work/boss/template_boss.cpp" || fail "the template no longer sets s->dx = 1500"
-if build_and_test; then
+echo "== the shipped recording verifies"
+run_ctest
+[ "$ctest_status" -eq 0 ] || { cat "$work/ctest.log" >&2; fail "the template's tests fail as shipped"; }
+for test in boss_build fight boss_check; do
+    expect_in_ctest "$test .*Passed" "no $test test passed"
+done
+
+echo "== record the fight, then change the boss's speed and run only ctest"
+record
+run_ctest
+[ "$ctest_status" -eq 0 ] || { cat "$work/ctest.log" >&2; fail "a fresh recording does not verify"; }
+sed -i 's/s->dx = 1500;/s->dx = 1600;/' "$boss/template_boss.cpp"
+grep -q 's->dx = 1600;' "$boss/template_boss.cpp" || fail "the template no longer sets s->dx = 1500"
+run_ctest
+[ "$ctest_status" -ne 0 ] || { cat "$work/ctest.log" >&2; fail "ctest passed the changed boss"; }
+expect_in_ctest "fight .*Failed" "the fight test did not fail"
+# Without --output-on-failure, the lines below come only from the report
+# printed after the tests: the failing command, then verify's own words.
+expect_in_ctest 'fight: `.*veldrake-lab verify .*` exited with status 1' "no summary of the failing test"
+expect_in_ctest "differs: frame [0-9]+: .*: recorded [-0-9]+, now [-0-9]+" "the difference was not printed"
+
+echo "== a boss that does not compile fails the build test, with the compiler's words"
+cp "$boss/template_boss.cpp" "$work/template_boss.cpp.changed"
+echo "this is not C++" >>"$boss/template_boss.cpp"
+run_ctest
+[ "$ctest_status" -ne 0 ] || { cat "$work/ctest.log" >&2; fail "ctest passed a boss that does not compile"; }
+expect_in_ctest "boss_build .*Failed" "the build test did not fail"
+expect_in_ctest "fight .*Not Run" "the fight ran on a stale build"
+expect_in_ctest "template_boss.cpp:[0-9]+:[0-9]+: error" "the compiler's error was not printed"
+cp "$work/template_boss.cpp.changed" "$boss/template_boss.cpp"
+
+echo "== recording anew makes it pass again, with no report of the old failures"
+record
+run_ctest
+[ "$ctest_status" -eq 0 ] || { cat "$work/ctest.log" >&2; fail "the new recording does not verify"; }
+if grep -q "boss test.* failed" "$work/ctest.log"; then
     cat "$work/ctest.log" >&2
-    fail "the changed boss still passes the recorded fight"
+    fail "a passing run still reports failures of an earlier one"
 fi
-grep -q "differs: frame [0-9]*: .*: recorded [-0-9]*, now [-0-9]*" "$work/ctest.log" ||
-    { cat "$work/ctest.log" >&2; fail "verify did not name the first difference"; }
-
-echo "== recording anew makes it pass again"
-cmake --build "$work/boss/build" --target fight_record >"$work/record.log" 2>&1 ||
-    { cat "$work/record.log" >&2; fail "the fight_record target failed"; }
-ctest --test-dir "$work/boss/build" --output-on-failure >"$work/ctest.log" 2>&1 ||
-    { cat "$work/ctest.log" >&2; fail "the new recording does not verify"; }
 
 echo "lab_template_test: ok"
