@@ -13,7 +13,7 @@ template <class T> void Put(std::string* out, const T& value) {
 
 template <class T> void PutVector(std::string* out, const std::vector<T>& values) {
     Put(out, static_cast<std::uint64_t>(values.size()));
-    out->append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
+    if (!values.empty()) out->append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
 }
 
 struct Reader {
@@ -29,7 +29,7 @@ struct Reader {
         std::uint64_t count = 0;
         if (!Get(&count) || count > most || count * sizeof(T) > static_cast<std::uint64_t>(end - at)) return false;
         values->resize(count);
-        std::memcpy(values->data(), at, count * sizeof(T));
+        if (count > 0) std::memcpy(values->data(), at, count * sizeof(T));
         at += count * sizeof(T);
         return true;
     }

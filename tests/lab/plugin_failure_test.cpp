@@ -53,6 +53,14 @@ class PluginFailureTest : public LabProgramTest, public ::testing::WithParamInte
 
 TEST_P(PluginFailureTest, RunAndCheckReportItAndEndWithStatusFour) {
     const FailureCase& c = GetParam();
+#ifdef LAB_SANITIZED
+    // Under AddressSanitizer the host's own allocator and checks get there
+    // first: an impossible allocation is refused instead of thrown, and the
+    // frame's walk past the array is reported as an overflow, not a fault.
+    if (std::string(c.fault) == "huge" || std::string(c.fault) == "shotcount") {
+        GTEST_SKIP() << "AddressSanitizer reports this fault itself";
+    }
+#endif
     const std::string boss = LabPlugin(std::string("lab_fault_") + c.fault);
     for (const char* command : {"run", "check"}) {
         SCOPED_TRACE(command);

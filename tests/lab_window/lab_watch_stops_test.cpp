@@ -32,7 +32,7 @@ TEST_F(LabControllerTest, TheWatchShowsTheBossesOwnValuesFrameByFrame) {
     ASSERT_TRUE(lab_->bossWatch.hasDebugInfo) << lab_->bossWatch.notice;
     std::string error;
     for (const char* expression : {"g_frames", "quorvane::g_state.timer", "pool.shots[3].x", "Sweep()::angle",
-                                   "g_freed[0]", "phase"}) {
+                                   "g_null[0]", "phase"}) {
         ASSERT_TRUE(AddLabWatch(&lab_->bossWatch, expression, &error)) << expression << ": " << error;
     }
     EXPECT_FALSE(AddLabWatch(&lab_->bossWatch, "g_framez", &error));
@@ -45,7 +45,7 @@ TEST_F(LabControllerTest, TheWatchShowsTheBossesOwnValuesFrameByFrame) {
         EXPECT_EQ(Entry(lab_, "quorvane::g_state.timer")->value.text, std::to_string(100 - frame));
         EXPECT_EQ(Entry(lab_, "pool.shots[3].x")->value.text, std::to_string(frame * 1000));
         EXPECT_EQ(Entry(lab_, "Sweep()::angle")->value.text, std::to_string(10 + 7 * frame));
-        EXPECT_EQ(Entry(lab_, "g_freed[0]")->value.text, "unreadable");
+        EXPECT_EQ(Entry(lab_, "g_null[0]")->value.text, "unreadable");
         // A watch just added has nothing to compare with at its first frame.
         if (frame == 1) continue;
         EXPECT_TRUE(Entry(lab_, "g_frames")->changed);
