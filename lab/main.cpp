@@ -91,8 +91,9 @@ int main(int argc, char** argv) {
     CLI::App* dodgeApp = app.add_subcommand(
         "dodge", "find a path through the next frames with no hit on the player, or the frame where none exists");
     dodgeApp->add_option("boss", dodge.bossPath, "boss library (.so)")->required();
-    dodgeApp->add_option("--frames", dodge.frames, "frames that must pass without a hit (default 1770 = 30 s)")
-        ->check(CLI::Range(1, 1'000'000));
+    // Ten minutes at most: the sweep keeps every frame's shots of the fight.
+    dodgeApp->add_option("--frames", dodge.frames, "frames that must pass without a hit (default 1770 = 30 s, at most 35400)")
+        ->check(CLI::Range(1, 35'400));
     auto* fromOption = dodgeApp->add_option("--from", dodge.fromPath, "start at a frame of this recording's input");
     auto* atOption = dodgeApp->add_option("--at", dodge.at, "the frame of --from's recording to start at")
                          ->check(CLI::Range(0, 50'000'000));

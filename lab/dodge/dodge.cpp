@@ -40,12 +40,12 @@ struct DodgeRun {
     Phase phase = Phase::kProbe;
     bool cancel = false;
 
-    // Probing.
-    int probe = 0;
-    FightProcess* probeProcess = nullptr;
-    int probeDone = 0;  // frames the current probe has run
-    int probeX = 0;
-    int probeY = 0;
+    // Probing: the probes run side by side, a chunk at a time, so a
+    // difference one of them finds early spares the others' frames.
+    FightProcess* probeProcess[kProbeCount] = {};
+    int probeDone[kProbeCount] = {};  // frames each probe has run
+    int probeX[kProbeCount] = {};     // where the bench's moves alone put it
+    int probeY[kProbeCount] = {};
     FightSeen still;        // probe 0, with its values: the shots of every frame
     int firstDifference = 0;  // the first frame the probes (or the bench's moves) disagree on
 
@@ -72,55 +72,70 @@ void FailRun(DodgeRun* run, const HostFailure& failure, const std::string& error
 
 void NoteDifference(DodgeRun* run, int frame) { run->firstDifference = std::min(run->firstDifference, frame); }
 
-void ProbeUnit(DodgeRun* run) {
-    if (run->probeProcess == nullptr) {
-        HostFailure failure;
-        std::string error;
-        run->probeProcess = CopyFight(run->root, run->watch, &failure, &error);
-        if (run->probeProcess == nullptr) return FailRun(run, failure, error);
-        run->probeDone = 0;
-        run->probeX = run->startPlayer.x;
-        run->probeY = run->startPlayer.y;
+// How far probe `probe` runs: probe 0 (standing still, with its values) as
+// far as the sweep can use its shots, and far enough to show the search
+// what comes first; the others as far as nothing has yet been seen to differ.
+int ProbeEnd(const DodgeRun* run, int probe) {
+    if (probe > 0) return std::min(run->goalFrame, run->firstDifference - 1);
+    return std::min(run->goalFrame, std::max(run->firstDifference - 1, run->startFrame + SearchSettings{}.lookahead));
+}
+
+void EndProbes(DodgeRun* run) {
+    for (FightProcess*& process : run->probeProcess) {
+        EndFight(process);
+        process = nullptr;
     }
-    // Probe 0 runs to the goal (its shots are the sweep's); the others only
-    // as far as nothing has yet been seen to differ.
-    int end = run->goalFrame;
-    if (run->probe > 0) end = std::min(end, run->firstDifference - 1);
-    const int chunk = std::min(kProbeChunk, end - (run->startFrame + run->probeDone));
-    if (chunk > 0) {
-        std::vector<std::uint8_t> pads(static_cast<std::size_t>(chunk));
-        for (int i = 0; i < chunk; ++i) pads[static_cast<std::size_t>(i)] = ProbePad(run->probe, run->probeDone + i, run->request.fire);
-        FightPlay play;
-        play.values = run->probe == 0;
-        FightSeen other;
-        FightSeen* seen = run->probe == 0 ? &run->still : &other;
-        const std::size_t before = seen->hashes.size();
-        HostFailure failure;
-        std::string error;
-        if (!PlayPads(run->probeProcess, run->watch, pads.data(), chunk, run->shape, play, seen, &failure, &error)) {
-            return FailRun(run, failure, error);
-        }
-        for (int i = 0; i < chunk && before + static_cast<std::size_t>(i) < seen->hashes.size(); ++i) {
-            const int frame = run->startFrame + run->probeDone + i + 1;
-            const StateHashes& hashes = seen->hashes[before + static_cast<std::size_t>(i)];
-            StepPlayer(run->shape, pads[static_cast<std::size_t>(i)], &run->probeX, &run->probeY);
-            if (hashes.group[kGroupPlayer] != PredictedPlayerHash(run->startPlayer, run->probeX, run->probeY)) {
-                NoteDifference(run, frame);
-            }
-            if (run->probe > 0) {
-                const StateHashes& still = run->still.hashes[static_cast<std::size_t>(frame - run->startFrame - 1)];
-                if (hashes.group[kGroupBoss] != still.group[kGroupBoss] ||
-                    hashes.group[kGroupBossShots] != still.group[kGroupBossShots]) {
-                    NoteDifference(run, frame);
-                }
-            }
-        }
-        run->probeDone += chunk;
+}
+
+void ProbeUnit(DodgeRun* run) {
+    // The probe furthest behind goes next (probe 0 first on a tie), so probe
+    // 0's records are always there to compare the others' with.
+    int probe = -1;
+    for (int p = 0; p < kProbeCount; ++p) {
+        if (run->startFrame + run->probeDone[p] >= ProbeEnd(run, p)) continue;
+        if (probe < 0 || run->probeDone[p] < run->probeDone[probe]) probe = p;
+    }
+    if (probe < 0) {
+        EndProbes(run);
+        run->phase = Phase::kSweep;
         return;
     }
-    EndFight(run->probeProcess);
-    run->probeProcess = nullptr;
-    if (++run->probe == kProbeCount) run->phase = Phase::kSweep;
+    HostFailure failure;
+    std::string error;
+    if (run->probeProcess[probe] == nullptr) {
+        run->probeProcess[probe] = CopyFight(run->root, run->watch, &failure, &error);
+        if (run->probeProcess[probe] == nullptr) return FailRun(run, failure, error);
+        run->probeX[probe] = run->startPlayer.x;
+        run->probeY[probe] = run->startPlayer.y;
+    }
+    const int done = run->probeDone[probe];
+    const int chunk = std::min(kProbeChunk, ProbeEnd(run, probe) - (run->startFrame + done));
+    std::vector<std::uint8_t> pads(static_cast<std::size_t>(chunk));
+    for (int i = 0; i < chunk; ++i) pads[static_cast<std::size_t>(i)] = ProbePad(probe, done + i, run->request.fire);
+    FightPlay play;
+    play.values = probe == 0;
+    FightSeen other;
+    FightSeen* seen = probe == 0 ? &run->still : &other;
+    const std::size_t before = seen->hashes.size();
+    if (!PlayPads(run->probeProcess[probe], run->watch, pads.data(), chunk, run->shape, play, seen, &failure, &error)) {
+        return FailRun(run, failure, error);
+    }
+    for (int i = 0; i < chunk && before + static_cast<std::size_t>(i) < seen->hashes.size(); ++i) {
+        const int frame = run->startFrame + done + i + 1;
+        const StateHashes& hashes = seen->hashes[before + static_cast<std::size_t>(i)];
+        StepPlayer(run->shape, pads[static_cast<std::size_t>(i)], &run->probeX[probe], &run->probeY[probe]);
+        if (hashes.group[kGroupPlayer] != PredictedPlayerHash(run->startPlayer, run->probeX[probe], run->probeY[probe])) {
+            NoteDifference(run, frame);
+        }
+        if (probe > 0) {
+            const StateHashes& still = run->still.hashes[static_cast<std::size_t>(frame - run->startFrame - 1)];
+            if (hashes.group[kGroupBoss] != still.group[kGroupBoss] ||
+                hashes.group[kGroupBossShots] != still.group[kGroupBossShots]) {
+                NoteDifference(run, frame);
+            }
+        }
+    }
+    run->probeDone[probe] += chunk;
 }
 
 // ---- the exact sweep -------------------------------------------------------------
@@ -259,8 +274,7 @@ void Unit(DodgeRun* run) {
 }
 
 void ReleaseHosts(DodgeRun* run) {
-    EndFight(run->probeProcess);
-    run->probeProcess = nullptr;
+    EndProbes(run);
     EndSearch(run->search);
     run->search = nullptr;
 }
@@ -318,7 +332,7 @@ DodgeProgress DodgeProgressOf(const DodgeRun* run) {
     switch (run->phase) {
         case Phase::kProbe:
             progress.phase = "probing";
-            progress.frame = run->startFrame + run->probeDone;
+            progress.frame = run->startFrame + run->probeDone[0];
             break;
         case Phase::kSweep: progress.phase = "sweeping"; progress.frame = run->startFrame; break;
         case Phase::kSearch:

@@ -27,14 +27,16 @@
 // copies):
 //
 //   DodgeRequest request;                 // frames (default 5 s), fire, budget
+//   (paused, no operation under way, the frame on screen drawn)
 //   DodgeRun* run = StartDodge(session, request, &error);  // at the frame on screen
 //   each pass:  status = StepDodge(run, 8);                // about 8 ms of work
 //               show DodgeProgressOf(run); CancelDodge(run) on the button
-//   at kDone:   DodgeAnswerOf(run): play `path` from `startFrame` (append it
-//               to the input there), or draw `picture` over the frame
-//               (DrawDodgePicture) at `firstUnavoidableFrame`
-//   at kFailed: DodgeFailureOf / DodgeErrorOf
-//   EndDodge(run);
+//   at kDone:   DodgeAnswer answer = DodgeAnswerOf(run);   // a copy: it goes with the run
+//               to play it: SetHostSessionInput(session, input[0, startFrame) + answer.path)
+//               and advance; the proof picture: seek to firstUnavoidableFrame and
+//               DrawDodgePicture(answer.picture, pixels, 640, 480) over the frame
+//   at kFailed: DodgeFailureOf / DodgeErrorOf (a host failure: the plug-in crashed)
+//   EndDodge(run);   // also to drop a run that is still working
 #pragma once
 
 #include <cstdint>
