@@ -21,9 +21,9 @@ enum class Phase { kProbe, kSweep, kSearch, kCheck, kDone, kFailed, kCancelled }
 // What the check expects of the path it plays.
 enum class Claim {
     kExactPath,    // the sweep's path: no hit, and the probes' records
-    kExactProof,   // the sweep's best path: hit first at proofFrame, and the probes' records
+    kExactProof,   // the sweep's best path: hit first at claimFrame, and the probes' records
     kSearchFound,  // the search's path: no hit
-    kSearchBest,   // the search's best path: hit first at proofFrame
+    kSearchBest,   // the search's best path: hit first at claimFrame
 };
 
 }  // namespace
@@ -190,6 +190,12 @@ void FinishSearchPhase(DodgeRun* run) {
     const SearchOutcome outcome = FinishSearch(run->search);
     if (!SearchError(run->search).empty()) {
         FailRun(run, SearchFailure(run->search), SearchError(run->search));
+        return;
+    }
+    if (!outcome.found && outcome.firstHit < 0) {
+        // Every node either makes a child or notes the hit that ended it, so
+        // this is the search's own fault, not an answer.
+        FailRun(run, HostFailure{}, "the search ended with neither a path nor a hit");
         return;
     }
     run->answer.nodes = outcome.nodes;
