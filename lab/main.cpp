@@ -4,6 +4,7 @@
 //   veldrake-lab run BOSS.so [...]       a headless fight and its figures
 //   veldrake-lab verify REC [BOSS.so]    replay a recording, compare checkpoints
 //   veldrake-lab check BOSS.so           the plug-in's checklist
+//   veldrake-lab dodge BOSS.so [...]     a path with no hit, or the frame where none exists
 #include <cstdio>
 #include <string>
 
@@ -106,6 +107,30 @@ int main(int argc, char** argv) {
     checkApp->add_flag("--strict", check.strict,
                        "fail on imports that may replay differently on another machine (sin, the clock, rand)");
 
+    DodgeOptions dodge;
+    CLI::App* dodgeApp = app.add_subcommand(
+        "dodge", "find a path through the next frames with no hit on the player, or the frame where none exists");
+    dodgeApp->add_option("boss", dodge.bossPath, "boss library (.so)")->required();
+    // Ten minutes at most: the sweep keeps every frame's shots of the fight.
+    dodgeApp->add_option("--frames", dodge.frames, "frames that must pass without a hit (default 1770 = 30 s, at most 35400)")
+        ->check(CLI::Range(1, 35'400));
+    auto* fromOption = dodgeApp->add_option("--from", dodge.fromPath, "start at a frame of this recording's input");
+    auto* atOption = dodgeApp->add_option("--at", dodge.at, "the frame of --from's recording to start at")
+                         ->check(CLI::Range(0, 50'000'000));
+    fromOption->needs(atOption);
+    atOption->needs(fromOption);
+    std::string fire = "on";
+    dodgeApp->add_option("--fire", fire, "the player holds fire (on, the default, as in a fight) or not (off)")
+        ->check(CLI::IsMember({"on", "off"}));
+    dodgeApp->add_option("--budget", dodge.budgetSeconds, "seconds the search may take (default 30)")
+        ->check(CLI::Range(0.0, 86400.0));
+    dodgeApp->add_option("--out", dodge.outPath,
+                         "the path's recording (default: <boss>.dodge.vrec beside the boss; a picture .png beside it)");
+    dodgeApp->add_flag("--json", dodge.json, "print the answer as JSON");
+    dodgeApp->add_option("--hang-seconds", dodge.hangSeconds,
+                         "an export running longer is reported as a hang (default 2)")
+        ->check(CLI::Range(0.05, 3600.0));
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -114,13 +139,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "veldrake-lab: %s (see --help)\n", e.what());
         return kLabExitBadInput;
     }
-    if (*runApp || *verifyApp || *checkApp) InstallStopSignals();
+    if (*runApp || *verifyApp || *checkApp || *dodgeApp) InstallStopSignals();
     if (*runApp) {
         run.draw = !noDraw;
         return RunCommand(run);
     }
     if (*verifyApp) return VerifyCommand(verify);
     if (*checkApp) return CheckCommand(check);
+    if (*dodgeApp) {
+        dodge.fire = fire == "on";
+        return DodgeCommand(dodge);
+    }
     if (bossPath.empty()) {
         std::fprintf(stderr, "veldrake-lab: name a boss library, or a sub-command (see --help)\n");
         return kLabExitBadInput;

@@ -4,10 +4,11 @@
 #include "sim/entity.h"
 #include "sim/pad.h"
 
-void MovePlayer(Player* player) {
+void MovePlayer(Player* player) { MovePlayerByPad(player, KitReadPad(kKitInputKeyboardAndPad1)); }
+
+void MovePlayerByPad(Player* player, int pad) {
     const int oldX = player->x;
     const int oldY = player->y;
-    const int pad = KitReadPad(kKitInputKeyboardAndPad1);
     const int speed = (pad & PadSlow) ? kPlayerSlowSpeed : kPlayerSpeed;
 
     // Later tests win: down over up, left over right.

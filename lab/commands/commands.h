@@ -45,6 +45,19 @@ struct CheckOptions {
     bool strict = false;  // the portability warning fails the check
 };
 
+struct DodgeOptions {
+    std::string bossPath;
+    int frames = 1770;         // 30 s of the bench's frames
+    std::string fromPath;      // start at frame `at` of this recording's input
+    int at = 0;
+    bool fire = true;
+    double budgetSeconds = 30.0;
+    std::string outPath;       // empty: <boss name>.dodge.vrec beside the boss
+    bool json = false;
+    double hangSeconds = 2.0;
+};
+
 int RunCommand(const RunOptions& options);
 int VerifyCommand(const VerifyOptions& options);
 int CheckCommand(const CheckOptions& options);
+int DodgeCommand(const DodgeOptions& options);

@@ -795,6 +795,27 @@ bool AskRunner(HostSession* s, HostMessage question, HostMessage answer, std::st
 
 }  // namespace
 
+FightWatch HostSessionWatch(const HostSession* s) { return Watch(s); }
+
+FightProcess* ForkSessionRunner(HostSession* s, std::string* error) {
+    if (s->op.kind != OpKind::kNone || s->lineage.runner == nullptr) {
+        *error = "the session's plug-in host is busy or gone";
+        return nullptr;
+    }
+    return ForkFight(s->lineage.runner, Watch(s), error);
+}
+
+FightProcess* ForkSessionAt(HostSession* s, int frame, std::string* error) {
+    Snapshot* best = BestSnapshot(s, frame);
+    if (s->op.kind != OpKind::kNone || best == nullptr) {
+        *error = "the session keeps no copy at or before frame " + std::to_string(frame);
+        return nullptr;
+    }
+    return ForkFight(best->process, Watch(s), error);
+}
+
+FightProcess* ForkSessionStart(HostSession* s, std::string* error) { return ForkSessionAt(s, 0, error); }
+
 bool QueryHostSessionSlots(HostSession* s, std::string* problem) {
     std::string reply;
     if (!AskRunner(s, HostMessage::kQuery, HostMessage::kFacts, &reply) || reply.size() < sizeof(HostFacts)) {

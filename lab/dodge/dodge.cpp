@@ -1,0 +1,366 @@
+#include "lab/dodge/dodge.h"
+
+#include <algorithm>
+
+#include "lab/dodge/dodge_search.h"
+#include "lab/dodge/fight_play.h"
+#include "lab/dodge/player_probes.h"
+#include "lab/dodge/reach_sweep.h"
+#include "lab/host/fight_run.h"
+#include "lab/host/host_session.h"
+#include "lab/host/host_shared.h"
+#include "sim/simulation.h"
+
+namespace {
+
+// Frames a probe runs in one unit of work: a few milliseconds.
+constexpr int kProbeChunk = 256;
+
+enum class Phase { kProbe, kSweep, kSearch, kCheck, kDone, kFailed, kCancelled };
+
+// What the check expects of the path it plays.
+enum class Claim {
+    kExactPath,    // the sweep's path: no hit, and the probes' records
+    kExactProof,   // the sweep's best path: hit first at claimFrame, and the probes' records
+    kSearchFound,  // the search's path: no hit
+    kSearchBest,   // the search's best path: hit first at claimFrame
+};
+
+}  // namespace
+
+struct DodgeRun {
+    DodgeRequest request;
+    FightWatch watch;
+    FightProcess* root = nullptr;
+    Player startPlayer{};
+    PlayerShape shape{};
+    int startFrame = 0;
+    int goalFrame = 0;
+    std::int64_t startedNs = 0;
+    Phase phase = Phase::kProbe;
+    bool cancel = false;
+
+    // Probing: the probes run side by side, a chunk at a time, so a
+    // difference one of them finds early spares the others' frames.
+    FightProcess* probeProcess[kProbeCount] = {};
+    int probeDone[kProbeCount] = {};  // frames each probe has run
+    int probeX[kProbeCount] = {};     // where the bench's moves alone put it
+    int probeY[kProbeCount] = {};
+    FightSeen still;        // probe 0, with its values: the shots of every frame
+    int firstDifference = 0;  // the first frame the probes (or the bench's moves) disagree on
+
+    DodgeSearch* search = nullptr;
+    Claim claim = Claim::kExactPath;
+    int claimFrame = -1;
+
+    DodgeAnswer answer;
+    HostFailure failure;
+    std::string error;
+};
+
+namespace {
+
+std::uint8_t StillPad(const DodgeRun* run) { return DodgePad(kDodgeStillMove, run->request.fire); }
+
+void FailRun(DodgeRun* run, const HostFailure& failure, const std::string& error) {
+    run->failure = failure;
+    run->error = error;
+    run->phase = Phase::kFailed;
+}
+
+// ---- probes ------------------------------------------------------------------
+
+void NoteDifference(DodgeRun* run, int frame) { run->firstDifference = std::min(run->firstDifference, frame); }
+
+// How far probe `probe` runs: probe 0 (standing still, with its values) as
+// far as the sweep can use its shots, and far enough to show the search
+// what comes first; the others as far as nothing has yet been seen to differ.
+int ProbeEnd(const DodgeRun* run, int probe) {
+    if (probe > 0) return std::min(run->goalFrame, run->firstDifference - 1);
+    return std::min(run->goalFrame, std::max(run->firstDifference - 1, run->startFrame + SearchSettings{}.lookahead));
+}
+
+void EndProbes(DodgeRun* run) {
+    for (FightProcess*& process : run->probeProcess) {
+        EndFight(process);
+        process = nullptr;
+    }
+}
+
+void ProbeUnit(DodgeRun* run) {
+    // The probe furthest behind goes next (probe 0 first on a tie), so probe
+    // 0's records are always there to compare the others' with.
+    int probe = -1;
+    for (int p = 0; p < kProbeCount; ++p) {
+        if (run->startFrame + run->probeDone[p] >= ProbeEnd(run, p)) continue;
+        if (probe < 0 || run->probeDone[p] < run->probeDone[probe]) probe = p;
+    }
+    if (probe < 0) {
+        EndProbes(run);
+        run->phase = Phase::kSweep;
+        return;
+    }
+    HostFailure failure;
+    std::string error;
+    if (run->probeProcess[probe] == nullptr) {
+        run->probeProcess[probe] = CopyFight(run->root, run->watch, &failure, &error);
+        if (run->probeProcess[probe] == nullptr) return FailRun(run, failure, error);
+        run->probeX[probe] = run->startPlayer.x;
+        run->probeY[probe] = run->startPlayer.y;
+    }
+    const int done = run->probeDone[probe];
+    const int chunk = std::min(kProbeChunk, ProbeEnd(run, probe) - (run->startFrame + done));
+    std::vector<std::uint8_t> pads(static_cast<std::size_t>(chunk));
+    for (int i = 0; i < chunk; ++i) pads[static_cast<std::size_t>(i)] = ProbePad(probe, done + i, run->request.fire);
+    FightPlay play;
+    play.values = probe == 0;
+    FightSeen other;
+    FightSeen* seen = probe == 0 ? &run->still : &other;
+    const std::size_t before = seen->hashes.size();
+    if (!PlayPads(run->probeProcess[probe], run->watch, pads.data(), chunk, run->shape, play, seen, &failure, &error)) {
+        return FailRun(run, failure, error);
+    }
+    for (int i = 0; i < chunk && before + static_cast<std::size_t>(i) < seen->hashes.size(); ++i) {
+        const int frame = run->startFrame + done + i + 1;
+        const StateHashes& hashes = seen->hashes[before + static_cast<std::size_t>(i)];
+        StepPlayer(run->shape, pads[static_cast<std::size_t>(i)], &run->probeX[probe], &run->probeY[probe]);
+        if (hashes.group[kGroupPlayer] != PredictedPlayerHash(run->startPlayer, run->probeX[probe], run->probeY[probe])) {
+            NoteDifference(run, frame);
+        }
+        if (probe > 0) {
+            const StateHashes& still = run->still.hashes[static_cast<std::size_t>(frame - run->startFrame - 1)];
+            if (hashes.group[kGroupBoss] != still.group[kGroupBoss] ||
+                hashes.group[kGroupBossShots] != still.group[kGroupBossShots]) {
+                NoteDifference(run, frame);
+            }
+        }
+    }
+    run->probeDone[probe] += chunk;
+}
+
+// ---- the exact sweep -------------------------------------------------------------
+
+void StartSearchPhase(DodgeRun* run) {
+    SearchStart start;
+    start.root = run->root;
+    start.watch = run->watch;
+    start.startFrame = run->startFrame;
+    start.goalFrame = run->goalFrame;
+    start.shape = run->shape;
+    start.startX = run->startPlayer.x;
+    start.startY = run->startPlayer.y;
+    start.fire = run->request.fire;
+    const SearchSettings settings;
+    start.ahead = TrackSlice(run->still.track, run->startFrame + 1, run->startFrame + settings.lookahead);
+    run->search = StartSearch(start, settings);
+    run->phase = Phase::kSearch;
+}
+
+void SweepUnit(DodgeRun* run) {
+    run->answer.independentUntil = std::min(run->firstDifference - 1, run->goalFrame);
+    ReachLattice lattice;
+    const int last = run->answer.independentUntil;
+    if (last > run->startFrame && MakeReachLattice(run->shape, run->startPlayer.x, run->startPlayer.y, &lattice)) {
+        const ReachSweep sweep =
+            SweepReach(lattice, run->startPlayer.x, run->startPlayer.y, run->startFrame, run->still.track, last, 0);
+        const int sx = run->startPlayer.x;
+        const int sy = run->startPlayer.y;
+        if (sweep.emptyFrame >= 0) {
+            // The longest a path lasts; its next frame is hit whatever the pad.
+            run->answer.path = SweepPath(sweep, run->still.track, sweep.emptyFrame - 1, sx, sy, run->request.fire);
+            run->answer.path.push_back(StillPad(run));
+            run->claim = Claim::kExactProof;
+            run->claimFrame = sweep.emptyFrame;
+            run->phase = Phase::kCheck;
+            return;
+        }
+        if (last == run->goalFrame) {
+            run->answer.path = SweepPath(sweep, run->still.track, run->goalFrame, sx, sy, run->request.fire);
+            run->claim = Claim::kExactPath;
+            run->phase = Phase::kCheck;
+            return;
+        }
+    }
+    StartSearchPhase(run);
+}
+
+// ---- the search ---------------------------------------------------------------------
+
+void FinishSearchPhase(DodgeRun* run) {
+    const SearchOutcome outcome = FinishSearch(run->search);
+    if (!SearchError(run->search).empty()) {
+        FailRun(run, SearchFailure(run->search), SearchError(run->search));
+        return;
+    }
+    if (!outcome.found && outcome.firstHit < 0) {
+        // Every node either makes a child or notes the hit that ended it, so
+        // this is the search's own fault, not an answer.
+        FailRun(run, HostFailure{}, "the search ended with neither a path nor a hit");
+        return;
+    }
+    run->answer.nodes = outcome.nodes;
+    run->answer.copies = outcome.copies;
+    run->answer.path = outcome.path;
+    run->claim = outcome.found ? Claim::kSearchFound : Claim::kSearchBest;
+    run->claimFrame = outcome.firstHit;
+    run->phase = Phase::kCheck;
+}
+
+double Elapsed(const DodgeRun* run) { return static_cast<double>(MonotonicNowNs() - run->startedNs) / 1e9; }
+
+void SearchUnit(DodgeRun* run) {
+    if (Elapsed(run) >= run->request.budgetSeconds) {
+        run->answer.budgetCut = true;
+        return FinishSearchPhase(run);
+    }
+    const SearchState state = StepSearch(run->search);
+    if (state == SearchState::kFailed) {
+        return FailRun(run, SearchFailure(run->search), SearchError(run->search));
+    }
+    if (state != SearchState::kRunning) FinishSearchPhase(run);
+}
+
+// ---- the check --------------------------------------------------------------------------
+
+void CheckUnit(DodgeRun* run) {
+    const bool exact = run->claim == Claim::kExactPath || run->claim == Claim::kExactProof;
+    FightSeen seen;
+    FightPlay play;
+    HostFailure failure;
+    std::string error;
+    int copies = 0;
+    if (!PlayOnCopy(run->root, run->watch, run->answer.path, run->shape, play, &seen, &failure, &error, &copies)) {
+        return FailRun(run, failure, error);
+    }
+    const int hit = FirstHitFrame(seen, run->startFrame + 1);
+    if (exact) {
+        // The probes could not try every input: the path's own run must show
+        // the same boss and shots, or the boss depends on the player after all.
+        for (std::size_t i = 0; i < seen.hashes.size() && i < run->still.hashes.size(); ++i) {
+            const StateHashes& a = seen.hashes[i];
+            const StateHashes& b = run->still.hashes[i];
+            if (a.group[kGroupBoss] != b.group[kGroupBoss] || a.group[kGroupBossShots] != b.group[kGroupBossShots]) {
+                NoteDifference(run, run->startFrame + 1 + static_cast<int>(i));
+                break;
+            }
+        }
+        const int expected = run->claim == Claim::kExactProof ? run->claimFrame : -1;
+        if (run->firstDifference <= run->startFrame + static_cast<int>(seen.hashes.size()) || hit != expected) {
+            // Not the fight the sweep saw: sweep again over the frames that
+            // still agree (fewer each time), which ends in the search.
+            NoteDifference(run, hit >= 0 ? hit : (expected >= 0 ? expected : run->goalFrame));
+            run->phase = Phase::kSweep;
+            return;
+        }
+    } else if (hit != run->claimFrame) {
+        FailRun(run, HostFailure{},
+                "the boss did not repeat itself: the same input gave another fight on a second run (" +
+                    std::string(hit < 0 ? "no hit" : "a hit at frame " + std::to_string(hit)) +
+                    "); veldrake-lab check names what differs");
+        return;
+    }
+    DodgeAnswer& answer = run->answer;
+    answer.proved = exact;
+    answer.dodgeable = hit < 0;
+    answer.firstUnavoidableFrame = hit;
+    if (!answer.dodgeable) {
+        answer.picture = PictureOfHit(run->shape, run->startPlayer.x, run->startPlayer.y, run->startFrame, seen.track, hit);
+    }
+    run->phase = Phase::kDone;
+}
+
+void Unit(DodgeRun* run) {
+    switch (run->phase) {
+        case Phase::kProbe: return ProbeUnit(run);
+        case Phase::kSweep: return SweepUnit(run);
+        case Phase::kSearch: return SearchUnit(run);
+        case Phase::kCheck: return CheckUnit(run);
+        default: return;
+    }
+}
+
+void ReleaseHosts(DodgeRun* run) {
+    EndProbes(run);
+    EndSearch(run->search);
+    run->search = nullptr;
+}
+
+}  // namespace
+
+DodgeRun* StartDodge(HostSession* session, const DodgeRequest& request, std::string* error) {
+    FightProcess* root = ForkSessionRunner(session, error);
+    if (root == nullptr) return nullptr;
+    // The player's record comes from the frame on screen, which must be the
+    // one the runner stands at.
+    if (root->frame != HostSessionFrame(session)) {
+        EndFight(root);
+        *error = "the session's plug-in host does not stand at the frame on screen";
+        return nullptr;
+    }
+    auto* run = new DodgeRun{};
+    run->request = request;
+    run->request.frames = std::max(request.frames, 1);
+    run->watch = HostSessionWatch(session);
+    run->root = root;
+    run->startPlayer = *SimulationPlayer(HostSessionSimulation(session));
+    const Player& p = run->startPlayer;
+    run->shape = PlayerShape{p.width, p.height, p.hitWidth, p.hitHeight};
+    run->startFrame = root->frame;
+    run->goalFrame = root->frame + run->request.frames;
+    run->firstDifference = run->goalFrame + 1;
+    run->startedNs = MonotonicNowNs();
+    run->answer.startFrame = run->startFrame;
+    run->answer.goalFrame = run->goalFrame;
+    return run;
+}
+
+DodgeStatus StepDodge(DodgeRun* run, int sliceMs) {
+    const std::int64_t until = MonotonicNowNs() + static_cast<std::int64_t>(std::max(sliceMs, 0)) * 1'000'000;
+    do {
+        if (run->cancel && run->phase != Phase::kDone && run->phase != Phase::kFailed) {
+            run->phase = Phase::kCancelled;
+        }
+        if (run->phase == Phase::kDone || run->phase == Phase::kFailed || run->phase == Phase::kCancelled) break;
+        Unit(run);
+    } while (MonotonicNowNs() < until);
+    switch (run->phase) {
+        case Phase::kDone: ReleaseHosts(run); return DodgeStatus::kDone;
+        case Phase::kFailed: ReleaseHosts(run); return DodgeStatus::kFailed;
+        case Phase::kCancelled: ReleaseHosts(run); return DodgeStatus::kCancelled;
+        default: return DodgeStatus::kWorking;
+    }
+}
+
+DodgeProgress DodgeProgressOf(const DodgeRun* run) {
+    DodgeProgress progress{};
+    progress.goalFrame = run->goalFrame;
+    progress.seconds = Elapsed(run);
+    switch (run->phase) {
+        case Phase::kProbe:
+            progress.phase = "probing";
+            progress.frame = run->startFrame + run->probeDone[0];
+            break;
+        case Phase::kSweep: progress.phase = "sweeping"; progress.frame = run->startFrame; break;
+        case Phase::kSearch:
+            progress.phase = "searching";
+            progress.frame = SearchDeepestFrame(run->search);
+            progress.nodes = SearchNodes(run->search);
+            progress.copies = SearchCopies(run->search);
+            break;
+        case Phase::kCheck: progress.phase = "checking"; progress.frame = run->goalFrame; break;
+        default: progress.phase = "done"; progress.frame = run->goalFrame; break;
+    }
+    return progress;
+}
+
+void CancelDodge(DodgeRun* run) { run->cancel = true; }
+const DodgeAnswer& DodgeAnswerOf(const DodgeRun* run) { return run->answer; }
+const HostFailure& DodgeFailureOf(const DodgeRun* run) { return run->failure; }
+const std::string& DodgeErrorOf(const DodgeRun* run) { return run->error; }
+
+void EndDodge(DodgeRun* run) {
+    if (run == nullptr) return;
+    ReleaseHosts(run);
+    EndFight(run->root);
+    delete run;
+}

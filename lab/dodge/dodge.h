@@ -1,0 +1,112 @@
+// veldrake-lab's dodge: is there an input, from a frame of a fight on, that
+// gets the player through the next N frames without a boss shot hitting it?
+// And if not, from which frame is a hit unavoidable?
+//
+// It works in steps, so a window can run it in the background: StartDodge
+// copies the session's plug-in host where it stands, and each StepDodge
+// does a slice of the work on copies of that host. In order:
+//
+//   1. Probes: the fight is played from the start frame on a few very
+//      different inputs. Where they all give the same boss and boss-shot
+//      records (and the player stands where the bench's moves alone put it),
+//      the boss does not depend on the player.
+//   2. The exact sweep, over the frames the probes agree on: every position
+//      the player can reach without a hit, frame by frame. A frame with none
+//      left is proved unavoidable; a set that lasts to the end gives a path.
+//   3. Otherwise the search (dodge_search.h) over copies of the host.
+//   4. The check: the answer's path is played once more on a copy of the
+//      host and must do what the answer says (the records too, for an
+//      answer of the sweep, must be the probes').
+//
+// Nothing in it reads a clock but the budget: the same boss, start and
+// request give the same answer. The budget only cuts the search; probing,
+// sweeping and checking always run to the end.
+//
+// A window calls it so (the session must stay open and must not reload
+// while the dodge runs; its other operations may go on, the dodge works on
+// copies):
+//
+//   DodgeRequest request;                 // frames (default 5 s), fire, budget
+//   (paused, no operation under way, the frame on screen drawn)
+//   DodgeRun* run = StartDodge(session, request, &error);  // at the frame on screen
+//   each pass:  status = StepDodge(run, 8);                // about 8 ms of work
+//               show DodgeProgressOf(run); CancelDodge(run) on the button
+//   at kDone:   DodgeAnswer answer = DodgeAnswerOf(run);   // a copy: it goes with the run
+//               to play it: SetHostSessionInput(session, input[0, startFrame) + answer.path)
+//               and advance; the proof picture: seek to firstUnavoidableFrame and
+//               DrawDodgePicture(answer.picture, pixels, 640, 480) over the frame
+//   at kFailed: DodgeFailureOf / DodgeErrorOf (a host failure: the plug-in crashed)
+//   EndDodge(run);   // also to drop a run that is still working
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lab/dodge/dodge_picture.h"
+#include "lab/host/host_failure.h"
+
+struct HostSession;
+
+constexpr int kDodgeWindowFrames = 295;    // 5 s of the bench's frames: the window's question
+constexpr int kDodgeCommandFrames = 1770;  // 30 s: the command's
+constexpr double kDodgeDefaultBudget = 30.0;
+
+struct DodgeRequest {
+    int frames = kDodgeWindowFrames;  // the frames after the start that must pass without a hit
+    bool fire = true;                 // the player holds fire, as in a fight
+    double budgetSeconds = kDodgeDefaultBudget;  // wall-clock seconds, from StartDodge
+};
+
+struct DodgeAnswer {
+    bool dodgeable = false;
+    // The exact sweep settled it: the boss did not depend on the player's
+    // input over the frames it took. Not dodgeable and proved: no input at
+    // all gets past firstUnavoidableFrame.
+    bool proved = false;
+    int startFrame = 0;
+    int goalFrame = 0;                // startFrame + frames
+    int firstUnavoidableFrame = -1;   // not dodgeable: where the best path is hit; -1 when dodgeable
+    // Pads after startFrame: to goalFrame when dodgeable, else the best path
+    // up to and with firstUnavoidableFrame.
+    std::vector<std::uint8_t> path;
+    int independentUntil = -1;  // the last frame all probes agreed on (goalFrame: all did)
+    bool budgetCut = false;     // the budget ended the search: a larger one may answer otherwise
+    int nodes = 0;              // search nodes worked on
+    int copies = 0;             // copies of the host the search made
+    DodgePicture picture;       // not dodgeable: the frame where the best path is hit
+};
+
+enum class DodgeStatus { kWorking, kDone, kFailed, kCancelled };
+
+struct DodgeProgress {
+    const char* phase;  // "probing", "sweeping", "searching", "checking", "done"
+    int frame;          // how far that phase has got (the deepest node when searching)
+    int goalFrame;
+    int nodes;
+    int copies;
+    double seconds;     // since StartDodge
+};
+
+struct DodgeRun;
+
+// Starts from the frame the session stands at (its runner must be idle:
+// no operation under way). Null with *error when the host could not be
+// copied.
+DodgeRun* StartDodge(HostSession* session, const DodgeRequest& request, std::string* error);
+
+// Works for about sliceMs (one unit at least), then returns.
+DodgeStatus StepDodge(DodgeRun* run, int sliceMs);
+
+DodgeProgress DodgeProgressOf(const DodgeRun* run);
+// The next StepDodge ends the run with kCancelled.
+void CancelDodge(DodgeRun* run);
+
+const DodgeAnswer& DodgeAnswerOf(const DodgeRun* run);
+// kFailed: a host that failed (kind kNone when none did, e.g. a boss that
+// did not repeat itself) and the one-line reason.
+const HostFailure& DodgeFailureOf(const DodgeRun* run);
+const std::string& DodgeErrorOf(const DodgeRun* run);
+
+// Ends every host copy the run still holds.
+void EndDodge(DodgeRun* run);

@@ -1,0 +1,48 @@
+// Playing pads on a plug-in host for the dodge, and reading back what each
+// frame did: the track of shots and player, and the state hashes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lab/dodge/fight_track.h"
+#include "lab/engine/state_snapshot.h"
+#include "lab/host/fight_run.h"
+
+struct FightPlay {
+    bool values = true;       // the track is filled (false: hashes and hits only)
+    bool stopOnHit = false;   // the run ends after the first frame with a hit on the player
+};
+
+struct FightSeen {
+    FightTrack track;                 // with values: frames the run covered
+    std::vector<StateHashes> hashes;  // one per frame run
+    std::vector<int> hitsOnPlayer;    // one per frame run
+};
+
+// Runs `count` pads on `process` from where it stands, adding each frame to
+// *seen. False when the host failed or could not be asked: *failure (kind
+// set when the host ended) and *error say why.
+bool PlayPads(FightProcess* process, const FightWatch& watch, const std::uint8_t* pads, int count,
+              const PlayerShape& shape, const FightPlay& play, FightSeen* seen, HostFailure* failure,
+              std::string* error);
+
+// The same on a copy of `process`, which stays where it is; the copy is
+// ended afterwards. *copies counts the copy made.
+bool PlayOnCopy(FightProcess* process, const FightWatch& watch, const std::vector<std::uint8_t>& pads,
+                const PlayerShape& shape, const FightPlay& play, FightSeen* seen, HostFailure* failure,
+                std::string* error, int* copies);
+
+// A copy of `process`, or null with *failure / *error set.
+FightProcess* CopyFight(FightProcess* process, const FightWatch& watch, HostFailure* failure, std::string* error);
+
+// A copy of `base` that has played `pads` (no checkpoints: as fast as the
+// plug-in goes), standing at base->frame + pads.size(). Null with *failure
+// / *error set.
+FightProcess* ReplayedCopy(FightProcess* base, const FightWatch& watch, const std::vector<std::uint8_t>& pads,
+                           HostFailure* failure, std::string* error);
+
+// The first frame of *seen (counted from `firstFrame`, the frame after the
+// start) with a hit on the player, -1 none.
+int FirstHitFrame(const FightSeen& seen, int firstFrame);

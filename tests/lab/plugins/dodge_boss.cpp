@@ -1,0 +1,160 @@
+// Bosses with known answers for the dodge's tests, one per build:
+//   (none)            a wall of shots across the whole playfield, falling so
+//                     that no position is left below it from frame 300 on:
+//                     a hit is unavoidable there and not before
+//   DODGE_WALL_GAP    the same wall with one gap exactly one ship's hit box
+//                     wide, an odd number of half-speed steps to the side of
+//                     the start: only a path with a half-speed sideways step
+//                     gets through
+//   DODGE_WALL_GUARD  the gap wall, but a player that once stands where it
+//                     fits the gap (x 62000) makes the boss fill the gap:
+//                     not dodgeable, and the boss depends on the player only
+//                     where few inputs go
+//   DODGE_STREAM      a stream of shots aimed at the player, one every third
+//                     frame: standing still is hit, a steady sidestep is not
+// None of them looks at the player's shots, so the first two do not depend
+// on the player's input at all.
+#if defined(DODGE_WALL_GUARD) && !defined(DODGE_WALL_GAP)
+#define DODGE_WALL_GAP
+#endif
+#include <cmath>
+#include <cstdlib>
+
+#include "plugin/boss_plugin.h"
+
+namespace {
+constexpr int kShots = 128;
+constexpr int kShotSize = 16000;
+constexpr int kShotHit = 6000;
+
+// The wall: shot centres 12000 apart from x 35000 (their hit boxes leave
+// gaps of 6000, too narrow for the player's 8000), falling 4000 a frame, too
+// little for the player to slip through it between two frames. Its centres
+// reach y 444000 at frame 300, so the hit boxes (441000 to 447000) cover the
+// lowest row the player can stand on (y 432000, hit box 444000 to 452000);
+// a frame before (437000 to 443000) they did not.
+constexpr int kWallFirstCentre = 35000;
+constexpr int kWallPitch = 12000;
+constexpr int kWallShots = 33;
+constexpr int kWallStep = 4000;
+constexpr int kWallClosingFrame = 300;
+constexpr int kWallClosingY = 444000;
+constexpr int kWallAppears = kWallClosingFrame - (kWallClosingY - kPlayfieldTop) / kWallStep;  // at the top
+// The gap: after shot 3 the centres move 2000 further right, so the gap
+// there is 8000, and the one place the player fits is x 62000, 129 half
+// steps left of the start (320000).
+constexpr int kGapAfter = 3;
+constexpr int kGapWidening = 2000;
+
+// The stream: from the boss's centre at the player's centre, 7000 a frame.
+constexpr int kStreamEvery = 3;
+constexpr int kStreamFrom = 30;
+constexpr int kStreamSpeed = 7000;
+
+constexpr int kGapPlayerX = 62000;
+
+int g_frame = 0;  // frames run since the library was loaded
+#ifdef DODGE_WALL_GUARD
+bool g_gapFound = false;   // the player stood in line with the gap
+bool g_gapFilled = false;
+#endif
+
+struct State {
+    Boss boss;
+    Shot shots[kShots];
+};
+
+Shot* FreeShot(Boss* boss) {
+    for (int i = 0; i < boss->shotCount; ++i) {
+        if (boss->shots[i].active == 0) return &boss->shots[i];
+    }
+    return nullptr;
+}
+
+void Fire(Boss* boss, int centreX, int centreY, int vx, int vy) {
+    Shot* shot = FreeShot(boss);
+    if (shot == nullptr) return;
+    shot->x = centreX - kShotSize / 2;
+    shot->y = centreY - kShotSize / 2;
+    shot->param = vx;
+    shot->param2 = vy;
+    shot->active = 1;
+}
+}  // namespace
+
+Boss* DLL_Create(int* bossGraphic, int* bossShotGraphic) {
+    auto* s = static_cast<State*>(std::calloc(1, sizeof(State)));
+    s->boss.x = 192000;
+    s->boss.y = 40000;
+    s->boss.width = s->boss.height = 64000;
+    s->boss.hitWidth = s->boss.hitHeight = 40000;
+    s->boss.active = 1;
+    s->boss.graphic = bossGraphic;
+    s->boss.shots = s->shots;
+    s->boss.shotCount = kShots;
+    for (Shot& shot : s->shots) {
+        shot.width = shot.height = kShotSize;
+        shot.hitWidth = shot.hitHeight = kShotHit;
+        shot.graphic = bossShotGraphic;
+    }
+    return &s->boss;
+}
+
+char* DLL_GetGraphicPath() { return const_cast<char*>(LAB_BOSS_IMAGE_DIR "/quorvane_boss.png"); }
+char* DLL_GetShotGraphicPath() { return const_cast<char*>(LAB_BOSS_IMAGE_DIR "/quorvane_shot.png"); }
+
+void DLL_Update(Boss*, Player* player) {
+    ++g_frame;
+#ifdef DODGE_WALL_GUARD
+    if (player->x == kGapPlayerX) g_gapFound = true;
+#else
+    (void)player;
+#endif
+}
+
+void DLL_UpdateShot(Boss* boss, Player* player) {
+    for (int i = 0; i < boss->shotCount; ++i) {
+        Shot& shot = boss->shots[i];
+        if (shot.active == 0) continue;
+        shot.x += shot.param;
+        shot.y += shot.param2;
+        if (shot.y > kPlayfieldBottom || shot.y + shot.height < 0 || shot.x > kPlayfieldRight ||
+            shot.x + shot.width < 0) {
+            shot.active = 0;
+        }
+    }
+#ifdef DODGE_STREAM
+    if (g_frame >= kStreamFrom && g_frame % kStreamEvery == 0) {
+        const int fromX = boss->x + boss->width / 2;
+        const int fromY = boss->y + boss->height / 2;
+        const double dx = player->x + player->width / 2 - fromX;
+        const double dy = player->y + player->height / 2 - fromY;
+        const double length = std::sqrt(dx * dx + dy * dy);
+        if (length > 0) {
+            Fire(boss, fromX, fromY, static_cast<int>(dx * kStreamSpeed / length),
+                 static_cast<int>(dy * kStreamSpeed / length));
+        }
+    }
+#else
+    (void)player;
+    if (g_frame == kWallAppears) {
+        for (int k = 0; k < kWallShots; ++k) {
+            int centre = kWallFirstCentre + k * kWallPitch;
+#ifdef DODGE_WALL_GAP
+            if (k > kGapAfter) centre += kGapWidening;
+#endif
+            Fire(boss, centre, kPlayfieldTop, 0, kWallStep);
+        }
+    }
+#ifdef DODGE_WALL_GUARD
+    if (g_gapFound && !g_gapFilled && g_frame >= kWallAppears) {
+        // One more shot in the gap, level with the wall.
+        g_gapFilled = true;
+        const int centre = kWallFirstCentre + kGapAfter * kWallPitch + (kWallPitch + kGapWidening) / 2;
+        Fire(boss, centre, kPlayfieldTop + (g_frame - kWallAppears) * kWallStep, 0, kWallStep);
+    }
+#endif
+#endif
+}
+
+void DLL_Destroy(Boss* boss) { std::free(boss); }
