@@ -119,10 +119,21 @@ void PlaceFrameView(FrameView* view, int left, int top, int width, int height) {
 }
 
 void DrawFrameView(FrameView* view, SDL_Renderer* renderer, const LabController* lab) {
-    if (view->uploadedVersion != lab->frameVersion) {
-        SDL_UpdateTexture(view->texture, nullptr, HostSessionPixels(lab->session),
-                          kKitScreenWidth * static_cast<int>(sizeof(std::uint32_t)));
+    // The dodge's picture is drawn into a copy of the frame it is of, never
+    // into the session's own.
+    const bool picture = lab->dodge.showPicture && lab->dodge.answered &&
+                         LabFrame(lab) == lab->dodge.answer.picture.frame;
+    if (view->uploadedVersion != lab->frameVersion || view->uploadedPicture != picture) {
+        const std::uint32_t* pixels = HostSessionPixels(lab->session);
+        if (picture) {
+            static std::uint32_t composed[kKitScreenWidth * kKitScreenHeight];
+            std::copy_n(pixels, kKitScreenWidth * kKitScreenHeight, composed);
+            DrawDodgePicture(lab->dodge.answer.picture, composed, kKitScreenWidth, kKitScreenHeight);
+            pixels = composed;
+        }
+        SDL_UpdateTexture(view->texture, nullptr, pixels, kKitScreenWidth * static_cast<int>(sizeof(std::uint32_t)));
         view->uploadedVersion = lab->frameVersion;
+        view->uploadedPicture = picture;
     }
     const SDL_Rect target{view->left, view->top, kKitScreenWidth * view->scale,
                           kKitScreenHeight * view->scale};

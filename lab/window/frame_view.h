@@ -12,6 +12,7 @@ struct LabController;
 struct FrameView {
     SDL_Texture* texture;
     int uploadedVersion;  // the controller's frameVersion last uploaded
+    bool uploadedPicture; // the dodge's picture was drawn into what was uploaded
     // Where the frame lies in the window, in window pixels.
     int left;
     int top;

@@ -445,6 +445,7 @@ bool CloseLab(LabController* lab, std::string* autosaved, std::string* error) {
     autosaved->clear();
     error->clear();
     if (lab->session == nullptr) return true;
+    EndLabDodge(lab);
     if (LabBusy(lab)) {
         CancelLab(lab);
         PollLab(lab, 2000);
@@ -611,6 +612,9 @@ bool RestartLab(LabController* lab) {
 
 bool ReloadLab(LabController* lab) {
     if (LabBusy(lab)) return false;
+    // A dodge works on copies of the build that is going: its answer would
+    // be of the old build.
+    EndLabDodge(lab);
     // After a failure the new build is taken to the frame before it.
     const int target = lab->crashFrame >= 0 ? std::min(lab->crashFrame, LabRecordedFrames(lab)) : LabFrame(lab);
     if (!StartHostReload(lab->session, target)) {

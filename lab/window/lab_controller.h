@@ -23,6 +23,7 @@
 #include "lab/window/boss_file_watch.h"
 #include "lab/window/graph_series.h"
 #include "lab/window/hitbox_layer.h"
+#include "lab/window/lab_dodge.h"
 #include "lab/window/lab_stops.h"
 #include "lab/window/lab_watch.h"
 #include "lab/window/record_watch.h"
@@ -106,6 +107,8 @@ struct LabController {
     // The boss's own variables, and where the fight stops by itself.
     LabWatch bossWatch;
     LabStops stops;
+    // "Dodge from here": a search under way, or its answer.
+    LabDodge dodge;
     // An opened recording held to the running build: where it differs.
     std::vector<CheckpointDifferences> differences;
     bool compared;

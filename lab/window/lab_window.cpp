@@ -384,6 +384,7 @@ void RunLoop(LabWindowState* state, Window* w) {
         // left out of the lab's own figure.
         const double sessionStart = ThreadCpuMicroseconds();
         RunLabPass(lab, pad);
+        StepLabDodge(lab, 6);
         const double sessionUs = ThreadCpuMicroseconds() - sessionStart;
         AutosaveLabIfDue(lab, static_cast<double>(KitClockMs()) / 1000.0);
 

@@ -20,6 +20,7 @@ struct LabWindowState {
     bool scrubbing;     // the scrubber is held; it follows the frame otherwise
     WatchPanelState watchPanel;
     bool showStops;     // bring the Stops tab to the front (F4)
+    int dodgeFrames = 295;  // "Dodge from here" looks this far ahead
 };
 
 // Screen layout: the frame at the top left, the timeline under it, the panels

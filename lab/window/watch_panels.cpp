@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lab/debug/watch.h"
+#include "lab/window/dodge_panel.h"
 #include "lab/window/lab_controller.h"
 #include "lab/window/lab_window_state.h"
 
@@ -222,6 +223,7 @@ void StopsTab(LabWindowState* state) {
     if (ImGui::Button("Find previous")) FindPreviousLabStop(lab);
     ImGui::SameLine();
     ImGui::TextColored(kQuiet, "the last frame before this one where a stop is met");
+    DodgeSection(state);
 }
 
 void WatchGraphs(LabWindowState* state) {

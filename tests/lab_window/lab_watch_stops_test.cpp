@@ -298,3 +298,46 @@ TEST_F(LabControllerTest, TrailsHoldThePositionsOfTheLastFramesHoweverTheFrameWa
 }
 
 }  // namespace
+
+namespace {
+
+// ---- "Dodge from here" ------------------------------------------------------------
+
+// Worked a slice at a time as the window does; the path found plays with no
+// hit on the player, and where there is none the picture is of that frame.
+TEST_F(LabControllerTest, DodgeFromHereFindsAPathThatPlaysWithoutAHit) {
+    Open(InstallFile(LAB_DODGE_WALL_GAP, "DodgeBoss.so"));
+    PlayLive(40);
+    ASSERT_TRUE(StartLabDodge(lab_, 400)) << lab_->notice.text;
+    for (int pass = 0; pass < 100000 && lab_->dodge.run != nullptr; ++pass) StepLabDodge(lab_, 8);
+    ASSERT_TRUE(lab_->dodge.answered) << lab_->notice.text;
+    ASSERT_TRUE(lab_->dodge.answer.dodgeable) << lab_->dodge.text;
+    EXPECT_EQ(lab_->dodge.answer.startFrame, 40);
+    EXPECT_NE(lab_->notice.text.find("dodgeable: a path with no hit for frames 41-440"), std::string::npos)
+        << lab_->notice.text;
+
+    ASSERT_TRUE(PlayLabDodgePath(lab_));
+    EXPECT_EQ(LabRecordedFrames(lab_), 440);
+    for (int pass = 0; pass < 500 && LabFrame(lab_) < 440; ++pass) RunLabPass(lab_, 0);
+    EXPECT_EQ(LabFrame(lab_), 440);
+    for (int frame = 41; frame <= 440; ++frame) {
+        EXPECT_EQ(HostSessionHits(lab_->session)[static_cast<std::size_t>(frame - 1)].onPlayer, 0) << frame;
+    }
+}
+
+TEST_F(LabControllerTest, DodgeFromHereShowsWhereNoPathIsLeft) {
+    Open(InstallFile(LAB_DODGE_WALL, "DodgeBoss.so"));
+    PlayLive(10);
+    ASSERT_TRUE(StartLabDodge(lab_, 400));
+    for (int pass = 0; pass < 100000 && lab_->dodge.run != nullptr; ++pass) StepLabDodge(lab_, 8);
+    ASSERT_TRUE(lab_->dodge.answered) << lab_->notice.text;
+    EXPECT_FALSE(lab_->dodge.answer.dodgeable);
+    EXPECT_TRUE(lab_->dodge.answer.proved);
+    EXPECT_EQ(lab_->dodge.answer.firstUnavoidableFrame, 300);
+    ASSERT_TRUE(ShowLabDodgePicture(lab_));
+    EXPECT_EQ(LabFrame(lab_), 300);
+    EXPECT_TRUE(lab_->dodge.showPicture);
+    EXPECT_EQ(lab_->dodge.answer.picture.frame, 300);
+}
+
+}  // namespace

@@ -1,0 +1,6 @@
+// The "Dodge from here" section of the Stops tab.
+#pragma once
+
+struct LabWindowState;
+
+void DodgeSection(LabWindowState* state);
