@@ -8,6 +8,8 @@
 #include "lab/engine/state_snapshot.h"
 #include "lab/host/host_session.h"
 #include "lab/window/autosave.h"
+#include "lab/window/clip_export.h"
+#include "lab/window/heat_layer.h"
 #include "lab/window/timeline.h"
 #include "sim/simulation.h"
 
@@ -337,6 +339,10 @@ bool OpenLab(LabController* lab, const std::string& bossPath, const LabOptions& 
     BeginNewSession(lab);
     ClearGraphs(lab);
     AfterNewFrame(lab);
+    ClearClipRange(&lab->clipRange);
+    lab->clipExport = nullptr;
+    lab->showHeat = false;
+    lab->heat = CreateHeatLayer();
     return true;
 }
 
@@ -348,6 +354,13 @@ bool CloseLab(LabController* lab, std::string* autosaved, std::string* error) {
         CancelLab(lab);
         PollLab(lab, 2000);
     }
+    if (lab->clipExport != nullptr) {
+        CancelClipExport(lab->clipExport);
+        EndClipExport(lab->clipExport);
+        lab->clipExport = nullptr;
+    }
+    DestroyHeatLayer(lab->heat);
+    lab->heat = nullptr;
     const bool saved = !lab->unsaved || AutosaveLab(lab, autosaved, error);
     CloseHostSession(lab->session);
     lab->session = nullptr;
