@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -33,6 +34,10 @@ struct ClipExport {
     std::atomic<int> total{0};
     std::atomic<bool> cancel{false};
     std::atomic<bool> ended{false};
+    // The clip is opened on the thread, so the encoder's own threads are
+    // started from it and share its lower priority; the window waits for
+    // the outcome, "" when it opened.
+    std::promise<std::string> opened;
     // Written by the thread before `ended` is set.
     ClipExportState state = ClipExportState::kRunning;
     std::string error;
@@ -58,6 +63,10 @@ void Work(ClipExport* e) {
     const FightWatch watch = OwnedFightWatch(e->copy);
     const ClipFrames frames = e->request.frames;
     std::string error;
+    LowerOwnedFightPriority(e->copy);
+    e->clip = ClipOpen(e->request.path, e->request.scale, &error);
+    e->opened.set_value(e->clip == nullptr ? error : std::string());
+    if (e->clip == nullptr) return End(e, ClipExportState::kFailed, error);
     if (!GiveFightScene(fight, watch, e->scene.fd, &error)) return End(e, ClipExportState::kFailed, error);
     auto padsFrom = [&](int frame) { return e->pads.data() + (frame - e->startFrame); };
 
@@ -136,10 +145,6 @@ ClipExport* StartClipExport(HostSession* session, const ClipExportRequest& reque
     }
     auto* e = new ClipExport{};
     e->request = request;
-    if ((e->clip = ClipOpen(request.path, request.scale, error)) == nullptr) {
-        Release(e);
-        return nullptr;
-    }
     if (!SharedMappingCreate("veldrake-clip-scene", sizeof(HostScene), &e->scene)) {
         *error = "cannot make a frame for the clip's copy of the fight";
         Release(e);
@@ -152,7 +157,15 @@ ClipExport* StartClipExport(HostSession* session, const ClipExportRequest& reque
     }
     e->startFrame = e->copy.fight->frame;
     e->pads.assign(input.begin() + e->startFrame, input.begin() + request.frames.last);
+    std::future<std::string> opened = e->opened.get_future();
     e->worker = std::thread(Work, e);
+    // A bad folder or format is said now, before anything is left running.
+    *error = opened.get();
+    if (!error->empty()) {
+        e->worker.join();
+        Release(e);
+        return nullptr;
+    }
     return e;
 }
 

@@ -36,9 +36,11 @@ struct ClipExportStatus {
     std::string error;  // kFailed: one line
 };
 
-// Opens the clip (so a bad folder or format is said at once, in *error, and
-// nothing is left behind), forks the copy and starts the thread. Call on the
-// window's thread while the session is idle (no operation under way).
+// Forks the copy, starts the thread and waits until it has opened the clip,
+// so a bad folder or format is said at once, in *error, with nothing left
+// behind. Call on the window's thread while the session is idle (no
+// operation under way). The thread, the encoder's threads and the copy run
+// at a lower priority than the window.
 ClipExport* StartClipExport(HostSession* session, const ClipExportRequest& request, std::string* error);
 
 const ClipExportRequest& ClipExportRequestOf(const ClipExport* exporting);

@@ -57,6 +57,7 @@ bool SameDigest(const BossDigest& a, const BossDigest& b) { return a == b; }
 void Gather(HeatLayer* h) {
     FightProcess* fight = h->copy.fight;
     const FightWatch watch = OwnedFightWatch(h->copy);
+    LowerOwnedFightPriority(h->copy);
     FightRunOptions options;
     options.heatmap = true;
     FightRunResult result;

@@ -21,6 +21,10 @@ enum class LabCommand {
     ToggleHelp,
     Screenshot,
     SaveRecording,
+    MarkClipIn,
+    MarkClipOut,
+    ExportClip,
+    ToggleHeat,
 };
 
 struct LabKeyHelp {
@@ -40,7 +44,10 @@ inline constexpr LabKeyHelp kLabKeyHelp[] = {
     {"F2", "hit boxes in colour (overlaps in red)"},
     {"F3", "hide or show the lab's layer over the frame"},
     {"F1", "this help"},
+    {"F7", "heat layer: where the boss's shots went over the whole session, the player's path, the hits"},
     {"F12", "screenshot of the frame as PNG"},
+    {"I / O", "mark the clip's first / last frame at the frame shown (or Shift+drag on the timeline)"},
+    {"Ctrl+E", "export the clip (format and scale in the Files tab)"},
     {"Ctrl+S", "save the session as a recording"},
     {"Arrows / keypad 2 4 6 8, Z, X", "the game: move, fire, slow (as in the bench)"},
 };

@@ -15,8 +15,12 @@ struct LabWindowState {
     bool screenshotRequested;
     bool saveRequested;
     bool openRequested;
+    bool exportRequested;
+    int clipFormat;  // ClipFormat as an index: mp4, webm, gif
+    int clipScale;
     int timelineFrame;  // the scrubber's value while it is dragged
     bool scrubbing;     // the scrubber is held; it follows the frame otherwise
+    bool rangeDrag;     // the scrubber is held with Shift: it marks the clip, the fight stays
 };
 
 // Screen layout: the frame at the top left, the timeline under it, the panels

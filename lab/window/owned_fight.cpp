@@ -1,5 +1,16 @@
 #include "lab/window/owned_fight.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// As `nice -n 10`: well behind the window, still ahead of whatever runs
+// niced further.
+constexpr int kBackgroundNice = 10;
+
+}  // namespace
+
 bool ForkOwnedFight(HostSession* session, int frame, OwnedFight* owned, std::string* error) {
     EndOwnedFight(owned);
     const FightWatch watch = HostSessionWatch(session);
@@ -14,6 +25,13 @@ bool ForkOwnedFight(HostSession* session, int frame, OwnedFight* owned, std::str
         return false;
     }
     return true;
+}
+
+void LowerOwnedFightPriority(const OwnedFight& owned) {
+    // On Linux the nice value belongs to each thread, and threads started
+    // later inherit it. Failing to lower it only costs the window's rhythm.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBackgroundNice);
+    if (owned.fight != nullptr) setpriority(PRIO_PROCESS, static_cast<id_t>(owned.fight->pid), kBackgroundNice);
 }
 
 FightWatch OwnedFightWatch(const OwnedFight& owned) {

@@ -20,6 +20,12 @@ struct OwnedFight {
 // fight->frame). Call on the window's thread while the session is idle.
 bool ForkOwnedFight(HostSession* session, int frame, OwnedFight* owned, std::string* error);
 
+// Background work yields to the window: the calling thread (and the threads
+// it starts, an encoder's among them) and the copy's process run at a lower
+// priority, so that on a machine with few cores the window's passes keep
+// their rhythm. Call from the thread that drives the copy.
+void LowerOwnedFightPriority(const OwnedFight& owned);
+
 // The watch to run the copy under: the session's hang limit, its own bytes.
 FightWatch OwnedFightWatch(const OwnedFight& owned);
 
