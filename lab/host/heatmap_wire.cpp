@@ -29,7 +29,8 @@ struct Reader {
         std::uint64_t count = 0;
         if (!Get(&count) || count > most || count * sizeof(T) > static_cast<std::uint64_t>(end - at)) return false;
         values->resize(count);
-        std::memcpy(values->data(), at, count * sizeof(T));
+        // An empty vector's data() may be null, which memcpy must not get.
+        if (count > 0) std::memcpy(values->data(), at, count * sizeof(T));
         at += count * sizeof(T);
         return true;
     }
