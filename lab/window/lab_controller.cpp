@@ -113,6 +113,8 @@ void SetWork(LabController* lab, LabWork work) {
 }
 
 void BeginNewSession(LabController* lab) {
+    // Marks of a clip belong to the session they were set in.
+    ClearClipRange(&lab->clipRange);
     lab->autosavePath.clear();
     lab->sessionStart = std::time(nullptr);
     lab->autosavedFrames = -1;
@@ -339,7 +341,6 @@ bool OpenLab(LabController* lab, const std::string& bossPath, const LabOptions& 
     BeginNewSession(lab);
     ClearGraphs(lab);
     AfterNewFrame(lab);
-    ClearClipRange(&lab->clipRange);
     lab->clipExport = nullptr;
     lab->showHeat = false;
     lab->heat = CreateHeatLayer();

@@ -284,6 +284,8 @@ TEST_F(LabClipsTest, TheSessionMovesOnWhileTheClipIsWritten) {
     PlayLive(20, OtherPad);  // live input takes over: the recorded future the clip came from is dropped
     EXPECT_EQ(LabRecordedFrames(lab_), 30);
     ASSERT_TRUE(RestartLab(lab_));
+    EXPECT_EQ(ResolveClipRange(lab_->clipRange, 500).first, 0) << "the marks went with the old session";
+    EXPECT_EQ(ResolveClipRange(lab_->clipRange, 500).last, 500);
     WaitLabClipExport(lab_);
     EXPECT_FALSE(lab_->notice.error) << lab_->notice.text;
 
