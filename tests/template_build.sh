@@ -40,7 +40,10 @@ exports=(
 check_boss_library() {
     local lib=$1
     [ -f "$lib" ] || fail "no $lib was built"
-    readelf -d "$lib" | grep -q 'Library soname: \[libQuorvane.so\]' ||
+    local dynamic
+    # Read whole first: with pipefail, grep -q leaving early would fail readelf.
+    dynamic=$(readelf -d "$lib")
+    grep -q 'Library soname: \[libQuorvane.so\]' <<<"$dynamic" ||
         fail "$lib does not carry the soname libQuorvane.so"
     local symbols
     symbols=$(nm -D --defined-only -C "$lib")

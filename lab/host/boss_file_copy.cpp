@@ -46,3 +46,14 @@ void ReleaseBossFileCopy(BossFileCopy* copy) {
     if (copy->fd >= 0) close(copy->fd);
     *copy = BossFileCopy{};
 }
+
+bool DuplicateBossFileCopy(const BossFileCopy& copy, BossFileCopy* duplicate, std::string* error) {
+    *duplicate = copy;
+    duplicate->fd = copy.fd >= 0 ? fcntl(copy.fd, F_DUPFD_CLOEXEC, 0) : -1;
+    if (copy.fd >= 0 && duplicate->fd < 0) {
+        *error = std::string("cannot keep the boss's bytes for the copy (") + std::strerror(errno) + ")";
+        *duplicate = BossFileCopy{};
+        return false;
+    }
+    return true;
+}

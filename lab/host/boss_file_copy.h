@@ -22,3 +22,8 @@ inline constexpr const char* kBossCopyName = "veldrake-boss";
 // unreadable file, not a regular file, an incomplete library).
 bool MakeBossFileCopy(const std::string& path, BossFileCopy* copy, std::string* error);
 void ReleaseBossFileCopy(BossFileCopy* copy);
+
+// The same bytes under a descriptor of its own, for work that may outlive
+// the copy it came from (a clip exported in the background while the boss is
+// reloaded). False with *error when no descriptor is left.
+bool DuplicateBossFileCopy(const BossFileCopy& copy, BossFileCopy* duplicate, std::string* error);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "lab/host/heatmap_wire.h"
+
 bool AwaitFightAnswer(FightProcess* fight, const FightWatch& watch, HostMessage type, std::string* payload,
                  std::string* error) {
     for (;;) {
@@ -50,6 +52,7 @@ bool RunFight(FightProcess* fight, const FightWatch& watch, const std::uint8_t* 
     if (options.values) request.flags |= kRunValues;
     if (options.checkpointAtEnd) request.flags |= kRunCheckpointAtEnd;
     if (options.draw) request.flags |= kRunDraw;
+    if (options.heatmap) request.flags |= kRunHeatmap;
     request.checkpointInterval = options.checkpointInterval;
     const HostPayloadPart parts[] = {{&request, sizeof request}, {pads, static_cast<std::size_t>(request.count)}};
     ControlOf(fight->control)->cancel.store(0);
@@ -107,4 +110,26 @@ bool GiveFightScene(FightProcess* fight, const FightWatch& watch, int sceneFd, s
     if (answer.size() >= sizeof taken) std::memcpy(&taken, answer.data(), sizeof taken);
     if (taken == 0) *error = "the plug-in host could not take the scene";
     return taken != 0;
+}
+
+bool TakeFightHeatmap(FightProcess* fight, const FightWatch& watch, Heatmap* heatmap, std::string* error) {
+    if (!SendToFight(fight, HostMessage::kTakeHeatmap, nullptr, 0)) {
+        *error = fight->ended && !fight->failure.line.empty() ? fight->failure.line : "the plug-in host is gone";
+        return false;
+    }
+    for (;;) {
+        HostMessageHeader header;
+        const char* payload = nullptr;
+        const FightEvent event = NextFightEvent(fight, watch, -1, &header, &payload);
+        if (event == FightEvent::kEnded) {
+            *error = fight->failure.line;
+            return false;
+        }
+        if (event != FightEvent::kMessage || header.type != HostMessage::kHeatmap) continue;
+        if (!DecodeHeatmap(payload, header.size, heatmap)) {
+            *error = "the plug-in host sent a heatmap this lab cannot read";
+            return false;
+        }
+        return true;
+    }
 }

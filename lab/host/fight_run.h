@@ -41,6 +41,7 @@ struct FightRunOptions {
     int checkpointInterval = 0;   // checkpoints at multiples of it (1: every frame)
     bool checkpointAtEnd = false;
     bool draw = false;            // the last frame into the fight's scene
+    bool heatmap = false;         // every frame into the host's heatmap (TakeFightHeatmap)
     std::uint32_t stopFlags = 0;  // kRunStopOn* (a stop on a hit on the player ends the run there)
 };
 
@@ -61,6 +62,11 @@ struct FightRunResult {
 // False when the host failed (result->ended) or could not be asked.
 bool RunFight(FightProcess* fight, const FightWatch& watch, const std::uint8_t* pads, int count,
               const FightRunOptions& options, FightRunResult* result);
+
+// What the fight gathered in runs with `heatmap` set since the last take
+// (the host starts afresh after each). False with *error when the host
+// failed (fight->failure says how) or sent what is not a heatmap.
+bool TakeFightHeatmap(FightProcess* fight, const FightWatch& watch, Heatmap* heatmap, std::string* error);
 
 // The watch a session's processes run under (its hang limit, its boss's
 // bytes for backtraces).

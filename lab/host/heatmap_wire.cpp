@@ -29,6 +29,7 @@ struct Reader {
         std::uint64_t count = 0;
         if (!Get(&count) || count > most || count * sizeof(T) > static_cast<std::uint64_t>(end - at)) return false;
         values->resize(count);
+        // An empty vector's data() may be null, which memcpy must not get.
         if (count > 0) std::memcpy(values->data(), at, count * sizeof(T));
         at += count * sizeof(T);
         return true;

@@ -10,6 +10,7 @@
 #include "lab/host/fight_run.h"
 #include "lab/host/heatmap_wire.h"
 #include "lab/host/host_shared.h"
+#include "lab/host/scene_mirror.h"
 #include "sim/simulation.h"
 
 namespace {
@@ -80,12 +81,7 @@ struct HostSession {
     Lineage lineage;
 
     // The records of the frame on screen, copied out of the scene.
-    GraphicTable mirrorGraphics{};
-    Player mirrorPlayer{};
-    Boss mirrorBoss{};
-    std::vector<Shot> mirrorPlayerShots;
-    std::vector<Shot> mirrorBossShots;
-    Simulation mirror{};
+    SceneMirror mirror;
 
     int frame = 0;
     std::vector<std::uint8_t> input;
@@ -132,25 +128,7 @@ void EndLineage(Lineage* lineage) {
 
 // ---- the mirror of the frame on screen ---------------------------------------
 
-void CopySceneRecords(HostSession* s) {
-    const HostScene* scene = SceneOf(s->scene);
-    s->mirrorPlayer = scene->player;
-    s->mirrorBoss = scene->boss;
-    const auto playerShots = static_cast<std::size_t>(scene->playerShotsCopied);
-    if (s->mirrorPlayerShots.size() < playerShots) s->mirrorPlayerShots.resize(playerShots);
-    std::copy_n(scene->playerShots, playerShots, s->mirrorPlayerShots.data());
-    const auto bossShots = static_cast<std::size_t>(scene->bossShotsCopied);
-    if (s->mirrorBossShots.size() < bossShots) s->mirrorBossShots.resize(bossShots);
-    std::copy_n(scene->bossShots, bossShots, s->mirrorBossShots.data());
-    // The records point into the lab's own copies; the image slots are the
-    // lab's table (the pointers are compared, never followed, by the lab).
-    s->mirrorPlayer.shots = playerShots > 0 ? s->mirrorPlayerShots.data() : nullptr;
-    s->mirrorPlayer.shotCount = static_cast<int>(playerShots);
-    s->mirrorBoss.shots = scene->bossShotsNull ? nullptr : (bossShots > 0 ? s->mirrorBossShots.data() : nullptr);
-    s->mirrorBoss.shotCount = scene->bossShotsNull ? scene->bossShotCount : static_cast<int>(bossShots);
-    s->mirrorPlayer.graphic = &s->mirrorGraphics.player;
-    s->mirrorBoss.graphic = &s->mirrorGraphics.boss;
-}
+void CopySceneRecords(HostSession* s) { MirrorScene(&s->mirror, *SceneOf(s->scene)); }
 
 // ---- the checkpoint store -------------------------------------------------------
 
@@ -637,7 +615,6 @@ HostSession* OpenHostSession(const std::string& bossPath, const HostSessionOptio
     auto* s = new HostSession{};
     s->bossPath = bossPath;
     s->options = options;
-    s->mirror = Simulation{&s->mirrorGraphics, &s->mirrorPlayer, &s->mirrorBoss};
     s->input.reserve(60u * 60u * 59u);
     s->hits.reserve(60u * 60u * 59u);
     Operation& op = s->op;
@@ -699,7 +676,7 @@ int HostSessionFrame(const HostSession* s) { return s->frame; }
 const std::uint32_t* HostSessionPixels(const HostSession* s) { return SceneOf(s->scene)->pixels; }
 const HostTrail& HostSessionTrail(const HostSession* s) { return SceneOf(s->scene)->trail; }
 const std::vector<std::uint8_t>& HostSessionInput(const HostSession* s) { return s->input; }
-const Simulation* HostSessionSimulation(const HostSession* s) { return &s->mirror; }
+const Simulation* HostSessionSimulation(const HostSession* s) { return &s->mirror.simulation; }
 const SessionFrameStats& HostSessionLastFrameStats(const HostSession* s) { return s->last; }
 const std::vector<SessionFrameHits>& HostSessionHits(const HostSession* s) { return s->hits; }
 const std::string& HostSessionBossPath(const HostSession* s) { return s->bossPath; }
@@ -795,27 +772,6 @@ bool AskRunner(HostSession* s, HostMessage question, HostMessage answer, std::st
 
 }  // namespace
 
-FightWatch HostSessionWatch(const HostSession* s) { return Watch(s); }
-
-FightProcess* ForkSessionRunner(HostSession* s, std::string* error) {
-    if (s->op.kind != OpKind::kNone || s->lineage.runner == nullptr) {
-        *error = "the session's plug-in host is busy or gone";
-        return nullptr;
-    }
-    return ForkFight(s->lineage.runner, Watch(s), error);
-}
-
-FightProcess* ForkSessionAt(HostSession* s, int frame, std::string* error) {
-    Snapshot* best = BestSnapshot(s, frame);
-    if (s->op.kind != OpKind::kNone || best == nullptr) {
-        *error = "the session keeps no copy at or before frame " + std::to_string(frame);
-        return nullptr;
-    }
-    return ForkFight(best->process, Watch(s), error);
-}
-
-FightProcess* ForkSessionStart(HostSession* s, std::string* error) { return ForkSessionAt(s, 0, error); }
-
 bool QueryHostSessionSlots(HostSession* s, std::string* problem) {
     std::string reply;
     if (!AskRunner(s, HostMessage::kQuery, HostMessage::kFacts, &reply) || reply.size() < sizeof(HostFacts)) {
@@ -830,6 +786,39 @@ bool TakeHostSessionHeatmap(HostSession* s, Heatmap* heatmap) {
     return AskRunner(s, HostMessage::kTakeHeatmap, HostMessage::kHeatmap, &reply) &&
            DecodeHeatmap(reply.data(), reply.size(), heatmap);
 }
+
+// ---- copies for tools that branch the fight (fight_run.h) -------------------------
+
+FightWatch HostSessionWatch(const HostSession* s) { return Watch(s); }
+
+FightProcess* ForkSessionRunner(HostSession* s, std::string* error) {
+    if (s->op.kind != OpKind::kNone || s->lineage.runner == nullptr) {
+        *error = "the session's plug-in host is busy or gone";
+        return nullptr;
+    }
+    return ForkFight(s->lineage.runner, Watch(s), error);
+}
+
+FightProcess* ForkSessionAt(HostSession* s, int frame, std::string* error) {
+    if (s->op.kind != OpKind::kNone) {
+        *error = "the session's plug-in host is busy";
+        return nullptr;
+    }
+    for (;;) {
+        Snapshot* best = BestSnapshot(s, frame);
+        if (best == nullptr) {
+            *error = "no copy of the fight at or before frame " + std::to_string(frame) + " is left";
+            return nullptr;
+        }
+        FightProcess* copy = ForkFight(best->process, Watch(s), error);
+        // A snapshot found gone is dropped, as a seek drops it, and the next
+        // best is tried: left in the list it would fail the session's next seek.
+        if (copy != nullptr || !best->process->ended) return copy;
+        DropSnapshot(s, best);
+    }
+}
+
+FightProcess* ForkSessionStart(HostSession* s, std::string* error) { return ForkSessionAt(s, 0, error); }
 
 // ---- input -------------------------------------------------------------------------
 

@@ -71,6 +71,28 @@ void HeatmapAddFrame(Heatmap* heatmap, const Simulation* simulation, int hitsOnP
     HeatmapAddFrame(heatmap, SimulationBoss(simulation), SimulationPlayer(simulation), hitsOnPlayer, pixels);
 }
 
+void HeatmapAppend(Heatmap* heatmap, const Heatmap& later) {
+    for (std::size_t i = 0; i < heatmap->shotCells.size() && i < later.shotCells.size(); ++i) {
+        heatmap->shotCells[i] += later.shotCells[i];
+    }
+    // The later path began afresh: its first point is one the player may
+    // not have left.
+    std::vector<HeatmapPoint>& path = heatmap->playerPath;
+    for (const HeatmapPoint& point : later.playerPath) {
+        if (path.empty() || path.back().x != point.x || path.back().y != point.y) path.push_back(point);
+    }
+    for (HeatmapHit hit : later.hitsOnPlayer) {
+        hit.frame += heatmap->frames;
+        heatmap->hitsOnPlayer.push_back(hit);
+    }
+    if (!later.backdrop.empty() && later.backdropShots < heatmap->backdropShots) {
+        heatmap->backdrop = later.backdrop;
+        heatmap->backdropFrame = later.backdropFrame + heatmap->frames;
+        heatmap->backdropShots = later.backdropShots;
+    }
+    heatmap->frames += later.frames;
+}
+
 std::uint32_t HeatmapShotsAt(const Heatmap& heatmap, int x, int y) {
     const int column = (x - kHeatmapLeft) / kHeatmapCellPixels;
     const int row = (y - kHeatmapTop) / kHeatmapCellPixels;

@@ -63,5 +63,10 @@ void HeatmapAddFrame(Heatmap* heatmap, const Boss* boss, const Player* player, i
 void HeatmapAddFrame(Heatmap* heatmap, const Simulation* simulation, int hitsOnPlayer,
                      const std::uint32_t* pixels);
 
+// Adds `later`, gathered over the frames that came right after those of
+// `heatmap`, so that the sum is what gathering both in one go gives: a
+// growing fight can be gathered piece by piece (the lab's window does).
+void HeatmapAppend(Heatmap* heatmap, const Heatmap& later);
+
 // The count of the cell under a frame pixel; 0 outside the playfield.
 std::uint32_t HeatmapShotsAt(const Heatmap& heatmap, int x, int y);

@@ -6,6 +6,10 @@
 
 #include "kit/kit.h"
 #include "lab/host/host_session.h"
+#include "lab/engine/session.h"
+#include "lab/window/heat_layer.h"
+#include "lab/window/hitbox_layer.h"
+#include "lab/window/lab_clips.h"
 #include "lab/window/lab_controller.h"
 #include "sim/entity.h"
 #include "sim/simulation.h"
@@ -16,19 +20,10 @@ struct Rgb {
     Uint8 r, g, b;
 };
 
-// One colour a kind, chosen to stand apart from each other and from the
-// bench's black outlines and the sample boss's images.
-Rgb KindColour(HitBoxKind kind) {
-    switch (kind) {
-        case HitBoxKind::Player: return {0, 200, 255};
-        case HitBoxKind::PlayerShot: return {40, 220, 40};
-        case HitBoxKind::Boss: return {255, 140, 0};
-        case HitBoxKind::BossShot: return {230, 0, 230};
-    }
-    return {255, 255, 255};
-}
-constexpr Rgb kOverlapColour{255, 0, 0};
 constexpr Rgb kSelectedColour{255, 255, 0};
+// The heat picture's own alpha runs from 150 (a lane crossed once) to 250;
+// taken down further, the fight under it still reads.
+constexpr Uint8 kHeatAlpha = 170;
 
 // A box in frame pixels (right and bottom exclusive, as the bench outlines
 // it) as a window rectangle at the view's scale.
@@ -73,8 +68,11 @@ void DrawTrails(const FrameView* view, SDL_Renderer* renderer, const LabControll
     const int first = trail.frames - frames;
     static SDL_Point points[kTrailFrames];
     for (int index = 0; index <= trail.shots; ++index) {
-        const Rgb colour = index == 0 ? KindColour(HitBoxKind::Player) : KindColour(HitBoxKind::BossShot);
-        SDL_SetRenderDrawColor(renderer, colour.r, colour.g, colour.b, 255);
+        LayerBox kind{};
+        kind.kind = index == 0 ? HitBoxKind::Player : HitBoxKind::BossShot;
+        const std::uint32_t colour = LayerBoxColour(kind);
+        SDL_SetRenderDrawColor(renderer, static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
+                               static_cast<Uint8>(colour), 255);
         int run = 0;
         // Only shots in play at the frame on screen: a trail ends where its shot is.
         if (frames == 0 || trail.points[trail.frames - 1][index][0] == kTrailGone) continue;
@@ -102,12 +100,21 @@ bool CreateFrameView(FrameView* view, SDL_Renderer* renderer) {
                                       kKitScreenWidth, kKitScreenHeight);
     if (view->texture == nullptr) return false;
     SDL_SetTextureScaleMode(view->texture, SDL_ScaleModeNearest);
+    view->heatVersion = -1;
+    view->heat = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kKitScreenWidth,
+                                   kKitScreenHeight);
+    if (view->heat == nullptr) return false;
+    SDL_SetTextureScaleMode(view->heat, SDL_ScaleModeNearest);
+    SDL_SetTextureBlendMode(view->heat, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureAlphaMod(view->heat, kHeatAlpha);
     return true;
 }
 
 void DestroyFrameView(FrameView* view) {
     if (view->texture != nullptr) SDL_DestroyTexture(view->texture);
     view->texture = nullptr;
+    if (view->heat != nullptr) SDL_DestroyTexture(view->heat);
+    view->heat = nullptr;
 }
 
 void PlaceFrameView(FrameView* view, int left, int top, int width, int height) {
@@ -141,13 +148,24 @@ void DrawFrameView(FrameView* view, SDL_Renderer* renderer, const LabController*
     if (!lab->showLayer) return;
 
     SDL_RenderSetClipRect(renderer, &target);
+    if (LabHeatShown(lab)) {
+        int version = 0;
+        const std::uint32_t* picture = HeatLayerPicture(lab->heat, &version);
+        if (picture != nullptr && version != view->heatVersion) {
+            SDL_UpdateTexture(view->heat, nullptr, picture, kKitScreenWidth * static_cast<int>(sizeof(std::uint32_t)));
+            view->heatVersion = version;
+        }
+        if (picture != nullptr) SDL_RenderCopy(renderer, view->heat, nullptr, &target);
+    }
     if (lab->colourBoxes) {
         // Overlapping boxes last, so a hit is never hidden under another box.
         for (int pass = 0; pass < 2; ++pass) {
             for (const LayerBox& box : lab->layer.boxes) {
                 if (box.overlapping != (pass == 1)) continue;
+                const std::uint32_t colour = LayerBoxColour(box);
                 Outline(renderer, WindowRect(view, box.left, box.top, box.right, box.bottom),
-                        box.overlapping ? kOverlapColour : KindColour(box.kind), 1);
+                        Rgb{static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8), static_cast<Uint8>(colour)},
+                        1);
             }
         }
     }

@@ -13,6 +13,8 @@ struct FrameView {
     SDL_Texture* texture;
     int uploadedVersion;  // the controller's frameVersion last uploaded
     bool uploadedPicture; // the dodge's picture was drawn into what was uploaded
+    SDL_Texture* heat;    // the heat layer's picture, blended over the frame
+    int heatVersion;      // the picture's version last uploaded, -1 none
     // Where the frame lies in the window, in window pixels.
     int left;
     int top;
@@ -26,5 +28,6 @@ void DestroyFrameView(FrameView* view);
 void PlaceFrameView(FrameView* view, int left, int top, int width, int height);
 
 // Uploads the kit's frame when it changed, copies it into place and draws
-// the lab's layer (coloured hit boxes, the selected shot) over it.
+// the lab's layer over it: the heat layer when shown, then the coloured hit
+// boxes and the selected shot.
 void DrawFrameView(FrameView* view, SDL_Renderer* renderer, const LabController* lab);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/kit.h"
 #include "sim/entity.h"
 #include "sim/hits.h"
 
@@ -68,4 +69,45 @@ void CollectHitBoxes(HitBoxLayer* layer, const Simulation* simulation) {
     // A character out of play has no outline in the bench either.
     if (boss->active == 0) layer->boxes.erase(layer->boxes.begin() + 1);
     if (player->active == 0) layer->boxes.erase(layer->boxes.begin());
+}
+
+std::uint32_t LayerBoxColour(const LayerBox& box) {
+    if (box.overlapping) return 0xFF0000u;
+    switch (box.kind) {
+        case HitBoxKind::Player: return 0x00C8FFu;
+        case HitBoxKind::PlayerShot: return 0x28DC28u;
+        case HitBoxKind::Boss: return 0xFF8C00u;
+        case HitBoxKind::BossShot: return 0xE600E6u;
+    }
+    return 0xFFFFFFu;
+}
+
+namespace {
+
+// The edge pixels of (left, top) to (right, bottom), right and bottom
+// exclusive; a box of no width or height is still one pixel, as SDL draws it.
+void OutlineInto(std::uint32_t* pixels, const LayerBox& box, std::uint32_t colour) {
+    const int right = std::max(box.right, box.left + 1) - 1;
+    const int bottom = std::max(box.bottom, box.top + 1) - 1;
+    const int x0 = std::max(box.left, 0), x1 = std::min(right, kKitScreenWidth - 1);
+    const int y0 = std::max(box.top, 0), y1 = std::min(bottom, kKitScreenHeight - 1);
+    if (x0 > x1 || y0 > y1) return;
+    auto row = [&](int y) { std::fill(pixels + y * kKitScreenWidth + x0, pixels + y * kKitScreenWidth + x1 + 1, colour); };
+    auto column = [&](int x) {
+        for (int y = y0; y <= y1; ++y) pixels[y * kKitScreenWidth + x] = colour;
+    };
+    if (box.top == y0) row(y0);
+    if (bottom == y1) row(y1);
+    if (box.left == x0) column(x0);
+    if (right == x1) column(x1);
+}
+
+}  // namespace
+
+void DrawHitBoxes(const HitBoxLayer& layer, std::uint32_t* pixels) {
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const LayerBox& box : layer.boxes) {
+            if (box.overlapping == (pass == 1)) OutlineInto(pixels, box, LayerBoxColour(box));
+        }
+    }
 }

@@ -4,6 +4,7 @@
 // session's own frame, so the bench's black outlines stay as they are.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "sim/simulation.h"
@@ -32,3 +33,15 @@ void PrepareHitBoxLayer(HitBoxLayer* layer, const Simulation* simulation);
 
 // Fills the list from the records as they are now.
 void CollectHitBoxes(HitBoxLayer* layer, const Simulation* simulation);
+
+// The colour the lab outlines a box in, 0x00RRGGBB: one a kind, chosen to
+// stand apart from each other and from the bench's black outlines and the
+// sample boss's images; red for a box of a pair that hits.
+std::uint32_t LayerBoxColour(const LayerBox& box);
+
+// Outlines the boxes into a frame (kKitScreenWidth * kKitScreenHeight,
+// 0x00RRGGBB) as the window draws them over the frame at scale 1: one pixel
+// wide along the box's edge pixels, cut at the frame's edges, the boxes of a
+// hit pair last so no other box hides them. For clips, whose frames carry
+// the layer in their pixels.
+void DrawHitBoxes(const HitBoxLayer& layer, std::uint32_t* pixels);

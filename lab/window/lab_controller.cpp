@@ -9,6 +9,8 @@
 #include "lab/engine/state_snapshot.h"
 #include "lab/host/host_session.h"
 #include "lab/window/autosave.h"
+#include "lab/window/clip_export.h"
+#include "lab/window/heat_layer.h"
 #include "lab/window/timeline.h"
 #include "sim/simulation.h"
 
@@ -125,6 +127,8 @@ void SetWork(LabController* lab, LabWork work) {
 }
 
 void BeginNewSession(LabController* lab) {
+    // Marks of a clip belong to the session they were set in.
+    ClearClipRange(&lab->clipRange);
     lab->autosavePath.clear();
     lab->sessionStart = std::time(nullptr);
     lab->autosavedFrames = -1;
@@ -438,6 +442,9 @@ bool OpenLab(LabController* lab, const std::string& bossPath, const LabOptions& 
     // The bench says nothing of an image that does not load; the lab does.
     const std::string images = HostSessionImageProblems(lab->session);
     if (!images.empty()) SetLabNotice(lab, images, true);
+    lab->clipExport = nullptr;
+    lab->showHeat = false;
+    lab->heat = CreateHeatLayer();
     return true;
 }
 
@@ -450,6 +457,13 @@ bool CloseLab(LabController* lab, std::string* autosaved, std::string* error) {
         CancelLab(lab);
         PollLab(lab, 2000);
     }
+    if (lab->clipExport != nullptr) {
+        CancelClipExport(lab->clipExport);
+        EndClipExport(lab->clipExport);
+        lab->clipExport = nullptr;
+    }
+    DestroyHeatLayer(lab->heat);
+    lab->heat = nullptr;
     const bool saved = !lab->unsaved || AutosaveLab(lab, autosaved, error);
     CloseHostSession(lab->session);
     lab->session = nullptr;

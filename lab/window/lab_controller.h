@@ -21,6 +21,7 @@
 #include "lab/host/host_session.h"
 #include "lab/host/recording_compare.h"
 #include "lab/window/boss_file_watch.h"
+#include "lab/window/clip_range.h"
 #include "lab/window/graph_series.h"
 #include "lab/window/hitbox_layer.h"
 #include "lab/window/lab_dodge.h"
@@ -31,6 +32,8 @@
 
 struct HostSession;
 struct Simulation;
+struct ClipExport;
+struct HeatLayer;
 
 enum LabGraph : int {
     kGraphUpdateUs,
@@ -126,6 +129,14 @@ struct LabController {
     std::time_t sessionStart;
     int autosavedFrames;
     double lastAutosaveS;
+
+    // Clips and the heat layer (lab_clips.h): the marks on the timeline, the
+    // export under way in the background (null none), and the heat layer,
+    // gathered in the background while it is shown.
+    ClipRange clipRange;
+    ClipExport* clipExport;
+    bool showHeat;
+    HeatLayer* heat;
 };
 
 // Starts the session on the boss and draws frame 0. On failure *error says
@@ -134,7 +145,8 @@ struct LabController {
 bool OpenLab(LabController* lab, const std::string& bossPath, const LabOptions& options, std::string* error,
              HostOpenFailure* how = nullptr);
 // Writes an autosave when there is unsaved input (its path goes to
-// *autosaved, empty when nothing needed saving), then ends the session.
+// *autosaved, empty when nothing needed saving), then ends the session; a
+// clip under way is cancelled and the heat layer's work stopped first.
 bool CloseLab(LabController* lab, std::string* autosaved, std::string* error);
 
 // One 17 ms pass: as many frames as the time control says, drawing the

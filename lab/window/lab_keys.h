@@ -23,6 +23,10 @@ enum class LabCommand {
     ToggleTrails,
     Screenshot,
     SaveRecording,
+    MarkClipIn,
+    MarkClipOut,
+    ExportClip,
+    ToggleHeat,
 };
 
 struct LabKeyHelp {
@@ -31,20 +35,23 @@ struct LabKeyHelp {
 };
 
 inline constexpr LabKeyHelp kLabKeyHelp[] = {
+    {"F1", "this help"},
     {"Space / P", "pause or resume"},
     {". / F10", "step one frame forward (pauses)"},
     {", / F9", "step one frame back (pauses)"},
     {"Page Up / Page Down", "jump back / forward 1 s"},
-    {"Home / End", "jump to frame 0 / to the last recorded frame"},
+    {"Home / End", "to frame 0 / to the last recorded frame"},
     {"- / + (also keypad)", "slower / faster: x1/8 x1/4 x1/2 x1 x2 x4"},
     {"Tab (hold)", "fast-forward at x8"},
     {"F5 / R", "restart the fight with a fresh plug-in"},
     {"F2", "hit boxes in colour (overlaps in red)"},
-    {"F3", "hide or show the lab's layer over the frame"},
-    {"F4", "the Stops tab: where the fight pauses by itself, go to a frame"},
+    {"F3", "hide or show the lab's layers"},
+    {"F4", "Stops: where the fight pauses by itself"},
     {"F6", "trails: each shot's path over the last frames"},
-    {"F1", "this help"},
+    {"F7", "heat: where the shots went, all session"},
     {"F12", "screenshot of the frame as PNG"},
+    {"I / O", "the clip's first / last frame (or Shift+drag)"},
+    {"Ctrl+E", "export the clip (as set in the Files tab)"},
     {"Ctrl+S", "save the session as a recording"},
     {"Arrows / keypad 2 4 6 8, Z, X", "the game: move, fire, slow (as in the bench)"},
 };

@@ -9,6 +9,9 @@
 
 #include "lab/window/graph_plot.h"
 #include "lab/window/lab_help.h"
+#include "lab/window/clip_export.h"
+#include "lab/window/heat_layer.h"
+#include "lab/window/lab_clips.h"
 #include "lab/window/lab_keys.h"
 #include "lab/window/lab_window_state.h"
 #include "lab/window/record_watch.h"
@@ -154,6 +157,61 @@ void GraphsTab(LabWindowState* state) {
 
 }
 
+// A mark as the Files tab shows it.
+void MarkText(const char* name, int mark, const char* unset) {
+    if (mark < 0) {
+        ImGui::TextColored(kQuietColour, "%s: %s", name, unset);
+    } else {
+        ImGui::Text("%s: frame %d", name, mark);
+    }
+}
+
+// The export under way: how far, and a way out. Shown in the Files tab and
+// under the timeline, so it is in sight whatever tab is in front.
+void ExportProgress(LabController* lab, const char* cancelId) {
+    if (lab->clipExport == nullptr) return;
+    const ClipExportStatus status = ClipExportProgress(lab->clipExport);
+    const char* what = status.phase == ClipExportPhase::kReaching  ? "clip: to its first frame"
+                       : status.phase == ClipExportPhase::kFrames ? "clip: frame"
+                                                                   : "clip: finishing";
+    char overlay[160];
+    std::snprintf(overlay, sizeof overlay, "%s %d of %d", what, status.done, status.total);
+    const float done = status.total > 0 ? static_cast<float>(status.done) / static_cast<float>(status.total) : 0.0f;
+    ImGui::ProgressBar(std::clamp(done, 0.0f, 1.0f), ImVec2(-90, 0), overlay);
+    ImGui::SameLine();
+    if (ImGui::Button(cancelId)) CancelLabClipExport(lab);
+}
+
+void ClipSection(LabWindowState* state) {
+    LabController* lab = &state->lab;
+    const ClipFrames frames = ResolveClipRange(lab->clipRange, LabRecordedFrames(lab));
+    ImGui::Text("Clip: frames %d to %d (%d frames)", frames.first, frames.last, ClipFrameCount(frames));
+    MarkText("in (I)", lab->clipRange.in, "frame 0");
+    ImGui::SameLine(180);
+    MarkText("out (O)", lab->clipRange.out, "the last frame");
+    if (ImGui::Button("Clear marks")) ClearClipRange(&lab->clipRange);
+    ImGui::SameLine();
+    ImGui::TextColored(kQuietColour, "or Shift+drag on the timeline");
+    ImGui::RadioButton("mp4", &state->clipFormat, 0);
+    ImGui::SameLine();
+    ImGui::RadioButton("webm", &state->clipFormat, 1);
+    ImGui::SameLine();
+    ImGui::RadioButton("gif", &state->clipFormat, 2);
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(110);
+    ImGui::SliderInt("scale", &state->clipScale, kClipMinScale, kClipMaxScale, "x%d");
+    ImGui::TextColored(kQuietColour, "%s", LabClipLayer(lab) ? "with the lab's hit boxes (F2, F3 to leave them out)"
+                                                             : "the frames as drawn (F2 adds the hit boxes)");
+    const ClipChoice choice = WindowClipChoice(state);
+    if (lab->clipExport != nullptr) {
+        ImGui::TextWrapped("exporting %s", ClipExportRequestOf(lab->clipExport).path.c_str());
+        ExportProgress(lab, "Cancel##files");
+    } else {
+        ImGui::TextWrapped("%s", LabClipPath(lab, choice).c_str());
+        if (ImGui::Button("Export clip (Ctrl+E)")) state->exportRequested = true;
+    }
+}
+
 void FilesTab(LabWindowState* state) {
     LabController* lab = &state->lab;
     ImGui::TextUnformatted("Recording");
@@ -165,10 +223,39 @@ void FilesTab(LabWindowState* state) {
                                                           : "nothing unsaved");
     if (!lab->autosavePath.empty()) ImGui::TextWrapped("last autosave: %s", lab->autosavePath.c_str());
     ImGui::Separator();
-    ImGui::TextUnformatted("Screenshot folder");
+    ImGui::TextUnformatted("Folder for screenshots and clips");
     ImGui::InputText("##shots", state->screenshotFolder, sizeof state->screenshotFolder);
     if (ImGui::Button("Screenshot of the frame (F12)")) state->screenshotRequested = true;
     CompareSection(state);
+    ImGui::Separator();
+    ClipSection(state);
+}
+
+// What the heat layer shows, or why it shows nothing.
+void HeatStatus(const LabController* lab) {
+    if (!lab->showHeat) {
+        ImGui::TextColored(kQuietColour, "where the shots went, the whole session");
+        return;
+    }
+    const std::string& error = HeatLayerError(lab->heat);
+    if (!error.empty()) {
+        ImGui::TextColored(kErrorColour, "not gathered");
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", error.c_str());
+        return;
+    }
+    int version = 0;
+    const bool picture = HeatLayerPicture(lab->heat, &version) != nullptr;
+    const Heatmap& heatmap = HeatLayerHeatmap(lab->heat);
+    if (!picture) {
+        ImGui::TextColored(kQuietColour, "gathering...");
+        return;
+    }
+    ImGui::TextColored(kQuietColour, "frames 0-%d, %zu hits%s", HeatLayerFrames(lab->heat), heatmap.hitsOnPlayer.size(),
+                       HeatLayerGathering(lab->heat) ? ", gathering..." : "");
+    if (ImGui::IsItemHovered()) {
+        ImGui::SetTooltip("shot density on a log scale: violet once, through red and orange, to pale yellow for the\n"
+                          "most covered cells; the player's path in cyan, a red ring at every hit on the player");
+    }
 }
 
 void TimeControls(LabController* lab) {
@@ -199,6 +286,10 @@ void TimeControls(LabController* lab) {
         ImGui::SetNextItemWidth(80);
         ImGui::SliderInt("##trail", &lab->trailLength, 2, kTrailFrames, "%d frames");
     }
+    ImGui::SameLine();
+    ImGui::Checkbox("heat (F7)", &lab->showHeat);
+    ImGui::SameLine();
+    HeatStatus(lab);
 }
 
 // What the plug-in did when it failed: the one line, then its stack.
@@ -300,6 +391,23 @@ void HitMarks(const LabController* lab, ImVec2 min, ImVec2 max) {
     }
 }
 
+// The clip's frames over the scrubber, once a mark is set: a band between
+// them and a line at each.
+void ClipRangeBand(const LabController* lab, ImVec2 min, ImVec2 max) {
+    if (lab->clipRange.in < 0 && lab->clipRange.out < 0) return;
+    const int recorded = std::max(LabRecordedFrames(lab), 1);
+    const ClipFrames frames = ResolveClipRange(lab->clipRange, LabRecordedFrames(lab));
+    auto xOf = [&](int frame) {
+        return std::floor(min.x + (max.x - min.x) * static_cast<float>(frame) / static_cast<float>(recorded));
+    };
+    const float left = xOf(frames.first);
+    const float right = std::max(xOf(frames.last), left + 1.0f);
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->AddRectFilled(ImVec2(left, min.y), ImVec2(right, max.y), IM_COL32(80, 200, 255, 60));
+    draw->AddRectFilled(ImVec2(left, min.y - 3), ImVec2(left + 2.0f, max.y), IM_COL32(80, 200, 255, 255));
+    draw->AddRectFilled(ImVec2(right - 1.0f, min.y - 3), ImVec2(right + 1.0f, max.y), IM_COL32(80, 200, 255, 255));
+}
+
 void TimelinePanel(LabWindowState* state, int width, int height) {
     LabController* lab = &state->lab;
     const float panelWidth = static_cast<float>(width - kSidePanelWidth);
@@ -335,13 +443,30 @@ void TimelinePanel(LabWindowState* state, int width, int height) {
     ImGui::SetNextItemWidth(-1);
     if (!state->scrubbing) state->timelineFrame = frame;
     ImGui::SliderInt("##timeline", &state->timelineFrame, 0, std::max(recorded, 1), "frame %d");
-    state->scrubbing = ImGui::IsItemActive();
-    if (ImGui::IsItemDeactivatedAfterEdit()) {
-        SetPaused(&lab->time, true);
-        SeekLab(lab, std::min(state->timelineFrame, recorded));
-    }
     const ImVec2 scrubMin = ImGui::GetItemRectMin();
     const ImVec2 scrubMax = ImGui::GetItemRectMax();
+    const float mouseX = ImGui::GetIO().MousePos.x;
+    if (ImGui::IsItemActivated() && ImGui::GetIO().KeyShift) {
+        state->rangeDrag = true;
+        SetClipIn(&lab->clipRange, TimelineFrameAt(mouseX, scrubMin.x, scrubMax.x, recorded));
+    }
+    if (state->rangeDrag) {
+        // Shift+drag marks the clip; the fight stays where it is.
+        state->timelineFrame = frame;
+        state->scrubbing = false;
+        if (ImGui::IsItemActive()) {
+            SetClipOut(&lab->clipRange, TimelineFrameAt(mouseX, scrubMin.x, scrubMax.x, recorded));
+        } else {
+            state->rangeDrag = false;
+        }
+    } else {
+        state->scrubbing = ImGui::IsItemActive();
+        if (ImGui::IsItemDeactivatedAfterEdit()) {
+            SetPaused(&lab->time, true);
+            SeekLab(lab, std::min(state->timelineFrame, recorded));
+        }
+    }
+    ClipRangeBand(lab, scrubMin, scrubMax);
     HitMarks(lab, ImVec2(scrubMin.x, scrubMax.y + 1), ImVec2(scrubMax.x, scrubMax.y + 7));
     PhaseBandAndStopMarks(lab, ImVec2(scrubMin.x, scrubMax.y + 8), ImVec2(scrubMax.x, scrubMax.y + 12), recorded);
     if (lab->crashFrame >= 0) {
@@ -368,6 +493,7 @@ void TimelinePanel(LabWindowState* state, int width, int height) {
         ImGui::SameLine();
         if (ImGui::Button("Cancel")) CancelLab(lab);
     }
+    ExportProgress(lab, "Cancel##timeline");
     if (lab->droppedAtFrame >= 0) {
         ImGui::TextColored(kQuietColour, "recorded future dropped at frame %d (%d frames)",
                            lab->droppedAtFrame, lab->droppedFrames);
@@ -381,6 +507,15 @@ void TimelinePanel(LabWindowState* state, int width, int height) {
 }
 
 }  // namespace
+
+ClipChoice WindowClipChoice(const LabWindowState* state) {
+    static constexpr ClipFormat kFormats[] = {ClipFormat::kMp4, ClipFormat::kWebm, ClipFormat::kGif};
+    ClipChoice choice;
+    choice.folder = state->screenshotFolder;
+    choice.format = kFormats[std::clamp(state->clipFormat, 0, 2)];
+    choice.scale = std::clamp(state->clipScale, kClipMinScale, kClipMaxScale);
+    return choice;
+}
 
 void DrawLabPanels(LabWindowState* state, int width, int height) {
     SidePanel(state, width, height);

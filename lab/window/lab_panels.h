@@ -3,7 +3,13 @@
 // goes through the controller.
 #pragma once
 
+#include "lab/window/lab_clips.h"
+
 struct LabWindowState;
+
+// The Files tab's choices for a clip: its folder (the screenshots'), format
+// and scale.
+ClipChoice WindowClipChoice(const LabWindowState* state);
 
 // Call between ImGui::NewFrame and ImGui::Render; width and height are the
 // window's size.

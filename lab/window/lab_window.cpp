@@ -14,6 +14,7 @@
 
 #include "kit/kit.h"
 #include "lab/window/frame_view.h"
+#include "lab/window/lab_clips.h"
 #include "lab/window/lab_keys.h"
 #include "lab/window/lab_panels.h"
 #include "lab/window/lab_window_state.h"
@@ -144,7 +145,14 @@ bool IsCommandKey(const SDL_Keysym& key, LabCommand* command) {
         case SDLK_F1: *command = LabCommand::ToggleHelp; return true;
         case SDLK_F4: *command = LabCommand::ShowStops; return true;
         case SDLK_F6: *command = LabCommand::ToggleTrails; return true;
+        case SDLK_F7: *command = LabCommand::ToggleHeat; return true;
         case SDLK_F12: *command = LabCommand::Screenshot; return true;
+        case SDLK_i: *command = LabCommand::MarkClipIn; return true;
+        case SDLK_o: *command = LabCommand::MarkClipOut; return true;
+        case SDLK_e:
+            if (!ctrl) return false;
+            *command = LabCommand::ExportClip;
+            return true;
         case SDLK_s:
             if (!ctrl) return false;
             *command = LabCommand::SaveRecording;
@@ -174,6 +182,10 @@ void RunCommand(LabWindowState* state, LabCommand command) {
         case LabCommand::ToggleTrails: lab->showTrails = !lab->showTrails; break;
         case LabCommand::Screenshot: state->screenshotRequested = true; break;
         case LabCommand::SaveRecording: state->saveRequested = true; break;
+        case LabCommand::MarkClipIn: SetClipIn(&lab->clipRange, LabFrame(lab)); break;
+        case LabCommand::MarkClipOut: SetClipOut(&lab->clipRange, LabFrame(lab)); break;
+        case LabCommand::ExportClip: state->exportRequested = true; break;
+        case LabCommand::ToggleHeat: lab->showHeat = !lab->showHeat; break;
     }
 }
 
@@ -230,6 +242,10 @@ void HandleRequests(LabWindowState* state) {
         state->openRequested = false;
         OpenLabRecording(lab, state->recordingPath);
     }
+    if (state->exportRequested) {
+        state->exportRequested = false;
+        StartLabClipExport(lab, WindowClipChoice(state));
+    }
 }
 
 bool StartVideo(std::string* error) {
@@ -265,6 +281,8 @@ void SetDefaultPaths(LabWindowState* state, const std::string& bossPath) {
     const std::string recording = LabRecordingPath(bossPath);
     std::snprintf(state->recordingPath, sizeof state->recordingPath, "%s", recording.c_str());
     std::snprintf(state->screenshotFolder, sizeof state->screenshotFolder, ".");
+    state->clipFormat = 0;
+    state->clipScale = 1;
 }
 
 struct Window {
@@ -377,7 +395,10 @@ void RunLoop(LabWindowState* state, Window* w) {
         const bool keyboardFree = !ImGui::GetIO().WantTextInput;
         SetFastForward(&lab->time, keyboardFree && SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_TAB] != 0);
         const std::uint8_t pad = ReadLivePad(keyboardFree);
+        PollLabClipExport(lab);
         if (!LabBusy(lab)) HandleRequests(state);
+        // Started while the session is idle, before this pass's frames.
+        UpdateLabHeatLayer(lab, static_cast<double>(KitClockMs()) / 1000.0);
         if (pass % kWatchEveryPasses == 0) WatchBossFile(lab, kWatchEveryPasses * kPassPeriodMs);
 
         // The session's frames are the fight's cost, not the lab's: they are

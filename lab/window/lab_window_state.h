@@ -16,11 +16,15 @@ struct LabWindowState {
     bool screenshotRequested;
     bool saveRequested;
     bool openRequested;
+    bool exportRequested;
+    int clipFormat;  // ClipFormat as an index: mp4, webm, gif
+    int clipScale;
     int timelineFrame;  // the scrubber's value while it is dragged
     bool scrubbing;     // the scrubber is held; it follows the frame otherwise
     WatchPanelState watchPanel;
     bool showStops;     // bring the Stops tab to the front (F4)
     int dodgeFrames = 295;  // "Dodge from here" looks this far ahead
+    bool rangeDrag;     // the scrubber is held with Shift: it marks the clip, the fight stays
 };
 
 // Screen layout: the frame at the top left, the timeline under it, the panels

@@ -16,3 +16,9 @@ int TimelineTarget(TimelineMove move, int current, int last) {
     // session records every frame) stays put.
     return std::clamp(target, 0, std::max(last, current));
 }
+
+int TimelineFrameAt(float x, float left, float right, int frames) {
+    if (frames <= 0 || right <= left) return 0;
+    const float share = std::clamp((x - left) / (right - left), 0.0f, 1.0f);
+    return std::clamp(static_cast<int>(share * static_cast<float>(frames) + 0.5f), 0, frames);
+}

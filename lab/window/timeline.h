@@ -24,3 +24,7 @@ void BinHitMarks(int frames, HitsAt hitsAt, int* bins, int binCount) {
         bins[b] += hitsAt(frame);
     }
 }
+
+// The frame under x on a timeline drawn from `left` to `right` over frames
+// 0..frames, nearest first; x beyond either end gives that end's frame.
+int TimelineFrameAt(float x, float left, float right, int frames);

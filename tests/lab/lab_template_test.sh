@@ -58,7 +58,9 @@ cmake -S "$boss" -B "$boss/build" -DCMAKE_PREFIX_PATH="$prefix" >"$work/configur
 cmake --build "$boss/build" >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; fail "build failed"; }
 # The default build type keeps debug information, so a crash in the boss
 # shows its own lines in a debugger.
-readelf -S "$boss/build/libQuorvane.so" | grep -q '\.debug_info' ||
+# (Read whole first: with pipefail, grep -q leaving early would fail readelf.)
+sections=$(readelf -S "$boss/build/libQuorvane.so")
+grep -q '\.debug_info' <<<"$sections" ||
     fail "the template's default build has no debug information"
 
 echo "== the shipped recording verifies"

@@ -150,6 +150,51 @@ TEST_F(HeatmapRunTest, ThePathFollowsThePlayersCentre) {
     EXPECT_LT(heatmap.playerPath.size(), 150u);
 }
 
+// A fight gathered piece by piece, as the lab's window gathers a growing
+// session, comes out as gathered in one go, whatever the pieces: the cells,
+// the path (a piece may begin where the player stands), the hits' frames and
+// the backdrop.
+TEST_F(HeatmapRunTest, PiecesAppendedMakeTheWholeFight) {
+    constexpr int kFrames = 240;
+    Heatmap whole;
+    // Where each way cuts the fight: a piece begins at each of these frames.
+    const std::vector<std::vector<int>> ways = {{}, {0}, {1}, {97}, {kFrames - 1}, {30, 31, 150}};
+    // Each way of cutting gets its own pieces, gathered in the same run.
+    std::vector<std::vector<Heatmap>> gathered(ways.size());
+    for (std::size_t w = 0; w < ways.size(); ++w) gathered[w].resize(ways[w].size() + 1);
+    ASSERT_TRUE(RunFight(MediaPlugin("media_boss_aimed"), kFrames, 0x02, [&](const FrameView& view) {
+        // Every fourth frame drawn, so the backdrop has choices in every piece.
+        const std::uint32_t* pixels = view.frame % 4 == 0 ? view.pixels : nullptr;
+        HeatmapAddFrame(&whole, view.simulation, view.stats.hitsOnPlayer, pixels);
+        for (std::size_t w = 0; w < ways.size(); ++w) {
+            std::size_t piece = 0;
+            while (piece < ways[w].size() && view.frame >= ways[w][piece]) ++piece;
+            HeatmapAddFrame(&gathered[w][piece], view.simulation, view.stats.hitsOnPlayer, pixels);
+        }
+    }));
+    ASSERT_FALSE(whole.hitsOnPlayer.empty()) << "the fixture should have hits to place";
+    ASSERT_GE(whole.playerPath.size(), 2u) << "and a path";
+    for (std::size_t w = 0; w < ways.size(); ++w) {
+        SCOPED_TRACE("cut " + std::to_string(w));
+        Heatmap sum;
+        for (const Heatmap& piece : gathered[w]) HeatmapAppend(&sum, piece);
+        EXPECT_EQ(sum.frames, whole.frames);
+        EXPECT_TRUE(sum.shotCells == whole.shotCells);
+        ASSERT_EQ(sum.playerPath.size(), whole.playerPath.size());
+        for (std::size_t i = 0; i < sum.playerPath.size(); ++i) {
+            EXPECT_EQ(sum.playerPath[i].x, whole.playerPath[i].x) << i;
+            EXPECT_EQ(sum.playerPath[i].y, whole.playerPath[i].y) << i;
+        }
+        ASSERT_EQ(sum.hitsOnPlayer.size(), whole.hitsOnPlayer.size());
+        for (std::size_t i = 0; i < sum.hitsOnPlayer.size(); ++i) {
+            EXPECT_EQ(sum.hitsOnPlayer[i].frame, whole.hitsOnPlayer[i].frame) << i;
+        }
+        EXPECT_EQ(sum.backdropFrame, whole.backdropFrame);
+        EXPECT_EQ(sum.backdropShots, whole.backdropShots);
+        EXPECT_TRUE(sum.backdrop == whole.backdrop);
+    }
+}
+
 // Shots made by hand, one case each: where the cells go, and what counts
 // nowhere without harm.
 TEST(HeatmapRecordsTest, ShotsCountOverTheirHitBoxesInsideThePlayfield) {

@@ -1,8 +1,14 @@
 // The coloured hit-box layer: one box per entity in play, by kind, with the
-// pairs the bench's hit test counts flagged.
+// pairs the bench's hit test counts flagged; and the same boxes drawn into a
+// clip's frame.
 #include <gtest/gtest.h>
 
 #include "lab/window/hitbox_layer.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "kit/kit.h"
 
 namespace {
 
@@ -107,6 +113,44 @@ TEST(HitBoxLayerTest, NullShotsWithACountAndAGrownCountAreSafe) {
     CollectHitBoxes(&layer, &fight.records);
     EXPECT_EQ(layer.boxes.size(), 7u);
     EXPECT_EQ(layer.dropped, 7);
+}
+
+// Boxes drawn into a frame as the window outlines them at scale 1: the edge
+// pixels only, cut at the frame's edges, and a hit pair's red over any box.
+TEST(HitBoxLayerTest, BoxesDrawnIntoAFrameOutlineTheirEdgePixels) {
+    constexpr std::uint32_t kBackground = 0x101010u;
+    std::vector<std::uint32_t> frame(static_cast<std::size_t>(kKitScreenWidth) * kKitScreenHeight, kBackground);
+    auto at = [&](int x, int y) { return frame[static_cast<std::size_t>(y) * kKitScreenWidth + x]; };
+    HitBoxLayer layer;
+    layer.boxes = {
+        {10, 20, 16, 30, HitBoxKind::BossShot, false, 0},     // columns 10..15, rows 20..29
+        {13, 25, 40, 50, HitBoxKind::Player, true, -1},       // hit: over the shot where they cross
+        {-5, 100, 8, 110, HitBoxKind::PlayerShot, false, 3},  // across the left edge
+        {636, 470, 650, 490, HitBoxKind::Boss, false, -1},    // across the bottom right corner
+        {200, 200, 200, 200, HitBoxKind::BossShot, false, 1}, // no size: one pixel
+    };
+    layer.dropped = 0;
+    DrawHitBoxes(layer, frame.data());
+    const std::uint32_t shot = LayerBoxColour(layer.boxes[0]);
+    const std::uint32_t red = LayerBoxColour(layer.boxes[1]);
+    EXPECT_EQ(red, 0xFF0000u);
+    EXPECT_NE(shot, red);
+
+    struct Pixel {
+        int x, y;
+        std::uint32_t expected;
+    };
+    const Pixel pixels[] = {
+        {10, 20, shot}, {15, 20, shot}, {10, 29, shot}, {15, 29, shot},  // corners
+        {16, 20, kBackground}, {10, 30, kBackground}, {12, 24, kBackground},  // outside, inside
+        {13, 25, red}, {15, 25, red}, {13, 27, red},                      // the hit's edge over the shot's
+        {39, 49, red}, {40, 49, kBackground},
+        {0, 100, LayerBoxColour(layer.boxes[2])}, {7, 105, LayerBoxColour(layer.boxes[2])},
+        {0, 105, kBackground},                                            // its left edge is off the frame
+        {636, 470, LayerBoxColour(layer.boxes[3])}, {639, 479, kBackground}, {636, 479, LayerBoxColour(layer.boxes[3])},
+        {200, 200, shot}, {201, 200, kBackground}, {200, 201, kBackground},
+    };
+    for (const Pixel& p : pixels) EXPECT_EQ(at(p.x, p.y), p.expected) << p.x << ", " << p.y;
 }
 
 }  // namespace

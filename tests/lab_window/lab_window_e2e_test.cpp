@@ -1,6 +1,7 @@
 // The lab's window on a virtual X screen, driven with real keys: open,
-// pause, step, rewind, screenshots that match what the window shows, and
-// closing, which keeps the unsaved session in an autosave.
+// pause, step, rewind, screenshots that match what the window shows, a clip
+// marked and exported, and closing, which keeps the unsaved session in an
+// autosave.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../lab_media/clip_decode.h"
 #include "lab/window/autosave.h"
 #include "x_session.h"
 
@@ -197,6 +199,37 @@ TEST_F(LabWindowE2E, PauseStepRewindScreenshotAndCloseWithAnAutosave) {
     const std::vector<std::string> autosaves = ListAutosaves(runDir_.string(), "libQuorvane.so");
     ASSERT_EQ(autosaves.size(), 1u);
     EXPECT_GT(fs::file_size(autosaves[0]), 0u);
+}
+
+// I and O mark a clip at the frames shown, Ctrl+E writes it in the
+// background beside the screenshots, named after its frames.
+TEST_F(LabWindowE2E, MarksAClipWithIAndOAndExportsIt) {
+    Start(getenv("DISPLAY"));
+    const unsigned long window = WaitForWindow();
+    ASSERT_NE(window, 0ul);
+    Capture("xdotool windowactivate --sync " + std::to_string(window) + " 2>/dev/null");
+    Capture("xdotool keydown z keydown Right; sleep 0.6; xdotool keyup Right keyup z");
+    Key("space");  // pause
+    Key("F12");    // its name says the frame
+    const std::vector<int> frames = ScreenshotFrames();
+    ASSERT_EQ(frames.size(), 1u);
+    const int in = frames[0];
+    Key("i");
+    for (int i = 0; i < 12; ++i) Key("period", 0.1);
+    Key("o");
+    Key("ctrl+e");
+    const std::string clip = Dir() + "/libQuorvane-frames" + std::to_string(in) + "-" + std::to_string(in + 12) + ".mp4";
+    for (int i = 0; i < 100 && !fs::exists(clip); ++i) SleepSeconds(0.1);
+    ASSERT_TRUE(fs::exists(clip)) << Stderr();
+    const DecodedClip decoded = DecodeClip(clip);
+    EXPECT_EQ(decoded.error, "");
+    EXPECT_EQ(decoded.frames, 13);
+    // Only the finished clip: no temporary is left beside it.
+    for (const auto& entry : fs::directory_iterator(runDir_)) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+    ASSERT_EQ(std::system((kTools + "/close_window " + std::to_string(window)).c_str()), 0);
+    EXPECT_EQ(WaitForExit(lab_, 10.0), 0) << Stderr();
 }
 
 // Ways out that are not a close: the window destroyed from outside (as some

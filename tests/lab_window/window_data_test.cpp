@@ -1,12 +1,14 @@
 // The data behind the panels: graph rings and their figures, the timeline's
-// jumps and hit marks, the file watch that decides when to reload, and the
-// inspector's change marks and shot filter.
+// jumps and hit marks, the clip's range and file name, the file watch that
+// decides when to reload, and the inspector's change marks and shot filter.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "lab/window/boss_file_watch.h"
+#include "lab/window/clip_range.h"
 #include "lab/window/graph_series.h"
 #include "lab/window/record_watch.h"
 #include "lab/window/timeline.h"
@@ -101,6 +103,90 @@ TEST(TimelineTest, ShortSessionOnAWideTimelineKeepsEveryHit) {
     EXPECT_EQ(total, 3);
     EXPECT_EQ(bins[0], 1);
     EXPECT_EQ(bins[399], 0);
+}
+
+struct FrameAtCase {
+    float x;
+    int frames;
+    int expected;
+};
+
+// A timeline from x = 100 to x = 500 (400 pixels).
+TEST(TimelineTest, TheFrameUnderThePointerIsTheNearestAndStaysInTheSession) {
+    const FrameAtCase cases[] = {
+        {100.0f, 800, 0},   {500.0f, 800, 800},  {300.0f, 800, 400}, {300.4f, 800, 401},
+        {40.0f, 800, 0},    {900.0f, 800, 800},  {101.0f, 3, 0},     {167.0f, 3, 1},
+        {300.0f, 0, 0},
+    };
+    for (const FrameAtCase& c : cases) {
+        EXPECT_EQ(TimelineFrameAt(c.x, 100.0f, 500.0f, c.frames), c.expected) << "x " << c.x << ", " << c.frames;
+    }
+}
+
+// ---- the clip's range ------------------------------------------------------
+
+struct RangeCase {
+    const char* name;
+    int in;  // -1: not set
+    int out;
+    int recorded;
+    ClipFrames expected;
+};
+
+TEST(ClipRangeTest, MarksGiveTheFramesWithinTheRecordingAsItIsNow) {
+    const RangeCase cases[] = {
+        {"no marks: the whole session", -1, -1, 500, {0, 500}},
+        {"in only: to the last frame", 100, -1, 500, {100, 500}},
+        {"out only: from frame 0", -1, 400, 500, {0, 400}},
+        {"both", 100, 400, 500, {100, 400}},
+        {"out set before in", 400, 100, 500, {100, 400}},
+        {"one frame", 250, 250, 500, {250, 250}},
+        {"the recording lost its end", 300, 450, 200, {200, 200}},
+        {"out past the end", 120, 450, 200, {120, 200}},
+        {"an empty session", -1, -1, 0, {0, 0}},
+    };
+    for (const RangeCase& c : cases) {
+        ClipRange range;
+        if (c.in >= 0) SetClipIn(&range, c.in);
+        if (c.out >= 0) SetClipOut(&range, c.out);
+        const ClipFrames frames = ResolveClipRange(range, c.recorded);
+        EXPECT_EQ(frames.first, c.expected.first) << c.name;
+        EXPECT_EQ(frames.last, c.expected.last) << c.name;
+        EXPECT_EQ(ClipFrameCount(frames), c.expected.last - c.expected.first + 1) << c.name;
+    }
+    ClipRange range;
+    SetClipIn(&range, 10);
+    SetClipOut(&range, 20);
+    ClearClipRange(&range);
+    EXPECT_EQ(ResolveClipRange(range, 70).first, 0);
+    EXPECT_EQ(ResolveClipRange(range, 70).last, 70);
+}
+
+TEST(ClipRangeTest, TheFileNameSaysTheFramesAndWhetherTheLayerIsIn) {
+    struct Case {
+        const char* folder;
+        const char* boss;
+        ClipFrames frames;
+        bool layer;
+        ClipFormat format;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"shots", "/home/a/build/libQuorvane.so", {100, 400}, true, ClipFormat::kMp4,
+         "shots/libQuorvane-frames100-400-layer.mp4"},
+        {"shots", "/home/a/build/libQuorvane.so", {100, 400}, false, ClipFormat::kMp4,
+         "shots/libQuorvane-frames100-400.mp4"},
+        {"", "libQuorvane.so", {0, 0}, false, ClipFormat::kGif, "./libQuorvane-frames0-0.gif"},
+        {"/tmp/", "/x/my.boss.so", {5, 9}, false, ClipFormat::kWebm, "/tmp/my-frames5-9.webm"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ClipPath(c.folder, c.boss, c.frames, c.layer, c.format), c.expected);
+        // The name is one the clip writer takes.
+        ClipFormat told;
+        std::string error;
+        ASSERT_TRUE(ClipFormatOfPath(c.expected, &told, &error)) << error;
+        EXPECT_EQ(told, c.format);
+    }
 }
 
 // ---- boss file watch -------------------------------------------------------
