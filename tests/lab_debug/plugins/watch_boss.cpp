@@ -101,11 +101,14 @@ Boss* DLL_Create(int* bossGraphic, int*) {
     g_boss = static_cast<Boss*>(std::calloc(1, sizeof(Boss)));
     g_boss->graphic = bossGraphic;
     g_boss->active = 1;
-    // A page given back with munmap reads as unreadable from outside; heap
-    // memory that free() keeps mapped cannot be told from live memory.
+    // A page the boss can no longer reach reads as unreadable from outside;
+    // heap memory that free() keeps mapped cannot be told from live memory.
+    // The page stays reserved with no access rather than unmapped: an
+    // unmapped address is soon handed to the next mmap (the sanitizers' own
+    // allocations take it within a few frames), and would read as live.
     void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     g_freed = static_cast<int*>(page) + 3;
-    munmap(page, 4096);
+    mprotect(page, 4096, PROT_NONE);
     ++Pool::created;
     g_history.push_back(-1);
     return g_boss;
