@@ -1,8 +1,9 @@
 # What `cmake --install` lays out under the prefix:
 #
-#   <libdir>/veldrake/             the run folder: veldrake, veldrake-lab,
-#                                  libQuorvane.so and Image/ side by side (run
-#                                  the bench from here)
+#   <libdir>/veldrake/             the run folder: veldrake, veldrake-lab (and
+#                                  its veldrake-lab-video.so), libQuorvane.so
+#                                  and Image/ side by side (run the bench from
+#                                  here)
 #   <includedir>/veldrake/         boss_plugin.h, the one header a boss needs
 #   <libdir>/cmake/Veldrake/       the CMake package: Veldrake::BossPlugin,
 #                                  Veldrake::lab and the boss test functions
@@ -39,6 +40,9 @@ endforeach()
 set_target_properties(veldrake-lab PROPERTIES EXPORT_NAME lab)
 install(TARGETS veldrake-lab EXPORT VeldrakeTargets
   RUNTIME DESTINATION ${VELDRAKE_INSTALL_RUNDIR} COMPONENT bench)
+# Its video encoder, loaded from beside it when it writes a clip.
+install(TARGETS veldrake_lab_video
+  LIBRARY DESTINATION ${VELDRAKE_INSTALL_RUNDIR} COMPONENT bench)
 
 # ---- the boss author's kit --------------------------------------------------
 

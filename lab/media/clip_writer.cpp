@@ -1,11 +1,11 @@
 #include "lab/media/clip_writer.h"
+#include "lab/media/clip_encoder.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -41,12 +41,6 @@ struct ClipWriter {
 namespace {
 
 constexpr std::size_t kFramePixels = static_cast<std::size_t>(kKitScreenWidth) * kKitScreenHeight;
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::string FolderOf(const std::string& path) {
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
@@ -178,30 +172,7 @@ bool EncodeGif(ClipWriter* clip, std::string* error, const ClipProgress& progres
     return true;
 }
 
-}  // namespace
-
-ClipRate ClipFrameRate(ClipFormat format) {
-    return format == ClipFormat::kGif ? ClipRate{50, 1} : ClipRate{1000, 17};
-}
-
-bool ClipFormatOfPath(const std::string& path, ClipFormat* format, std::string* error) {
-    const std::string extension = Lower(std::filesystem::path(path).extension().string());
-    if (extension == ".mp4") {
-        *format = ClipFormat::kMp4;
-    } else if (extension == ".webm") {
-        *format = ClipFormat::kWebm;
-    } else if (extension == ".gif") {
-        *format = ClipFormat::kGif;
-    } else {
-        *error = path + ": a clip is .mp4, .webm or .gif" +
-                 (extension.empty() ? std::string(", and this name has no extension")
-                                    : ", not " + extension);
-        return false;
-    }
-    return true;
-}
-
-ClipWriter* ClipOpen(const std::string& path, int scale, std::string* error) {
+ClipWriter* EncoderOpen(const std::string& path, int scale, std::string* error) {
     ClipFormat format{};
     if (!ClipFormatOfPath(path, &format, error)) return nullptr;
     if (scale < kClipMinScale || scale > kClipMaxScale) {
@@ -230,7 +201,7 @@ ClipWriter* ClipOpen(const std::string& path, int scale, std::string* error) {
     return clip;
 }
 
-bool ClipAddFrame(ClipWriter* clip, const std::uint32_t* pixels, std::string* error) {
+bool EncoderAddFrame(ClipWriter* clip, const std::uint32_t* pixels, std::string* error) {
     std::string why;
     const bool added = clip->format == ClipFormat::kGif ? AddGifFrame(clip, pixels, &why)
                                                         : AddVideoFrame(clip, pixels, &why);
@@ -242,9 +213,9 @@ bool ClipAddFrame(ClipWriter* clip, const std::uint32_t* pixels, std::string* er
     return true;
 }
 
-int ClipFramesAdded(const ClipWriter* clip) { return clip->frames; }
+int EncoderFramesAdded(const ClipWriter* clip) { return clip->frames; }
 
-bool ClipFinish(ClipWriter* clip, std::string* error, const ClipProgress& progress) {
+bool EncoderFinish(ClipWriter* clip, std::string* error, const ClipProgress& progress) {
     if (clip->frames == 0) return FailClip(clip, error, "no frames to write");
     std::string why;
     if (clip->format == ClipFormat::kGif && !EncodeGif(clip, &why, progress)) {
@@ -259,6 +230,15 @@ bool ClipFinish(ClipWriter* clip, std::string* error, const ClipProgress& progre
     return true;
 }
 
-void ClipAbandon(ClipWriter* clip) {
+void EncoderAbandon(ClipWriter* clip) {
     if (clip != nullptr) Release(clip);
+}
+
+constexpr ClipEncoderCalls kEncoderCalls{kClipEncoderVersion, EncoderOpen, EncoderAddFrame, EncoderFramesAdded,
+                                         EncoderFinish, EncoderAbandon};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const ClipEncoderCalls* VeldrakeClipEncoder() {
+    return &kEncoderCalls;
 }

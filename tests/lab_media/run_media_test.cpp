@@ -78,6 +78,32 @@ TEST(RunMediaTest, BadOutputsAreRefusedBeforeTheFightRuns) {
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"err.txt"});
 }
 
+// The encoder is a module beside the lab; a lab installed without it still
+// runs everything else, and a clip asked of it is refused in one line.
+TEST(RunMediaTest, ALabWithoutItsVideoModuleRefusesAClipAndRunsTheRest) {
+    ScratchFolder folder;
+    const std::string lab = folder / "veldrake-lab";
+    std::filesystem::copy_file(LAB_PROGRAM, lab);
+    const auto LabCopy = [&](const std::string& arguments) {
+        const std::string err = folder / "err.txt";
+        const int raw = std::system(("'" + lab + "' " + arguments + " >/dev/null 2>'" + err + "'").c_str());
+        std::ifstream in(err);
+        std::stringstream text;
+        text << in.rdbuf();
+        return ProgramRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text.str()};
+    };
+    const ProgramRun clip = LabCopy(std::string("run '") + LAB_SAMPLE_BOSS + "' --frames 30 --clip '" +
+                                    folder / "fight.mp4" + "'");
+    EXPECT_EQ(clip.status, 2) << clip.err;
+    EXPECT_NE(clip.err.find("fight.mp4: cannot load the video encoder"), std::string::npos) << clip.err;
+    EXPECT_NE(clip.err.find("veldrake-lab-video.so"), std::string::npos) << clip.err;
+    EXPECT_EQ(std::count(clip.err.begin(), clip.err.end(), '\n'), 1) << clip.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "fight.mp4"));
+
+    const ProgramRun run = LabCopy(std::string("run '") + LAB_SAMPLE_BOSS + "' --frames 30 --no-draw");
+    EXPECT_EQ(run.status, 0) << run.err;
+}
+
 TEST(RunMediaTest, AHeatmapOfTheRunIsWritten) {
     ScratchFolder folder;
     const ProgramRun run =

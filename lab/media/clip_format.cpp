@@ -1,0 +1,37 @@
+// What a clip's name says of it, and its frame rate: no encoder needed.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "lab/media/clip_writer.h"
+
+namespace {
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+}  // namespace
+
+ClipRate ClipFrameRate(ClipFormat format) {
+    return format == ClipFormat::kGif ? ClipRate{50, 1} : ClipRate{1000, 17};
+}
+
+bool ClipFormatOfPath(const std::string& path, ClipFormat* format, std::string* error) {
+    const std::string extension = Lower(std::filesystem::path(path).extension().string());
+    if (extension == ".mp4") {
+        *format = ClipFormat::kMp4;
+    } else if (extension == ".webm") {
+        *format = ClipFormat::kWebm;
+    } else if (extension == ".gif") {
+        *format = ClipFormat::kGif;
+    } else {
+        *error = path + ": a clip is .mp4, .webm or .gif" +
+                 (extension.empty() ? std::string(", and this name has no extension")
+                                    : ", not " + extension);
+        return false;
+    }
+    return true;
+}
