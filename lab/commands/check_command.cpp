@@ -124,7 +124,10 @@ int CheckCommand(const CheckOptions& options) {
     HostSessionOptions hostOptions;
     hostOptions.hangSeconds = options.hangSeconds;
     hostOptions.checkpointInterval = static_cast<int>(kDefaultCheckpointInterval);
+    hostOptions.directHost = true;
     hostOptions.interrupted = StopSignal;
+    hostOptions.lostShots = true;
+    hostOptions.drawOpening = false;
 
     // 1. The six exports, by their C++ names, and 2. the boss DLL_Create
     // makes: both as the plug-in host loads the library.

@@ -150,7 +150,9 @@ int RunCommand(const RunOptions& options) {
     HostSessionOptions hostOptions;
     hostOptions.hangSeconds = options.hangSeconds;
     hostOptions.checkpointInterval = recording ? options.checkpointInterval : 0;
+    hostOptions.directHost = true;
     hostOptions.interrupted = StopSignal;
+    hostOptions.drawOpening = options.draw;
     int status = kLabExitOk;
     HostSession* session = OpenHeadlessSession(options.bossPath, hostOptions, &status);
     if (!session) {

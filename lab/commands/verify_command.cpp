@@ -30,7 +30,9 @@ int VerifyCommand(const VerifyOptions& options) {
     HostSessionOptions hostOptions;
     hostOptions.hangSeconds = options.hangSeconds;
     hostOptions.checkpointInterval = 0;
+    hostOptions.directHost = true;
     hostOptions.interrupted = StopSignal;
+    hostOptions.drawOpening = false;
     HostSession* session = OpenHeadlessSession(bossPath, hostOptions, &status);
     if (!session) return status;
 

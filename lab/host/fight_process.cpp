@@ -10,8 +10,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <algorithm>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "lab/host/boss_file_copy.h"
@@ -60,6 +61,49 @@ std::vector<std::string> HostEnvironment() {
 #endif
     (void)asanSeen;
     return environment;
+}
+
+// Starts the lab's program in its host role on the four descriptors.
+// Returns 0 or the error number.
+int SpawnHost(const int high[4], const PluginHostArguments& arguments, pid_t* pid) {
+    const std::vector<std::string> line = PluginHostCommandLine(LabHostProgram(), arguments);
+    std::vector<char*> argv;
+    for (const std::string& word : line) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const int targets[4] = {kHostChannelFd, kHostBossFd, kHostSceneFd, kHostControlFd};
+    for (int i = 0; i < 4; ++i) posix_spawn_file_actions_adddup2(&actions, high[i], targets[i]);
+    // What a plug-in prints goes to the lab's stderr: stdout carries the
+    // lab's own results (JSON among them).
+    posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+    const std::vector<std::string> environment = HostEnvironment();
+    std::vector<char*> envp;
+    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    const int spawned = posix_spawn(pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned;
+}
+
+// The child of a direct start becomes the host as the started program would,
+// without the exec: the four descriptors at their numbers, stdout to stderr,
+// nothing else of the lab's open, caught signals back to their defaults.
+[[noreturn]] void BecomeStartedHost(const int high[4], const PluginHostArguments& arguments) {
+    const int targets[4] = {kHostChannelFd, kHostBossFd, kHostSceneFd, kHostControlFd};
+    for (int i = 0; i < 4; ++i) {
+        if (dup2(high[i], targets[i]) < 0) _exit(71);
+    }
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    close_range(kHostControlFd + 1, ~0U, 0);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction action{};
+        if (sigaction(signal, nullptr, &action) != 0) continue;
+        const bool caught = (action.sa_flags & SA_SIGINFO) != 0 ||
+                            (action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN);
+        if (caught) ::signal(signal, SIG_DFL);
+    }
+    _exit(RunPluginHost(arguments));
 }
 
 // A host hung in an export gets this long to answer the stack request
@@ -138,25 +182,23 @@ FightProcess* StartFight(const FightStart& start, std::string* error) {
     arguments.labPid = getpid();
     arguments.wallClock = start.wallClock;
     arguments.bossPath = start.boss->path;
-    const std::vector<std::string> line = PluginHostCommandLine(LabHostProgram(), arguments);
-    std::vector<char*> argv;
-    for (const std::string& word : line) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const int targets[4] = {kHostChannelFd, kHostBossFd, kHostSceneFd, kHostControlFd};
-    for (int i = 0; i < 4; ++i) posix_spawn_file_actions_adddup2(&actions, high[i], targets[i]);
-    // What a plug-in prints goes to the lab's stderr: stdout carries the
-    // lab's own results (JSON among them).
-    posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
     pid_t pid = -1;
-    const std::vector<std::string> environment = HostEnvironment();
-    std::vector<char*> envp;
-    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    int spawned = 0;
+    // A headless command's lab has no window and one thread: the host is
+    // then a fork of it, which spares the exec and the loading of the lab's
+    // libraries a second time (7 of a ten-minute verify's 100 ms). A sanitizer
+    // build always starts the program, whose environment turns leak checks off.
+#if !VELDRAKE_SANITIZED
+    if (start.direct && ThreadCount() == 1) {
+        std::fflush(nullptr);
+        pid = fork();
+        if (pid == 0) BecomeStartedHost(high, arguments);
+        if (pid < 0) spawned = errno;
+    } else
+#endif
+    {
+        spawned = SpawnHost(high, arguments, &pid);
+    }
     for (int fd : high) {
         if (fd >= 0) close(fd);
     }

@@ -35,6 +35,11 @@ struct FightStart {
     const BossFileCopy* boss;
     int sceneFd;
     bool wallClock;
+    // The host may be a fork of this process rather than the program started
+    // anew: only for a lab with no window (no SDL video, no X connection)
+    // whose own state the host may carry. Used when the process has one
+    // thread; otherwise the program is started.
+    bool direct = false;
 };
 
 // Starts a host on the boss. Null with one line in *error when no process

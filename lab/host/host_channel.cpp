@@ -132,6 +132,26 @@ bool SendHostMessageWithFds(int fd, HostMessage type, const void* data, std::siz
     return Send(fd, type, &part, 1, fds, fdCount > kMaxFdsPerMessage ? kMaxFdsPerMessage : fdCount);
 }
 
+void HoldHostMessage(std::string* held, HostMessage type, const HostPayloadPart* parts, int partCount) {
+    HostMessageHeader header{type, 0};
+    for (int i = 0; i < partCount && i < kMaxParts; ++i) header.size += static_cast<std::uint32_t>(parts[i].size);
+    held->append(reinterpret_cast<const char*>(&header), sizeof header);
+    for (int i = 0; i < partCount && i < kMaxParts; ++i) {
+        if (parts[i].size > 0) held->append(static_cast<const char*>(parts[i].data), parts[i].size);
+    }
+}
+
+bool SendHeldHostMessages(int fd, std::string* held) {
+    if (held->empty()) return true;
+    iovec io{held->data(), held->size()};
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    const bool sent = SendAll(fd, &message);
+    held->clear();
+    return sent;
+}
+
 bool ReadHostInbox(int fd, HostInbox* inbox) {
     if (inbox->closed) return false;
     for (;;) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "lab/host/host_protocol.h"
@@ -23,6 +24,12 @@ bool SendHostMessage(int fd, HostMessage type, const void* data = nullptr, std::
 // As above, with descriptors passed along (SCM_RIGHTS).
 bool SendHostMessageWithFds(int fd, HostMessage type, const void* data, std::size_t size,
                             const int* fds, int fdCount);
+
+// A message framed as SendHostMessage sends it, added to `held` to go later
+// with others in one SendHeldHostMessages.
+void HoldHostMessage(std::string* held, HostMessage type, const HostPayloadPart* parts, int partCount);
+// Sends the held messages, in order, and empties `held`.
+bool SendHeldHostMessages(int fd, std::string* held);
 
 struct HostInbox {
     std::vector<char> bytes;  // room; bytes[start, end) are received, not yet taken

@@ -95,6 +95,7 @@ enum HostRunFlags : std::uint32_t {
     kRunStopOnMismatch = 1u << 8,    // stop after a checkpoint that differs from the expected one
     kRunHeatmap = 1u << 9,           // add every frame to the host's heatmap (see kTakeHeatmap)
     kRunTrails = 1u << 10,           // keep every frame's positions for trails; a drawn frame's go into the scene
+    kRunLostShots = 1u << 11,        // follow the boss shots that stay far outside the screen (`check`)
 };
 
 struct HostRunRequest {

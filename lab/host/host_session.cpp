@@ -298,6 +298,7 @@ bool SendRun(HostSession* s, FightProcess* process, int target) {
     if (advance.drawEvery) request.flags |= kRunDrawEvery;
     if (advance.heatmap) request.flags |= kRunHeatmap;
     if (s->options.trails) request.flags |= kRunTrails;
+    if (s->options.lostShots) request.flags |= kRunLostShots;
     if (advance.checkpointAtEnd || target == static_cast<int>(s->input.size())) {
         request.flags |= kRunCheckpointAtEnd;
     }
@@ -427,7 +428,7 @@ bool StartStep(HostSession* s) {
     Step& step = op.steps[op.next];
     switch (step.kind) {
         case StepKind::kSpawn: {
-            FightStart start{&op.fresh.copy, s->scene.fd, s->options.wallClock};
+            FightStart start{&op.fresh.copy, s->scene.fd, s->options.wallClock, s->options.directHost};
             op.fresh.runner = StartFight(start, &s->error);
             if (op.fresh.runner == nullptr) return false;
             op.talking = op.fresh.runner;
@@ -639,7 +640,7 @@ HostSession* OpenHostSession(const std::string& bossPath, const HostSessionOptio
     if (options.snapshotSpacing > 0) steps.push_back({StepKind::kSnapshotZero, 0});
     steps.push_back({StepKind::kRun, 0});
     Begin(s, OpKind::kSeek, steps);
-    s->op.advance.draw = true;
+    s->op.advance.draw = options.drawOpening;
     const HostPoll result = WaitHostSession(s);
     if (result != HostPoll::kDone) {
         if (result == HostPoll::kBusy) {

@@ -44,6 +44,16 @@ struct HostSessionOptions {
     // Every frame's positions kept for trails (the window); costs a walk
     // over up to 1,024 shots a frame.
     bool trails = false;
+    // Boss shots that stay far outside the screen followed (`check`): also
+    // a walk over the boss's shots a frame.
+    bool lostShots = false;
+    // Frame 0 drawn when the session opens, as a window shows it. A command
+    // that draws nothing leaves it out, and the host never loads the
+    // overlay's font.
+    bool drawOpening = true;
+    // Hosts forked from this process instead of started anew (see
+    // FightStart::direct): for the lab's headless commands only.
+    bool directHost = false;
     // Looked at while the session waits for a host: non-zero stops the wait
     // (a headless command that got SIGINT).
     int (*interrupted)() = nullptr;
@@ -100,7 +110,8 @@ int HostSessionPid(const HostSession* session);  // the runner, -1 none
 int HostSessionSnapshotCount(const HostSession* session);
 std::vector<int> HostSessionSnapshotFrames(const HostSession* session);
 std::vector<int> HostSessionSnapshotPids(const HostSession* session);
-// Boss shots far outside the screen, as the runner counted them.
+// Boss shots far outside the screen, as the runner counted them (with the
+// lostShots option; 0 without).
 int HostSessionLongestFarOutside(const HostSession* session, int* shot);
 
 // The last failure of a host of this session, kind kNone when none; and the

@@ -1,5 +1,6 @@
 #include "lab/host/host_shared.h"
 
+#include <dirent.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -32,6 +33,17 @@ void SharedMappingRelease(SharedMapping* mapping) {
     if (mapping->memory != nullptr) munmap(mapping->memory, mapping->size);
     if (mapping->fd >= 0) close(mapping->fd);
     *mapping = SharedMapping{-1, nullptr, 0};
+}
+
+int ThreadCount() {
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) return -1;
+    int count = 0;
+    while (dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] != '.') ++count;
+    }
+    closedir(tasks);
+    return count;
 }
 
 std::int64_t MonotonicNowNs() {

@@ -119,3 +119,8 @@ inline HostControl* ControlOf(const SharedMapping& m) { return static_cast<HostC
 inline HostScene* SceneOf(const SharedMapping& m) { return static_cast<HostScene*>(m.memory); }
 
 std::int64_t MonotonicNowNs();
+
+// The threads of this process, from /proc/self/task (-1 if unreadable). A
+// fork is sound only with one: the copy has only the thread that forked, and
+// whatever another thread held stays held.
+int ThreadCount();

@@ -53,10 +53,38 @@ struct HostState {
     int trailHeld = 0;
     StateSnapshot snapshot;
     HostInbox inbox;
+    // Quiet checkpoints (hashes that matched, no values) waiting to go to
+    // the lab together; see HoldCheckpoint.
+    std::string held;
     bool freshCopy = false;  // this process is a copy just made: leave any run at once
 };
 
 HostState g_host;
+
+// Checkpoints whose hashes matched and that carry no values are held and go
+// to the lab together, at the next progress tick (every 100 ms of a long
+// run), when 48 KB have gathered, or before anything else the host sends:
+// one wake-up of the lab instead of one every 60 frames, which cost a
+// ten-minute `verify` a fifth of its time. The order of messages is kept.
+// A crash loses the held hashes, never the session's input.
+constexpr std::size_t kHeldBytes = 48 * 1024;
+
+void SendHeld() { SendHeldHostMessages(g_host.channel, &g_host.held); }
+
+bool SendToLab(HostMessage type, const HostPayloadPart* parts, int partCount) {
+    SendHeld();
+    return SendHostMessage(g_host.channel, type, parts, partCount);
+}
+
+bool SendToLab(HostMessage type, const void* data = nullptr, std::size_t size = 0) {
+    SendHeld();
+    return SendHostMessage(g_host.channel, type, data, size);
+}
+
+bool SendToLabWithFds(HostMessage type, const void* data, std::size_t size, const int* fds, int fdCount) {
+    SendHeld();
+    return SendHostMessageWithFds(g_host.channel, type, data, size, fds, fdCount);
+}
 
 HostControl* Control() { return ControlOf(g_host.control); }
 
@@ -134,7 +162,7 @@ void SendHello(const PluginHostArguments& arguments, const std::string& error, i
         texts = Texts({error.empty() ? arguments.bossPath + ": the boss could not be made" : error, "", "", "", "", ""});
     }
     const HostPayloadPart parts[] = {{&hello, sizeof hello}, {texts.data(), texts.size()}};
-    SendHostMessage(g_host.channel, HostMessage::kHello, parts, 2);
+    SendToLab(HostMessage::kHello, parts, 2);
 }
 
 // ---- frames -------------------------------------------------------------------
@@ -254,7 +282,12 @@ bool SendCheckpoint(int frame, bool withValues, const HostCheckpointHashes* expe
         }
         parts[1 + g] = {group.data(), values ? group.size() * sizeof(std::int32_t) : 0};
     }
-    SendHostMessage(g_host.channel, HostMessage::kCheckpoint, parts, 1 + kStateGroupCount);
+    if (values || checkpoint.differs) {
+        SendToLab(HostMessage::kCheckpoint, parts, 1 + kStateGroupCount);
+    } else {
+        HoldHostMessage(&g_host.held, HostMessage::kCheckpoint, parts, 1 + kStateGroupCount);
+        if (g_host.held.size() >= kHeldBytes) SendHeld();
+    }
     return checkpoint.differs != 0;
 }
 
@@ -354,7 +387,7 @@ void RunFrames(const char* payload, std::uint32_t size) {
             SessionDraw(g_host.session);
         }
         const SessionFrameStats& stats = SessionLastFrameStats(g_host.session);
-        LostShotsAdd(&g_host.lostShots, SessionSimulation(g_host.session));
+        if ((request.flags & kRunLostShots) != 0) LostShotsAdd(&g_host.lostShots, SessionSimulation(g_host.session));
         if ((request.flags & kRunTrails) != 0) KeepTrail();
         if ((request.flags & kRunHeatmap) != 0) {
             SetActivity(HostActivity::kCopying);
@@ -401,8 +434,8 @@ void RunFrames(const char* payload, std::uint32_t size) {
         if ((i & 0xFF) == 0xFF) {
             const std::int64_t now = MonotonicNowNs();
             if (now >= nextProgressNs) {
-                const HostProgress progress{frame};
-                SendHostMessage(g_host.channel, HostMessage::kProgress, &progress, sizeof progress);
+                const HostProgress progress{frame};  // the held checkpoints go first
+                SendToLab(HostMessage::kProgress, &progress, sizeof progress);
                 nextProgressNs = now + 100'000'000;
             }
         }
@@ -423,23 +456,10 @@ void RunFrames(const char* payload, std::uint32_t size) {
     const HostPayloadPart parts[] = {{&done, sizeof done},
                                      {frames.data(), frames.size() * sizeof(HostFrameStats)},
                                      {watchValues.data(), watchValues.size() * sizeof(double)}};
-    SendHostMessage(g_host.channel, HostMessage::kRunDone, parts, 3);
+    SendToLab(HostMessage::kRunDone, parts, 3);
 }
 
 // ---- copies -------------------------------------------------------------------
-
-// A fork is sound only in a process with one thread: the copy has only the
-// thread that forked, and whatever another thread held stays held.
-int ThreadCount() {
-    DIR* tasks = opendir("/proc/self/task");
-    if (tasks == nullptr) return -1;
-    int count = 0;
-    while (dirent* entry = readdir(tasks)) {
-        if (entry->d_name[0] != '.') ++count;
-    }
-    closedir(tasks);
-    return count;
-}
 
 // Becomes the copy: a channel and a control block of its own, and a child of
 // the lab (the process in between has gone), ending with the lab.
@@ -463,6 +483,8 @@ void BecomeCopy(pid_t between, int channel, SharedMapping control) {
 }
 
 bool ForkCopy(HostMessage answer) {
+    // Held checkpoints are this host's to send; a copy must not send them too.
+    SendHeld();
     HostForked forked{-1, SessionFrame(g_host.session)};
     int sockets[2] = {-1, -1};
     SharedMapping control{-1, nullptr, 0};
@@ -509,10 +531,10 @@ bool ForkCopy(HostMessage answer) {
     if (sockets[1] >= 0) close(sockets[1]);
     const int fds[2] = {sockets[0], control.fd};
     if (ok) {
-        SendHostMessageWithFds(g_host.channel, answer, &forked, sizeof forked, fds, 2);
+        SendToLabWithFds(answer, &forked, sizeof forked, fds, 2);
     } else {
         forked.pid = -1;
-        SendHostMessage(g_host.channel, answer, &forked, sizeof forked);
+        SendToLab(answer, &forked, sizeof forked);
     }
     if (sockets[0] >= 0) close(sockets[0]);
     SharedMappingRelease(&control);
@@ -534,7 +556,7 @@ void UseScene() {
     } else if (fd >= 0) {
         close(fd);
     }
-    SendHostMessage(g_host.channel, HostMessage::kSceneTaken, &taken, sizeof taken);
+    SendToLab(HostMessage::kSceneTaken, &taken, sizeof taken);
 }
 
 void SendFacts() {
@@ -543,7 +565,7 @@ void SendFacts() {
     const std::string texts = Texts({BossSlotProblem(SessionSimulation(g_host.session))});
     SetActivity(HostActivity::kIdle);
     const HostPayloadPart parts[] = {{&facts, sizeof facts}, {texts.data(), texts.size()}};
-    SendHostMessage(g_host.channel, HostMessage::kFacts, parts, 2);
+    SendToLab(HostMessage::kFacts, parts, 2);
 }
 
 [[noreturn]] void Quit(int status) {
@@ -568,7 +590,7 @@ void ServeMessages() {
                 case HostMessage::kTakeHeatmap: {
                     const std::string bytes = EncodeHeatmap(g_host.heatmap);
                     g_host.heatmap = Heatmap{};
-                    SendHostMessage(g_host.channel, HostMessage::kHeatmap, bytes.data(), bytes.size());
+                    SendToLab(HostMessage::kHeatmap, bytes.data(), bytes.size());
                     break;
                 }
                 case HostMessage::kQuit: Quit(0);
@@ -633,6 +655,7 @@ int RunPluginHost(const PluginHostArguments& arguments) {
     }
     g_host.channel = arguments.channel;
     g_host.labPid = arguments.labPid;
+    g_host.held.reserve(kHeldBytes + 64 * 1024);
     if (!SharedMappingOpen(arguments.control, sizeof(HostControl), &g_host.control) ||
         !SharedMappingOpen(arguments.scene, sizeof(HostScene), &g_host.scene)) {
         return 71;
