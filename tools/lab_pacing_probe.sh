@@ -75,7 +75,7 @@ done
 [[ -n "$window" ]] || { echo "lab_pacing_probe: no window" >&2; cat "$work/lab.log" >&2; exit 1; }
 xdotool windowactivate --sync "$window" 2>/dev/null || true
 # The Graphs and Files tabs lie second and third in the side panel's tab bar.
-[[ "$tab" == graphs ]] && xdotool mousemove --window "$window" 748 103 click 1
+[[ "$tab" == graphs ]] && xdotool mousemove --window "$window" 845 103 click 1
 xdotool mousemove --window "$window" 900 600
 xdotool keydown z
 
@@ -87,7 +87,7 @@ if [[ "$tab" == export || "$tab" == files || "$tab" == heat ]]; then
   xdotool keydown Tab
   sleep 3
   xdotool keyup Tab
-  xdotool mousemove --window "$window" 800 103 click 1
+  xdotool mousemove --window "$window" 897 103 click 1
   xdotool mousemove --window "$window" 900 600
   [[ "$tab" == export ]] && xdotool key ctrl+e
   [[ "$tab" == heat ]] && xdotool key F7

@@ -381,7 +381,7 @@ void DrawPass(LabWindowState* state, Window* w, bool panels) {
     SDL_RenderFlush(w->renderer);
 }
 
-// The window's loop: pump, input, frames, panels, present, wait.
+// The window's loop: pump, input, frames, panels, wait, present.
 void RunLoop(LabWindowState* state, Window* w) {
     LabController* lab = &state->lab;
     int lastPassStart = KitClockMs();
@@ -411,10 +411,13 @@ void RunLoop(LabWindowState* state, Window* w) {
 
         DrawPass(state, w, input || pass % 2 == 0);
         PushGraph(&state->labCpuUs, static_cast<float>(ThreadCpuMicroseconds() - cpuStart - sessionUs));
+        // The present ends the pass, after the wait: a pass that redraws the
+        // panels costs a few ms more than one that does not, and presenting
+        // as soon as the work is done would show frames 17 ms +- that apart.
+        WaitForPassEnd(passStart);
         const double presentStart = ThreadCpuMicroseconds();
         SDL_RenderPresent(w->renderer);
         PushGraph(&state->presentCpuUs, static_cast<float>(ThreadCpuMicroseconds() - presentStart));
-        WaitForPassEnd(passStart);
     }
 }
 
