@@ -117,19 +117,11 @@ bool TakeFightHeatmap(FightProcess* fight, const FightWatch& watch, Heatmap* hea
         *error = fight->ended && !fight->failure.line.empty() ? fight->failure.line : "the plug-in host is gone";
         return false;
     }
-    for (;;) {
-        HostMessageHeader header;
-        const char* payload = nullptr;
-        const FightEvent event = NextFightEvent(fight, watch, -1, &header, &payload);
-        if (event == FightEvent::kEnded) {
-            *error = fight->failure.line;
-            return false;
-        }
-        if (event != FightEvent::kMessage || header.type != HostMessage::kHeatmap) continue;
-        if (!DecodeHeatmap(payload, header.size, heatmap)) {
-            *error = "the plug-in host sent a heatmap this lab cannot read";
-            return false;
-        }
-        return true;
+    std::string answer;
+    if (!AwaitFightAnswer(fight, watch, HostMessage::kHeatmap, &answer, error)) return false;
+    if (!DecodeHeatmap(answer.data(), answer.size(), heatmap)) {
+        *error = "the plug-in host sent a heatmap this lab cannot read";
+        return false;
     }
+    return true;
 }
