@@ -16,8 +16,11 @@
 
 namespace {
 
+// The same fight, whatever the format version: a version-2 file whose
+// checkpoints cover every frame is written back as version 1, which holds the
+// same and which older labs read.
 bool SameRecording(const Recording& a, const Recording& b) {
-    if (a.formatVersion != b.formatVersion || a.labVersion != b.labVersion || a.bossName != b.bossName ||
+    if (RecordingCheckedFrames(a) != RecordingCheckedFrames(b) || a.labVersion != b.labVersion || a.bossName != b.bossName ||
         !(a.bossDigest == b.bossDigest) || a.checkpointInterval != b.checkpointInterval || a.input != b.input ||
         a.snapshotBlocks != b.snapshotBlocks || a.checkpoints.size() != b.checkpoints.size()) {
         return false;

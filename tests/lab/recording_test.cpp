@@ -105,6 +105,32 @@ TEST(RecordingTest, PartlyCheckedRecordingKeepsAllItsInput) {
     EXPECT_FALSE(DecodeRecording(claims.data(), claims.size(), &read, &error));
 }
 
+// Version 2 with every frame checked holds what version 1 holds: it reads as
+// a whole recording and is written back as version 1, the same fight.
+TEST(RecordingTest, VersionTwoCheckingEveryFrameIsAWholeRecording) {
+    const Recording whole = MakeRecording();
+    std::vector<std::uint8_t> bytes = EncodeRecording(whole);
+    bytes.resize(bytes.size() - 8);
+    bytes[8] = 2;
+    const std::size_t checkedAt = InputStreamOffset(whole);
+    const std::uint32_t frames = static_cast<std::uint32_t>(whole.input.size());
+    const std::uint8_t checked[4] = {static_cast<std::uint8_t>(frames), static_cast<std::uint8_t>(frames >> 8), 0, 0};
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(checkedAt), checked, checked + 4);
+    const std::uint64_t sum = XXH64(bytes.data(), bytes.size(), 0);
+    for (int b = 0; b < 8; ++b) bytes.push_back(static_cast<std::uint8_t>(sum >> (8 * b)));
+
+    Recording read;
+    std::string error;
+    ASSERT_TRUE(DecodeRecording(bytes.data(), bytes.size(), &read, &error)) << error;
+    EXPECT_EQ(read.formatVersion, 2u);
+    EXPECT_EQ(RecordingCheckedFrames(read), frames);
+    const std::vector<std::uint8_t> again = EncodeRecording(read);
+    Recording reread;
+    ASSERT_TRUE(DecodeRecording(again.data(), again.size(), &reread, &error)) << error;
+    EXPECT_EQ(reread.formatVersion, 1u);
+    EXPECT_EQ(again, EncodeRecording(whole));
+}
+
 TEST(RecordingTest, FileRoundTripLeavesOnlyTheFile) {
     ScratchFolder folder;
     const std::string path = folder / "fight.vrec";
