@@ -138,15 +138,30 @@ if [ -n "$bench" ]; then
     # Where an X server can be started, run the swapped-in boss for real:
     # a window, a second of frames, a close as a window manager sends it.
     closer=$(dirname "$bench")/tests/close_window
-    if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && [ -x "$closer" ]; then
+    if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v xdpyinfo >/dev/null && [ -x "$closer" ]; then
         echo "== running the template boss on the bench under Xvfb"
         printf '[Veldrake]\nWindowMode=1\n' >"$run/setting.ini"
-        exec 3>"$work/display"
-        Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 2>/dev/null &
-        xvfb=$!
-        exec 3>&-
-        for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-        display=":$(tr -d '[:space:]' <"$work/display")"
+        # A display number of our own, away from the low ones other servers
+        # pick first (-displayfd races with them when tests run side by
+        # side): one held by another server, or whose server dies at once,
+        # is passed over for the next.
+        display=""
+        for attempt in $(seq 0 19); do
+            number=$(( 100 + ($$ % 700) + attempt * 7 ))
+            [ -e "/tmp/.X$number-lock" ] && continue
+            Xvfb ":$number" -screen 0 800x600x24 -nolisten tcp 2>/dev/null &
+            xvfb=$!
+            for _ in $(seq 200); do
+                kill -0 $xvfb 2>/dev/null || break
+                xdpyinfo -display ":$number" >/dev/null 2>&1 && { display=":$number"; break; }
+                sleep 0.05
+            done
+            if [ -n "$display" ] && kill -0 $xvfb 2>/dev/null; then break; fi
+            display=""
+            kill $xvfb 2>/dev/null || true
+            wait $xvfb 2>/dev/null || true
+        done
+        [ -n "$display" ] || fail "Xvfb did not start on any display tried"
         (cd "$run" && DISPLAY=$display ASAN_OPTIONS=detect_leaks=0 ./veldrake ./libQuorvane.so 2>"$work/bench.err") &
         bench_pid=$!
         window=""
