@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct FaultCase {
     Fault fault;
     bool debugInfo;
 };
+
+// Test lists name a case by its library, not by its bytes (padding included,
+// which differ from one build to the next).
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.library; }
 
 std::string PrintCase(const testing::TestParamInfo<FaultCase>& info) {
     std::string name = info.param.library;

@@ -2,6 +2,7 @@
 // fast-forwarding.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "lab/window/time_control.h"
@@ -25,6 +26,10 @@ struct SpeedCase {
     const char* label;
     int framesIn48Passes;
 };
+
+// Test lists name a case by its speed, not by its bytes (padding included,
+// which differ from one build to the next).
+void PrintTo(const SpeedCase& c, std::ostream* out) { *out << c.label; }
 
 class SpeedTest : public ::testing::TestWithParam<SpeedCase> {};
 

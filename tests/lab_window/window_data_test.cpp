@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,12 @@ struct MoveCase {
     int last;
     int expected;
 };
+
+// Test lists name a case by what it does: "ForwardSecond_from_480_of_500".
+void PrintTo(const MoveCase& c, std::ostream* out) {
+    static const char* const kMoves[] = {"BackOne", "BackSecond", "ForwardSecond", "ToStart", "ToEnd"};
+    *out << kMoves[static_cast<int>(c.move)] << "_from_" << c.current << "_of_" << c.last;
+}
 
 class TimelineMoveTest : public ::testing::TestWithParam<MoveCase> {};
 
