@@ -127,7 +127,7 @@ const StopCase kStops[] = {
      [](const SessionFrameStats& s, int) { return s.hitsOnBoss > 0; }},
     {"shots", VELDRAKE_SAMPLE_BOSS, [] { return Kind(LabStopKind::kShots, 40); },
      [](const SessionFrameStats& s, int) { return s.bossShots > 40; }},
-    {"export_time", LAB_FAULT_SLOW, [] { return Kind(LabStopKind::kExportTime, 2000); },
+    {"export_time", LAB_FAULT_SLOW, [] { return Kind(LabStopKind::kExportTime, 20000); },
      [](const SessionFrameStats&, int frame) { return frame == 61; }},
     {"value_changes", LAB_WATCH_BOSS, [] { return Condition("phase changes"); },
      [](const SessionFrameStats&, int frame) { return frame % 4 == 0; }},

@@ -7,7 +7,8 @@
 //   FAULT_LOOP        never returns from DLL_Update
 //   FAULT_STATIC      faults in a static constructor, while being loaded
 //   FAULT_HUGE        asks for an impossible amount of memory in DLL_Create
-//   FAULT_SLOW        takes 3 ms in DLL_Update (a slow frame, not a fault)
+//   FAULT_SLOW        takes 40 ms in DLL_Update (a slow frame, not a fault;
+//                     far above what a busy machine adds to a frame)
 //   FAULT_SHOTCOUNT   claims a billion shots in an array of eight: the
 //                     frame's own walk over them runs off the array
 // The per-frame faults happen at frame FAULT_AT (the DLL_Update call that
@@ -49,7 +50,7 @@ __attribute__((noinline)) void DoFault() {
     while (g_forever) {  // fault: loop
     }
 #elif defined(FAULT_SLOW)
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(40);
     while (std::chrono::steady_clock::now() < until) {
     }
 #endif
