@@ -144,12 +144,15 @@ if [ -n "$bench" ]; then
         # A display number of our own, away from the low ones other servers
         # pick first (-displayfd races with them when tests run side by
         # side): one held by another server, or whose server dies at once,
-        # is passed over for the next.
+        # is passed over for the next. -noreset: by default the server resets
+        # whenever its last client leaves, and the probes below (xdpyinfo,
+        # xdotool) leave while the bench may be in the middle of connecting,
+        # which then fails as if there were no display.
         display=""
         for attempt in $(seq 0 19); do
             number=$(( 100 + ($$ % 700) + attempt * 7 ))
             [ -e "/tmp/.X$number-lock" ] && continue
-            Xvfb ":$number" -screen 0 800x600x24 -nolisten tcp 2>/dev/null &
+            Xvfb ":$number" -screen 0 800x600x24 -nolisten tcp -noreset 2>/dev/null &
             xvfb=$!
             for _ in $(seq 200); do
                 kill -0 $xvfb 2>/dev/null || break

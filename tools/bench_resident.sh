@@ -32,7 +32,7 @@ cp "$build/veldrake" "$build/libQuorvane.so" "$work/run/"
 cp -r "$build/Image" "$work/run/"
 printf '[Veldrake]\nFpsFlag=0\nWindowMode=1\n' >"$work/run/setting.ini"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [[ -s "$work/display" ]] && break

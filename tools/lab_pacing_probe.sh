@@ -50,7 +50,7 @@ mkdir -p "$work/run"
 cp "$build/libQuorvane.so" "$work/run/"
 cp -r "$build/Image" "$work/run/"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
   grep -q . "$work/display" 2>/dev/null && [[ "$(tail -c1 "$work/display" | od -An -c | tr -d ' ')" == '\n' ]] && break

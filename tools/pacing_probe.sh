@@ -69,7 +69,7 @@ cp -r "$build/Image" "$work/run/"
 printf '[Veldrake]\nFpsFlag=0\nWindowMode=%d\n' "$window_mode" >"$work/run/setting.ini"
 
 # A free display, told by Xvfb itself.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 # A busy machine may take seconds to start it.
 for _ in $(seq 600); do
