@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lab/debug/dwarf_types.h"
 #include "lab/debug/process_modules.h"
 
 namespace {
@@ -34,27 +35,9 @@ std::string WithoutCloneSuffix(const std::string& name) {
     return clone == std::string::npos ? name : name.substr(0, clone);
 }
 
-// The DIE that declares a function: an inlined call's abstract origin, an
-// out-of-line definition's in-class declaration.
-Dwarf_Die DeclaringDie(Dwarf_Die* scope) {
-    Dwarf_Die die = *scope;
-    for (int hops = 0; hops < 4; ++hops) {
-        Dwarf_Attribute attribute;
-        Dwarf_Die next;
-        if (dwarf_attr(&die, DW_AT_abstract_origin, &attribute) ||
-            dwarf_attr(&die, DW_AT_specification, &attribute)) {
-            if (!dwarf_formref_die(&attribute, &next)) break;
-            die = next;
-            continue;
-        }
-        break;
-    }
-    return die;
-}
-
 // "ns::Class::Name" from the namespaces and classes around the declaration.
 std::string QualifiedPlainName(Dwarf_Die* scope) {
-    Dwarf_Die declaration = DeclaringDie(scope);
+    Dwarf_Die declaration = DwarfDeclarationOf(scope);
     const char* plain = dwarf_diename(&declaration);
     if (!plain) return "";
     std::string name = plain;

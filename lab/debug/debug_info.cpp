@@ -124,24 +124,8 @@ void WalkScope(Walk* walk, Dwarf_Die* parent, const std::string& scope, const st
     } while (dwarf_siblingof(&child, &child) == 0);
 }
 
-// The declaration a definition refers to (DW_AT_specification, or the
-// abstract origin of a concrete instance), or the DIE itself.
-Dwarf_Die Declaration(Dwarf_Die* die) {
-    Dwarf_Die current = *die;
-    for (int hops = 0; hops < 4; ++hops) {
-        Dwarf_Attribute attribute;
-        Dwarf_Die next;
-        if (!(dwarf_attr(&current, DW_AT_specification, &attribute) ||
-              dwarf_attr(&current, DW_AT_abstract_origin, &attribute)) ||
-            !dwarf_formref_die(&attribute, &next))
-            break;
-        current = next;
-    }
-    return current;
-}
-
 const std::string& ScopeOfDeclaration(const Walk& walk, Dwarf_Die* die, const std::string& fallback) {
-    Dwarf_Die declaration = Declaration(die);
+    Dwarf_Die declaration = DwarfDeclarationOf(die);
     return DwarfScopeOf(walk.scopes, dwarf_dieoffset(&declaration), fallback);
 }
 
@@ -227,7 +211,7 @@ bool IsInternal(Dwarf_Die* die, const std::string& qualifiedName) {
 // "Sweep()" and "Sweep(Boss*, int)" for the function a static belongs to.
 void FunctionNames(DwarfTypeTable* types, const Walk& walk, FunctionBody& body, std::string* shortName,
                    std::string* fullName) {
-    Dwarf_Die declaration = Declaration(&body.die);
+    Dwarf_Die declaration = DwarfDeclarationOf(&body.die);
     const char* name = NameOf(&body.die);
     const std::string scope = ScopeOfDeclaration(walk, &body.die, body.scope);
     *shortName = scope + (name ? name : "?") + "()";
@@ -347,7 +331,7 @@ bool DebugInfoOpen(int fd, DebugInfo* info, std::string* error) {
     for (FoundVariable& found : walk.variables) {
         std::uint64_t address = 0;
         if (!StaticAddress(&found.die, &address)) continue;
-        Dwarf_Die declaration = Declaration(&found.die);
+        Dwarf_Die declaration = DwarfDeclarationOf(&found.die);
         const char* name = dwarf_diename(&declaration);
         if (!name) continue;
         DebugVariable variable;

@@ -420,3 +420,20 @@ void DwarfCompleteDeclarations(DwarfTypeTable* table) {
         }
     }
 }
+
+Dwarf_Die DwarfDeclarationOf(Dwarf_Die* die) {
+    // DWARF attribute 0x47: the reference an out-of-class definition holds to
+    // its in-class declaration (the same number in every DWARF version).
+    constexpr unsigned kAttrDeclarationOfDefinition = 0x47;
+    Dwarf_Die current = *die;
+    for (int hops = 0; hops < 4; ++hops) {
+        Dwarf_Attribute attribute;
+        Dwarf_Die next;
+        if (!(dwarf_attr(&current, DW_AT_abstract_origin, &attribute) ||
+              dwarf_attr(&current, kAttrDeclarationOfDefinition, &attribute)) ||
+            !dwarf_formref_die(&attribute, &next))
+            break;
+        current = next;
+    }
+    return current;
+}

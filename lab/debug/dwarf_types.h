@@ -30,6 +30,11 @@ struct DwarfTypeTable {
     std::vector<int> declarationsOnly;         // records whose DIE only declares them
 };
 
+// The DIE that declares what `die` defines: an inlined or concrete
+// instance's abstract origin, an out-of-class definition's in-class
+// declaration, followed a few hops; the DIE itself when it has neither.
+Dwarf_Die DwarfDeclarationOf(Dwarf_Die* die);
+
 // The type a DIE's DW_AT_type names (through its declaration or abstract
 // origin); void when it has none.
 int DwarfTypeOf(DwarfTypeTable* table, Dwarf_Die* die);
