@@ -26,18 +26,12 @@
 #include "lab/window/hitbox_layer.h"
 #include "lab/window/lab_clips.h"
 #include "lab/window/lab_controller.h"
-
-namespace fs = std::filesystem;
+#include "lab_controller_fixture.h"
 
 namespace {
 
 constexpr std::size_t kFramePixels = static_cast<std::size_t>(kKitScreenWidth) * kKitScreenHeight;
 
-// A fight that moves, fires and slows in turn, so frames differ.
-std::uint8_t ScriptedPad(int frame) {
-    static const std::uint8_t kPads[] = {0x10, 0x12, 0x14, 0x18, 0x31, 0x10, 0x00, 0x22};
-    return kPads[(frame / 17) % 8];
-}
 // Another fight from the same frames on, for input that changes midway.
 std::uint8_t OtherPad(int frame) { return (frame / 9) % 2 == 0 ? 0x11 : 0x14; }
 
@@ -61,53 +55,20 @@ double PsnrOutsideReadout(const std::vector<std::uint32_t>& a, const std::vector
     return mse == 0 ? INFINITY : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
-class LabClipsTest : public ::testing::Test {
+class LabClipsTest : public LabControllerTest {
 public:
     void SetUp() override {
-        SetLabHostProgram(LAB_PROGRAM);
-        KitUseHeadless(1);
-        ASSERT_EQ(KitStart(), 0) << KitStartError();
-        KitTestSetClock(0);
-        KitTestSetClockStep(0);
-        dir_ = fs::temp_directory_path() /
-               ("lab_clips_test_" + std::to_string(getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
+        LabControllerTest::SetUp();
         fs::create_directories(dir_ / "clips");
-        fs::create_directories(dir_ / "boss");
-        lab_ = new LabController{};
-    }
-    void TearDown() override {
-        if (lab_->session != nullptr) {
-            std::string autosaved;
-            std::string error;
-            lab_->unsaved = false;
-            CloseLab(lab_, &autosaved, &error);
-        }
-        delete lab_;
-        KitEnd();
-        fs::remove_all(dir_);
     }
 
     // The boss is copied into the test's folder, so the autosaves that live
     // input leaves (at a restart, a failure) go there too.
     void Open(const std::string& boss, double hangSeconds = 2.0) {
-        const fs::path copy = dir_ / "boss" / fs::path(boss).filename();
-        fs::copy_file(boss, copy, fs::copy_options::overwrite_existing);
-        std::string error;
-        LabOptions options;
-        options.hangSeconds = hangSeconds;
-        ASSERT_TRUE(OpenLab(lab_, copy.string(), options, &error)) << error;
+        LabControllerTest::Open(InstallFile(boss, fs::path(boss).filename().string()), hangSeconds);
     }
 
-    // Frames played with live input, one a pass, as the window does at x1.
-    void PlayLive(int frames, std::uint8_t (*pad)(int) = ScriptedPad) {
-        for (int i = 0; i < frames; ++i) {
-            SetPaused(&lab_->time, true);
-            RequestSingleStep(&lab_->time);
-            RunLabPass(lab_, pad(LabFrame(lab_)));
-        }
-    }
+    using LabControllerTest::PlayLive;
 
     std::vector<std::uint32_t> Pixels() const {
         const std::uint32_t* pixels = HostSessionPixels(lab_->session);
@@ -155,8 +116,6 @@ public:
         ADD_FAILURE() << "the heat layer never finished gathering";
     }
 
-    fs::path dir_;
-    LabController* lab_ = nullptr;
     double now_ = 0;
 };
 

@@ -96,11 +96,12 @@ protected:
         ASSERT_TRUE(OpenLab(lab_, boss, options, &error)) << error;
     }
 
-    void PlayLive(int frames) {
+    // Frames played with live input, one a pass, as the window does at x1.
+    void PlayLive(int frames, std::uint8_t (*pad)(int) = ScriptedPad) {
         for (int i = 0; i < frames; ++i) {
             SetPaused(&lab_->time, true);
             RequestSingleStep(&lab_->time);
-            RunLabPass(lab_, ScriptedPad(LabFrame(lab_)));
+            RunLabPass(lab_, pad(LabFrame(lab_)));
         }
     }
 
