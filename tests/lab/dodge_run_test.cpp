@@ -17,24 +17,6 @@
 
 namespace {
 
-int ChildProcesses() {
-    int count = 0;
-    const std::string self = std::to_string(getpid());
-    DIR* proc = opendir("/proc");
-    while (dirent* entry = readdir(proc)) {
-        const std::string stat = ReadText(std::string("/proc/") + entry->d_name + "/stat");
-        const std::size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(stat.substr(close + 2));
-        std::string state;
-        std::string ppid;
-        rest >> state >> ppid;
-        if (ppid == self && state != "Z") ++count;
-    }
-    closedir(proc);
-    return count;
-}
-
 class DodgeRunTest : public ::testing::Test {
 protected:
     void SetUp() override { SetLabHostProgram(LAB_PROGRAM); }

@@ -50,25 +50,6 @@ FrameSeen Seen(const HostSession* session) {
     return seen;
 }
 
-int ChildProcesses() {
-    int count = 0;
-    const std::string self = std::to_string(getpid());
-    DIR* proc = opendir("/proc");
-    while (dirent* entry = readdir(proc)) {
-        const std::string stat = ReadText(std::string("/proc/") + entry->d_name + "/stat");
-        // pid (comm) state ppid ...
-        const std::size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(stat.substr(close + 2));
-        std::string state;
-        std::string ppid;
-        rest >> state >> ppid;
-        if (ppid == self) ++count;
-    }
-    closedir(proc);
-    return count;
-}
-
 class HostSessionTest : public ::testing::Test {
 protected:
     void SetUp() override { SetLabHostProgram(LAB_PROGRAM); }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -58,6 +60,27 @@ inline std::string ReadText(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The processes this test has started and not yet reaped (zombies too: a
+// child ended but never waited for is still one left behind).
+inline int ChildProcesses() {
+    int count = 0;
+    const std::string self = std::to_string(getpid());
+    DIR* proc = opendir("/proc");
+    while (dirent* entry = readdir(proc)) {
+        const std::string stat = ReadText(std::string("/proc/") + entry->d_name + "/stat");
+        // pid (comm) state ppid ...
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 2));
+        std::string state;
+        std::string ppid;
+        rest >> state >> ppid;
+        if (ppid == self) ++count;
+    }
+    closedir(proc);
+    return count;
 }
 
 inline bool Contains(const std::string& text, const std::string& part) {
