@@ -37,6 +37,19 @@ constexpr std::array<DodgeMove, kDodgeMoveCount> MakeMoves() {
 
 constexpr std::array<DodgeMove, kDodgeMoveCount> kMoves = MakeMoves();
 
+// The bench's player record for a ship of this shape at (x, y), so moves,
+// bounds and hit boxes are the bench's own.
+Player PlayerAt(const PlayerShape& shape, int x, int y) {
+    Player player{};
+    player.x = x;
+    player.y = y;
+    player.width = shape.width;
+    player.height = shape.height;
+    player.hitWidth = shape.hitWidth;
+    player.hitHeight = shape.hitHeight;
+    return player;
+}
+
 }  // namespace
 
 const std::array<DodgeMove, kDodgeMoveCount>& DodgeMoves() { return kMoves; }
@@ -53,34 +66,18 @@ std::uint8_t DodgePad(int move, bool fire) {
 }
 
 void StepPlayer(const PlayerShape& shape, int pad, int* x, int* y) {
-    Player player{};
-    player.x = *x;
-    player.y = *y;
-    player.width = shape.width;
-    player.height = shape.height;
-    player.hitWidth = shape.hitWidth;
-    player.hitHeight = shape.hitHeight;
+    Player player = PlayerAt(shape, *x, *y);
     MovePlayerByPad(&player, pad);
     *x = player.x;
     *y = player.y;
 }
 
 bool PlayerInsidePlayfield(const PlayerShape& shape, int x, int y) {
-    Player player{};
-    player.x = x;
-    player.y = y;
-    player.width = shape.width;
-    player.height = shape.height;
+    const Player player = PlayerAt(shape, x, y);
     return !IsOutOfArea(&player, kPlayfieldLeft, kPlayfieldTop, kPlayfieldRight, kPlayfieldBottom);
 }
 
 HitBox PlayerHitBox(const PlayerShape& shape, int x, int y) {
-    Player player{};
-    player.x = x;
-    player.y = y;
-    player.width = shape.width;
-    player.height = shape.height;
-    player.hitWidth = shape.hitWidth;
-    player.hitHeight = shape.hitHeight;
+    const Player player = PlayerAt(shape, x, y);
     return GetHitBox(&player);
 }
