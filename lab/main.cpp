@@ -13,7 +13,7 @@
 #include "lab/commands/commands.h"
 #include "lab/commands/headless.h"
 #include "lab/commands/lab_exit.h"
-#include "lab/engine/boss_dispatch.h"
+#include "lab/host/boss_dispatch.h"
 #include "lab/host/plugin_host.h"
 #include "lab/window/lab_window.h"
 #include "sim/null_shots.h"

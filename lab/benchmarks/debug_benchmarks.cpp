@@ -19,7 +19,7 @@
 #include "lab/debug/debug_info.h"
 #include "lab/debug/watch.h"
 #include "plugin/boss_plugin.h"
-#include "tests/lab_debug/faulting_host.h"
+#include "tests/lab/debug/faulting_host.h"
 
 namespace {
 

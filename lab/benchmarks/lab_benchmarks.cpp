@@ -11,10 +11,10 @@
 #include "kit/kit_testing.h"
 #include "lab/commands/replay.h"
 #include "lab/engine/recording.h"
-#include "lab/engine/session.h"
-#include "lab/engine/state_snapshot.h"
-#include "lab/host/fight_process.h"
-#include "lab/host/host_session.h"
+#include "lab/engine/state_values.h"
+#include "lab/host/host_fight.h"
+#include "lab/session/host_process.h"
+#include "lab/session/host_session.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "kit/kit.h"
-#include "lab/engine/session.h"
+#include "lab/host/host_fight.h"
 #include "lab/media/clip_writer.h"
 #include "lab/media/heatmap.h"
 #include "lab/media/heatmap_picture.h"

@@ -11,12 +11,12 @@
 #include "lab/commands/lab_exit.h"
 #include "lab/commands/replay.h"
 #include "lab/commands/session_setup.h"
-#include "lab/engine/boss_dispatch.h"
 #include "lab/engine/boss_file.h"
 #include "lab/engine/boss_library.h"
 #include "lab/engine/elf_imports.h"
+#include "lab/engine/frame_stats.h"
 #include "lab/engine/recording.h"
-#include "lab/engine/session.h"
+#include "lab/host/boss_dispatch.h"
 #include "sim/simulation.h"
 
 namespace {

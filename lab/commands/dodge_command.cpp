@@ -14,8 +14,8 @@
 #include "lab/commands/session_setup.h"
 #include "lab/dodge/dodge.h"
 #include "lab/engine/recording.h"
-#include "lab/host/host_session.h"
-#include "tools/png_write.h"
+#include "lab/media/png_write.h"
+#include "lab/session/host_session.h"
 
 namespace {
 

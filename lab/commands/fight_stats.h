@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "lab/engine/session.h"
+#include "lab/engine/frame_stats.h"
 
 struct FightStats {
     int frames = 0;

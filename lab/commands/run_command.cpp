@@ -15,13 +15,13 @@
 #include "lab/commands/lab_exit.h"
 #include "lab/commands/session_setup.h"
 #include "lab/commands/watch_list.h"
-#include "lab/media/clip_writer.h"
-#include "lab/media/heatmap_picture.h"
 #include "lab/engine/boss_library.h"
 #include "lab/engine/recording.h"
-#include "lab/engine/state_snapshot.h"
-#include "lab/host/host_session.h"
-#include "tools/png_write.h"
+#include "lab/engine/state_values.h"
+#include "lab/media/clip_writer.h"
+#include "lab/media/heatmap_picture.h"
+#include "lab/media/png_write.h"
+#include "lab/session/host_session.h"
 
 namespace {
 

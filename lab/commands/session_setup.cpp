@@ -4,7 +4,7 @@
 
 #include "lab/commands/headless.h"
 #include "lab/commands/lab_exit.h"
-#include "lab/host/host_failure.h"
+#include "lab/session/host_failure.h"
 
 void PrintError(const std::string& message) {
     std::fprintf(stderr, "veldrake-lab: %s\n", message.c_str());

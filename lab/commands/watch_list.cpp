@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "lab/debug/memory_reader.h"
-#include "lab/host/host_session.h"
+#include "lab/session/host_session.h"
 
 std::vector<std::string> SplitWatchNames(const std::vector<std::string>& options) {
     std::vector<std::string> names;

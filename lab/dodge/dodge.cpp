@@ -6,9 +6,9 @@
 #include "lab/dodge/fight_play.h"
 #include "lab/dodge/player_probes.h"
 #include "lab/dodge/reach_sweep.h"
-#include "lab/host/fight_run.h"
-#include "lab/host/host_session.h"
-#include "lab/host/host_shared.h"
+#include "lab/session/host_calls.h"
+#include "lab/session/host_session.h"
+#include "lab/wire/shared_memory.h"
 #include "sim/simulation.h"
 
 namespace {

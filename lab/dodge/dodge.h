@@ -44,7 +44,7 @@
 #include <vector>
 
 #include "lab/dodge/dodge_picture.h"
-#include "lab/host/host_failure.h"
+#include "lab/session/host_failure.h"
 
 struct HostSession;
 

@@ -26,7 +26,7 @@
 
 #include "lab/dodge/dodge_moves.h"
 #include "lab/dodge/fight_track.h"
-#include "lab/host/fight_run.h"
+#include "lab/session/host_calls.h"
 
 struct SearchSettings {
     int segment = 12;     // frames a node adds to its parent's path

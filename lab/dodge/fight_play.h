@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "lab/dodge/fight_track.h"
-#include "lab/engine/state_snapshot.h"
-#include "lab/host/fight_run.h"
+#include "lab/engine/state_values.h"
+#include "lab/session/host_calls.h"
 
 struct FightPlay {
     bool values = true;       // the track is filled (false: hashes and hits only)

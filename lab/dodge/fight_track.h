@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lab/dodge/dodge_moves.h"
-#include "lab/engine/state_snapshot.h"
+#include "lab/engine/state_values.h"
 #include "sim/entity.h"
 
 struct FightTrack {

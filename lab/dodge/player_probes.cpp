@@ -1,7 +1,7 @@
 #include "lab/dodge/player_probes.h"
 
 #include "lab/dodge/dodge_moves.h"
-#include "lab/engine/state_snapshot.h"
+#include "lab/engine/state_values.h"
 
 namespace {
 

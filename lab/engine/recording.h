@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lab/engine/boss_library.h"
-#include "lab/engine/state_snapshot.h"
+#include "lab/engine/state_values.h"
 
 // Version 2 adds the count of frames the checkpoints cover, for a session
 // saved past a frame no host could run (a crash) or without running every

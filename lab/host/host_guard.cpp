@@ -4,6 +4,7 @@
 #include <execinfo.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,8 +12,8 @@
 #include <string>
 #include <typeinfo>
 
-#include "lab/host/host_protocol.h"
-#include "lab/host/host_shared.h"
+#include "lab/wire/protocol.h"
+#include "lab/wire/shared_memory.h"
 
 namespace {
 

@@ -5,12 +5,7 @@
 // and then waits, alive, for the lab to read what it needs and end it.
 #pragma once
 
-#include <csignal>
-
 struct HostControl;
-
-// The signal the lab sends to a host whose export does not return.
-inline int HostHangSignal() { return SIGRTMIN + 2; }
 
 // Installs the handlers (on a stack of their own, so a stack overflow is
 // caught too) and the terminate handler. `control` and `channel` may change

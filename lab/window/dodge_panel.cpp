@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "lab/window/lab_controller.h"
 #include "lab/window/lab_window_state.h"
+#include "lab/workbench/lab_controller.h"
 
 namespace {
 const ImVec4 kQuiet{0.6f, 0.6f, 0.6f, 1.0f};

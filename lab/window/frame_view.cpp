@@ -5,12 +5,11 @@
 #include <algorithm>
 
 #include "kit/kit.h"
-#include "lab/host/host_session.h"
-#include "lab/engine/session.h"
-#include "lab/window/heat_layer.h"
-#include "lab/window/hitbox_layer.h"
-#include "lab/window/lab_clips.h"
-#include "lab/window/lab_controller.h"
+#include "lab/session/host_session.h"
+#include "lab/workbench/heat_layer.h"
+#include "lab/workbench/hitbox_layer.h"
+#include "lab/workbench/lab_clips.h"
+#include "lab/workbench/lab_controller.h"
 #include "sim/entity.h"
 #include "sim/simulation.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lab/window/graph_series.h"
+#include "lab/workbench/graph_series.h"
 
 namespace {
 

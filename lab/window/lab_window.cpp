@@ -14,13 +14,13 @@
 
 #include "kit/kit.h"
 #include "lab/window/frame_view.h"
-#include "lab/window/lab_clips.h"
-#include "lab/window/lab_keys.h"
 #include "lab/window/lab_panels.h"
 #include "lab/window/lab_window_state.h"
 #include "lab/window/screenshot.h"
-#include "lab/window/timeline.h"
 #include "lab/window/x11_guard.h"
+#include "lab/workbench/lab_clips.h"
+#include "lab/workbench/lab_keys.h"
+#include "lab/workbench/timeline.h"
 
 namespace {
 

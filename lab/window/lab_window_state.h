@@ -2,9 +2,9 @@
 // panels, its own pass figures and what a key or a button asked for.
 #pragma once
 
-#include "lab/window/graph_series.h"
-#include "lab/window/lab_controller.h"
 #include "lab/window/watch_panels.h"
+#include "lab/workbench/graph_series.h"
+#include "lab/workbench/lab_controller.h"
 
 struct LabWindowState {
     LabController lab;

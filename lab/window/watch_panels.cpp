@@ -11,8 +11,8 @@
 
 #include "lab/debug/watch.h"
 #include "lab/window/dodge_panel.h"
-#include "lab/window/lab_controller.h"
 #include "lab/window/lab_window_state.h"
+#include "lab/workbench/lab_controller.h"
 
 namespace {
 

@@ -32,11 +32,11 @@
 #include "kit/font_lookup.h"
 #include "kit/kit.h"
 #include "kit/kit_testing.h"
+#include "lab/media/png_write.h"
 #include "sim/entity.h"
 #include "sim/hits.h"
 #include "sim/simulation.h"
 #include "tests/plugins/recorder_boss.h"
-#include "tools/png_write.h"
 
 namespace fs = std::filesystem;
 

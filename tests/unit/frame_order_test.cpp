@@ -10,9 +10,9 @@
 
 #include "frame_probe.h"
 #include "headless_fixture.h"
+#include "lab/media/png_write.h"
 #include "sim/player_move.h"
 #include "tests/plugins/recorder_boss.h"
-#include "tools/png_write.h"
 
 namespace fs = std::filesystem;
 

@@ -11,8 +11,8 @@
 
 #include "draw/scene.h"
 #include "headless_fixture.h"
+#include "lab/media/png_write.h"
 #include "tests/plugins/recorder_boss.h"
-#include "tools/png_write.h"
 
 namespace fs = std::filesystem;
 
