@@ -24,7 +24,7 @@
 
 int main(int argc, char** argv) {
 #if VELDRAKE_LAB_COUNTS_ALLOCATIONS
-    BossDispatchSetAllocationCounter(HeapAllocations);
+    SetBossDispatchAllocationCounter(HeapAllocations);
 #endif
     // The plug-in host: the lab started itself to run a plug-in.
     PluginHostArguments host;

@@ -29,7 +29,7 @@ bool OpenLargeBoss(DebugInfo* info, std::string* error) {
         *error = "cannot open " LARGE_BOSS;
         return false;
     }
-    const bool opened = DebugInfoOpen(fd, info, error);
+    const bool opened = ReadDebugInfo(fd, info, error);
     close(fd);
     return opened;
 }

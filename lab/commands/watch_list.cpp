@@ -34,7 +34,7 @@ std::vector<std::string> SplitWatchNames(const std::vector<std::string>& options
 bool PrepareWatchList(const HostSession* session, const std::vector<std::string>& names, bool perFrame,
                       WatchList* list, std::string* error) {
     *list = WatchList{};
-    if (!DebugInfoOpen(HostSessionBossFd(session), &list->info, error)) return false;
+    if (!ReadDebugInfo(HostSessionBossFd(session), &list->info, error)) return false;
     if (!list->info.hasDebugInfo) {
         *error = HostSessionBossPath(session) + ": " + kNoDebugInfoNotice;
         return false;

@@ -261,10 +261,10 @@ int DwarfTypeOf(DwarfTypeTable* table, Dwarf_Die* die) {
     Dwarf_Die typeDie;
     if (!dwarf_attr_integrate(die, DW_AT_type, &attribute) || !dwarf_formref_die(&attribute, &typeDie))
         return -1;
-    return DwarfConvertType(table, &typeDie);
+    return ConvertDwarfType(table, &typeDie);
 }
 
-int DwarfConvertType(DwarfTypeTable* table, Dwarf_Die* die) {
+int ConvertDwarfType(DwarfTypeTable* table, Dwarf_Die* die) {
     const Dwarf_Off offset = dwarf_dieoffset(die);
     if (const auto known = table->byDie.find(offset); known != table->byDie.end())
         return known->second;
@@ -390,7 +390,7 @@ int DwarfConvertType(DwarfTypeTable* table, Dwarf_Die* die) {
     return index;
 }
 
-void DwarfCompleteDeclarations(DwarfTypeTable* table) {
+void CompleteDwarfDeclarations(DwarfTypeTable* table) {
     if (table->declarationsOnly.empty()) return;
     std::unordered_map<std::string_view, int> definitions;
     std::vector<DebugType>& types = *table->types;

@@ -7,7 +7,7 @@
 
 // What the last frame run did. Times come from the steady clock and are for
 // statistics only.
-struct SessionFrameStats {
+struct FrameStats {
     double updateUs;      // DLL_Update
     double updateShotUs;  // DLL_UpdateShot
     int bossShots;        // boss shots in play after the frame
@@ -20,7 +20,7 @@ struct SessionFrameStats {
 };
 
 // The hits of one frame, kept for the whole session (a timeline marks them).
-struct SessionFrameHits {
+struct FrameHits {
     std::uint16_t onBoss;
     std::uint16_t onPlayer;
 };

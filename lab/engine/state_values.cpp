@@ -52,11 +52,11 @@ template <class C> void PutShots(const C* c, std::vector<std::int32_t>* out) {
 }
 }  // namespace
 
-void SnapshotFromValues(const std::int32_t groupSizes[kStateGroupCount], const std::int32_t* values,
-                        StateSnapshot* snapshot) {
+void StateValuesFromWire(const std::int32_t groupSizes[kStateGroupCount], const std::int32_t* values,
+                         StateValues* state) {
     for (int g = 0; g < kStateGroupCount; ++g) {
         const auto n = static_cast<std::size_t>(std::max(groupSizes[g], 0));
-        snapshot->groups[g].assign(values, values + n);
+        state->groups[g].assign(values, values + n);
         values += n;
     }
 }
@@ -71,20 +71,20 @@ const char* StateGroupName(int group) {
     }
 }
 
-void TakeSnapshot(const Simulation* simulation, StateSnapshot* snapshot) {
-    PutCharacter(simulation->player, &snapshot->groups[kGroupPlayer]);
-    PutShots(simulation->player, &snapshot->groups[kGroupPlayerShots]);
-    PutCharacter(simulation->boss, &snapshot->groups[kGroupBoss]);
-    PutShots(simulation->boss, &snapshot->groups[kGroupBossShots]);
+void TakeStateValues(const Simulation* simulation, StateValues* state) {
+    PutCharacter(simulation->player, &state->groups[kGroupPlayer]);
+    PutShots(simulation->player, &state->groups[kGroupPlayerShots]);
+    PutCharacter(simulation->boss, &state->groups[kGroupBoss]);
+    PutShots(simulation->boss, &state->groups[kGroupBossShots]);
 }
 
-StateHashes HashSnapshot(const StateSnapshot& snapshot) {
+StateHashes HashStateValues(const StateValues& state) {
     // The values are hashed as they lie in memory: the lab runs on
     // little-endian machines only, as the plug-in layout does.
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "little-endian only");
     StateHashes hashes{};
     for (int g = 0; g < kStateGroupCount; ++g) {
-        const std::vector<std::int32_t>& values = snapshot.groups[g];
+        const std::vector<std::int32_t>& values = state.groups[g];
         hashes.group[g] = XXH64(values.data(), values.size() * sizeof(std::int32_t), 0);
     }
     return hashes;

@@ -34,7 +34,7 @@ constexpr int kShotFields = 9;
 
 // Player: 9 values. Shots: the count, then 9 values a shot. A shot group
 // whose array is null counts as no shots.
-struct StateSnapshot {
+struct StateValues {
     std::vector<std::int32_t> groups[kStateGroupCount];
 };
 
@@ -48,19 +48,19 @@ inline bool operator==(const StateHashes& a, const StateHashes& b) {
     return true;
 }
 
-// Fills `snapshot` from the records. Reuses its vectors' capacity, so taking
-// snapshots of a running fight allocates only when the shot counts grow.
-void TakeSnapshot(const Simulation* simulation, StateSnapshot* snapshot);
+// Fills `state` from the records. Reuses its vectors' capacity, so taking
+// the values of a running fight allocates only when the shot counts grow.
+void TakeStateValues(const Simulation* simulation, StateValues* state);
 
-// Fills `snapshot` from the four groups laid out one after another, with
+// Fills `state` from the four groups laid out one after another, with
 // the given number of values each (as a plug-in host sends them).
-void SnapshotFromValues(const std::int32_t groupSizes[kStateGroupCount], const std::int32_t* values,
-                        StateSnapshot* snapshot);
+void StateValuesFromWire(const std::int32_t groupSizes[kStateGroupCount], const std::int32_t* values,
+                         StateValues* state);
 
 // XXH64 of each group's values as little-endian bytes.
-StateHashes HashSnapshot(const StateSnapshot& snapshot);
+StateHashes HashStateValues(const StateValues& state);
 
-// Every value that differs between two snapshots of a group, in the
+// Every value that differs between two takes of a group's values, in the
 // group's order, each told as "boss shot 17 x: recorded 120000, now 121000"
 // (shot counts that differ first, then the shots both have): at most
 // `limit` of them, and the whole count in *total.
@@ -68,7 +68,7 @@ std::vector<std::string> ListDifferences(int group, const std::vector<std::int32
                                          const std::vector<std::int32_t>& now, std::size_t limit,
                                          std::size_t* total);
 
-// The first value that differs between two snapshots of a group, told as
+// The first value that differs between two takes of a group's values, told as
 // "boss shot 17 x: recorded 120000, now 121000". Empty when they are equal.
 std::string DescribeFirstDifference(int group, const std::vector<std::int32_t>& recorded,
                                     const std::vector<std::int32_t>& now);

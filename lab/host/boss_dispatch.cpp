@@ -38,16 +38,16 @@ struct RunningExport {
 };
 }  // namespace
 
-void BossDispatchUse(const BossLibrary* library) {
+void SetBossDispatchLibrary(const BossLibrary* library) {
     g_library = library;
     g_frame = BossDispatchFrame{};
 }
 const BossLibrary* BossDispatchCurrent() { return g_library; }
 const BossDispatchFrame* BossDispatchLastFrame() { return &g_frame; }
-void BossDispatchSetAllocationCounter(long (*counter)()) { g_allocationCounter = counter; }
+void SetBossDispatchAllocationCounter(long (*counter)()) { g_allocationCounter = counter; }
 bool BossDispatchCountsAllocations() { return g_allocationCounter != nullptr; }
 const char* BossDispatchRunningExport() { return g_runningExport; }
-void BossDispatchSetObserver(const BossDispatchObserver* observer) { g_observer = observer; }
+void SetBossDispatchObserver(const BossDispatchObserver* observer) { g_observer = observer; }
 
 Boss* DLL_Create(int* bossGraphic, int* bossShotGraphic) {
     if (!g_library) return nullptr;

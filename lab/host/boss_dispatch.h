@@ -10,7 +10,7 @@ struct Boss;
 
 // The plug-in the six operations forward to; null forwards nowhere (the
 // creation gives no boss, the updates do nothing).
-void BossDispatchUse(const BossLibrary* library);
+void SetBossDispatchLibrary(const BossLibrary* library);
 const BossLibrary* BossDispatchCurrent();
 
 // What the two per-frame exports did in the last frame: wall time from the
@@ -30,7 +30,7 @@ const BossDispatchFrame* BossDispatchLastFrame();
 
 // A process-wide heap allocation counter, installed by a program that
 // replaces malloc. Without one the allocation counts stay 0.
-void BossDispatchSetAllocationCounter(long (*counter)());
+void SetBossDispatchAllocationCounter(long (*counter)());
 bool BossDispatchCountsAllocations();
 
 // Which export is running now, or null: a crash handler names it.
@@ -44,4 +44,4 @@ struct BossDispatchObserver {
     void (*begin)(int exportIndex);
     void (*end)(int exportIndex, const Boss* boss);
 };
-void BossDispatchSetObserver(const BossDispatchObserver* observer);
+void SetBossDispatchObserver(const BossDispatchObserver* observer);

@@ -29,7 +29,7 @@ std::string Slashed(const char* path) {
 }
 
 // failure, when given, receives why the image did not load, or "".
-int LoadCached(SessionImageCache* cache, const char* requested, const std::string& fallbackDir,
+int LoadCached(FightImageCache* cache, const char* requested, const std::string& fallbackDir,
                std::string* failure = nullptr) {
     if (failure != nullptr) failure->clear();
     if (requested == nullptr) {
@@ -43,7 +43,7 @@ int LoadCached(SessionImageCache* cache, const char* requested, const std::strin
         if (stat(beside.c_str(), &info) == 0) path = beside;
     }
     const bool exists = stat(path.c_str(), &info) == 0;
-    for (const SessionImage& image : cache->loaded) {
+    for (const FightImage& image : cache->loaded) {
         if (exists && image.path == path && image.modified == info.st_mtime &&
             image.size == static_cast<long long>(info.st_size)) {
             return image.handle;
@@ -53,14 +53,14 @@ int LoadCached(SessionImageCache* cache, const char* requested, const std::strin
     if (handle == -1 && failure != nullptr) *failure = KitLastImageFailureText();
     if (exists && handle != -1) {
         cache->loaded.push_back(
-            SessionImage{path, info.st_mtime, static_cast<long long>(info.st_size), handle});
+            FightImage{path, info.st_mtime, static_cast<long long>(info.st_size), handle});
     }
     return handle;
 }
 
 }  // namespace
 
-void LoadSessionGraphics(SessionImageCache* cache, GraphicTable* table) {
+void LoadFightGraphics(FightImageCache* cache, GraphicTable* table) {
     static const std::string exeDir = ExecutableDirectory();
     table->frame = LoadCached(cache, "Image/frame.png", exeDir);
     table->player = LoadCached(cache, "Image/player.png", exeDir);

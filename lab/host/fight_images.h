@@ -1,7 +1,7 @@
-// The six images of a lab session. Loading is the bench's order (the
-// plug-in asked for each path right before its load), but a file already
-// loaded and unchanged is not decoded again: restarts and seeks are frequent
-// and the kit keeps every image it loaded until it ends.
+// The six images of a fight in the plug-in host. Loading is the bench's
+// order (the plug-in asked for each path right before its load), but a file
+// already loaded and unchanged is not decoded again: restarts and seeks are
+// frequent and the kit keeps every image it loaded until it ends.
 #pragma once
 
 #include <ctime>
@@ -10,16 +10,16 @@
 
 struct GraphicTable;
 
-struct SessionImage {
+struct FightImage {
     std::string path;  // as found on disk
     std::time_t modified;
     long long size;
     int handle;
 };
 
-struct SessionImageCache {
+struct FightImageCache {
     std::string bossDirectory;  // a boss's relative paths are tried here too
-    std::vector<SessionImage> loaded;
+    std::vector<FightImage> loaded;
     // What the plug-in asked for at the last load ("" for a null path).
     std::string bossImageRequest;
     std::string bossShotImageRequest;
@@ -33,4 +33,4 @@ struct SessionImageCache {
 // directory or, failing that, beside the lab's executable; the boss's two
 // from its paths relative to the working directory or, failing that, to the
 // boss file's folder. A missing image leaves -1, as in the bench.
-void LoadSessionGraphics(SessionImageCache* cache, GraphicTable* table);
+void LoadFightGraphics(FightImageCache* cache, GraphicTable* table);

@@ -20,15 +20,15 @@ constexpr int kPlayerStartY = 240000;
 constexpr std::size_t kReservedFrames = 60u * 60u * 59u;
 }  // namespace
 
-struct LabSession {
+struct HostFight {
     std::string bossPath;
     BossLibrary* library;
     Simulation* simulation;
     std::vector<std::uint8_t> input;
-    std::vector<SessionFrameHits> hits;
+    std::vector<FrameHits> hits;
     int frame;
-    SessionFrameStats last;
-    SessionImageCache images;
+    FrameStats last;
+    FightImageCache images;
 };
 
 namespace {
@@ -41,8 +41,8 @@ std::string DirectoryOf(const std::string& path) {
 
 // Makes the simulation on `library`, as the bench's start-up does, with the
 // bench's per-run state reset. Null with *error when the boss is unusable.
-Simulation* MakeSimulation(LabSession* session, const BossLibrary* library, std::string* error) {
-    BossDispatchUse(library);
+Simulation* MakeSimulation(HostFight* fight, const BossLibrary* library, std::string* error) {
+    SetBossDispatchLibrary(library);
     ResetFrameState();
     Simulation* simulation = CreateSimulation();
     Boss* boss = SimulationBoss(simulation);
@@ -59,10 +59,10 @@ Simulation* MakeSimulation(LabSession* session, const BossLibrary* library, std:
     if (!problem.empty()) {
         *error = problem;
         DestroySimulation(simulation);
-        BossDispatchUse(nullptr);
+        SetBossDispatchLibrary(nullptr);
         return nullptr;
     }
-    LoadSessionGraphics(&session->images, SimulationGraphics(simulation));
+    LoadFightGraphics(&fight->images, SimulationGraphics(simulation));
     Player* player = SimulationPlayer(simulation);
     player->x = kPlayerStartX;
     player->y = kPlayerStartY;
@@ -70,51 +70,51 @@ Simulation* MakeSimulation(LabSession* session, const BossLibrary* library, std:
     return simulation;
 }
 
-void DropSimulation(LabSession* session) {
-    if (session->simulation) DestroySimulation(session->simulation);
-    session->simulation = nullptr;
-    BossDispatchUse(nullptr);
-    BossLibraryUnload(session->library);
-    session->library = nullptr;
+void DropSimulation(HostFight* fight) {
+    if (fight->simulation) DestroySimulation(fight->simulation);
+    fight->simulation = nullptr;
+    SetBossDispatchLibrary(nullptr);
+    UnloadBossLibrary(fight->library);
+    fight->library = nullptr;
 }
 
 // Makes a simulation on the newly loaded `library` and puts both in place of
-// the session's, at frame 0. On failure `library` is unloaded and the session
+// the fight's, at frame 0. On failure `library` is unloaded and the fight
 // keeps its plug-in and simulation.
-bool StartFrom(LabSession* session, BossLibrary* library, std::string* error) {
-    Simulation* simulation = MakeSimulation(session, library, error);
+bool StartFrom(HostFight* fight, BossLibrary* library, std::string* error) {
+    Simulation* simulation = MakeSimulation(fight, library, error);
     if (!simulation) {
-        BossLibraryUnload(library);
-        if (session->library) BossDispatchUse(session->library);
+        UnloadBossLibrary(library);
+        if (fight->library) SetBossDispatchLibrary(fight->library);
         return false;
     }
-    if (session->simulation) {
+    if (fight->simulation) {
         // The old boss goes back to its own plug-in before that is unloaded.
-        BossDispatchUse(session->library);
-        DestroySimulation(session->simulation);
+        SetBossDispatchLibrary(fight->library);
+        DestroySimulation(fight->simulation);
     }
-    BossLibraryUnload(session->library);
-    session->library = library;
-    session->simulation = simulation;
-    BossDispatchUse(library);
-    session->frame = 0;
-    session->hits.clear();
-    session->last = SessionFrameStats{};
+    UnloadBossLibrary(fight->library);
+    fight->library = library;
+    fight->simulation = simulation;
+    SetBossDispatchLibrary(library);
+    fight->frame = 0;
+    fight->hits.clear();
+    fight->last = FrameStats{};
     return true;
 }
 
-// Clears and draws the frame the session stands at. The background's scroll
+// Clears and draws the frame the fight stands at. The background's scroll
 // is put where drawing every frame would have left it, so a frame looks the
 // same whether the frames before it were drawn (x1), skipped (fast motion)
 // or re-run without drawing (a rewind or a reload).
-void DrawCurrentFrame(LabSession* session) {
-    SetBackgroundScroll(BackgroundScrollAfter(std::max(session->frame - 1, 0)));
+void DrawCurrentFrame(HostFight* fight) {
+    SetBackgroundScroll(BackgroundScrollAfter(std::max(fight->frame - 1, 0)));
     KitClear();
-    DrawFrameScene(session->simulation);
+    DrawFrameScene(fight->simulation);
 }
 
-void RunFrame(LabSession* session, std::uint8_t pad, bool draw, bool keepHits = true) {
-    Simulation* simulation = session->simulation;
+void RunFrame(HostFight* fight, std::uint8_t pad, bool draw, bool keepHits = true) {
+    Simulation* simulation = fight->simulation;
     // The pad is fed for this frame's movement and shots only; in between,
     // the kit reads the devices again, so a window can take live input.
     KitFeedPad(pad & 0x3F);
@@ -122,7 +122,7 @@ void RunFrame(LabSession* session, std::uint8_t pad, bool draw, bool keepHits = 
     KitFeedPad(-1);
     const BossDispatchFrame* dispatch = BossDispatchLastFrame();
     const HitTally* tally = CurrentHitTally();
-    SessionFrameStats& stats = session->last;
+    FrameStats& stats = fight->last;
     stats.updateUs = static_cast<double>(dispatch->updateNs) / 1000.0;
     stats.updateShotUs = static_cast<double>(dispatch->updateShotNs) / 1000.0;
     stats.bossShots = CountActiveShots(SimulationBoss(simulation));
@@ -133,111 +133,111 @@ void RunFrame(LabSession* session, std::uint8_t pad, bool draw, bool keepHits = 
     stats.nullShots = dispatch->nullShots;
     stats.nullShotCount = dispatch->nullShotCount;
     if (keepHits) {
-        session->hits.push_back(SessionFrameHits{
+        fight->hits.push_back(FrameHits{
             static_cast<std::uint16_t>(std::min(tally->bossHitsThisFrame, 0xFFFF)),
             static_cast<std::uint16_t>(std::min(tally->playerHitsThisFrame, 0xFFFF))});
     }
-    ++session->frame;
-    if (draw) DrawCurrentFrame(session);
+    ++fight->frame;
+    if (draw) DrawCurrentFrame(fight);
 }
 
 // Runs the recorded input from frame 0 to `frame` without drawing.
-void RunRecordedTo(LabSession* session, int frame) {
-    while (session->frame < frame) {
-        RunFrame(session, session->input[static_cast<std::size_t>(session->frame)], false);
+void RunRecordedTo(HostFight* fight, int frame) {
+    while (fight->frame < frame) {
+        RunFrame(fight, fight->input[static_cast<std::size_t>(fight->frame)], false);
     }
 }
 
 }  // namespace
 
-LabSession* SessionOpen(const std::string& bossPath, std::string* error) {
+HostFight* OpenHostFight(const std::string& bossPath, std::string* error) {
     error->clear();
-    BossLibrary* library = BossLibraryLoad(bossPath, error);
+    BossLibrary* library = LoadBossLibrary(bossPath, error);
     if (!library) return nullptr;
-    return SessionOpenLibrary(library, bossPath, error);
+    return OpenHostFightOnLibrary(library, bossPath, error);
 }
 
-LabSession* SessionOpenLibrary(BossLibrary* library, const std::string& bossPath, std::string* error) {
+HostFight* OpenHostFightOnLibrary(BossLibrary* library, const std::string& bossPath, std::string* error) {
     error->clear();
-    auto* session = new LabSession{};
-    session->bossPath = bossPath;
-    session->images.bossDirectory = DirectoryOf(bossPath);
-    session->input.reserve(kReservedFrames);
-    session->hits.reserve(kReservedFrames);
-    if (!StartFrom(session, library, error)) {
-        delete session;
+    auto* fight = new HostFight{};
+    fight->bossPath = bossPath;
+    fight->images.bossDirectory = DirectoryOf(bossPath);
+    fight->input.reserve(kReservedFrames);
+    fight->hits.reserve(kReservedFrames);
+    if (!StartFrom(fight, library, error)) {
+        delete fight;
         return nullptr;
     }
-    return session;
+    return fight;
 }
 
-void SessionClose(LabSession* session) {
-    if (!session) return;
-    DropSimulation(session);
+void CloseHostFight(HostFight* fight) {
+    if (!fight) return;
+    DropSimulation(fight);
     KitFeedPad(-1);
-    delete session;
+    delete fight;
 }
 
-void SessionStep(LabSession* session, std::uint8_t pad, bool draw) {
-    if (static_cast<std::size_t>(session->frame) < session->input.size()) {
-        session->input.resize(static_cast<std::size_t>(session->frame));
+void StepHostFight(HostFight* fight, std::uint8_t pad, bool draw) {
+    if (static_cast<std::size_t>(fight->frame) < fight->input.size()) {
+        fight->input.resize(static_cast<std::size_t>(fight->frame));
     }
-    session->input.push_back(pad & 0x3F);
-    RunFrame(session, session->input.back(), draw);
+    fight->input.push_back(pad & 0x3F);
+    RunFrame(fight, fight->input.back(), draw);
 }
 
-void SessionAdvance(LabSession* session, std::uint8_t pad) {
-    RunFrame(session, static_cast<std::uint8_t>(pad & 0x3F), false, false);
+void AdvanceHostFight(HostFight* fight, std::uint8_t pad) {
+    RunFrame(fight, static_cast<std::uint8_t>(pad & 0x3F), false, false);
 }
 
-void SessionDraw(LabSession* session) { DrawCurrentFrame(session); }
+void DrawHostFight(HostFight* fight) { DrawCurrentFrame(fight); }
 
-void SessionStepRecorded(LabSession* session, bool draw) {
-    if (static_cast<std::size_t>(session->frame) >= session->input.size()) return;
-    RunFrame(session, session->input[static_cast<std::size_t>(session->frame)], draw);
+void StepHostFightRecorded(HostFight* fight, bool draw) {
+    if (static_cast<std::size_t>(fight->frame) >= fight->input.size()) return;
+    RunFrame(fight, fight->input[static_cast<std::size_t>(fight->frame)], draw);
 }
 
-bool SessionRestart(LabSession* session, std::string* error) {
+bool RestartHostFight(HostFight* fight, std::string* error) {
     error->clear();
-    BossLibrary* fresh = BossLibraryReload(session->library, error);
-    if (!fresh || !StartFrom(session, fresh, error)) return false;
-    session->input.clear();
+    BossLibrary* fresh = ReloadBossLibrary(fight->library, error);
+    if (!fresh || !StartFrom(fight, fresh, error)) return false;
+    fight->input.clear();
     return true;
 }
 
-bool SessionSeek(LabSession* session, int frame, std::string* error) {
+bool SeekHostFight(HostFight* fight, int frame, std::string* error) {
     error->clear();
-    if (frame < 0 || static_cast<std::size_t>(frame) > session->input.size()) {
+    if (frame < 0 || static_cast<std::size_t>(frame) > fight->input.size()) {
         *error = "frame " + std::to_string(frame) + " is outside the recorded input (0 to " +
-                 std::to_string(session->input.size()) + ")";
+                 std::to_string(fight->input.size()) + ")";
         return false;
     }
-    BossLibrary* fresh = BossLibraryReload(session->library, error);
-    if (!fresh || !StartFrom(session, fresh, error)) return false;
-    RunRecordedTo(session, frame);
-    DrawCurrentFrame(session);
+    BossLibrary* fresh = ReloadBossLibrary(fight->library, error);
+    if (!fresh || !StartFrom(fight, fresh, error)) return false;
+    RunRecordedTo(fight, frame);
+    DrawCurrentFrame(fight);
     return true;
 }
 
-bool SessionReload(LabSession* session, SessionReloadReport* report, std::string* error) {
+bool ReloadHostFight(HostFight* fight, HostFightReloadReport* report, std::string* error) {
     error->clear();
     const auto start = std::chrono::steady_clock::now();
-    const int target = session->frame;
-    BossLibrary* library = BossLibraryLoad(session->bossPath, error);
+    const int target = fight->frame;
+    BossLibrary* library = LoadBossLibrary(fight->bossPath, error);
     if (!library) return false;
-    if (!StartFrom(session, library, error)) {
+    if (!StartFrom(fight, library, error)) {
         // Making the new boss reset the bench's per-run state, so the running
         // plug-in is brought back to this frame from a fresh copy of itself.
         std::string restoreError;
-        BossLibrary* again = BossLibraryReload(session->library, &restoreError);
-        if (again && StartFrom(session, again, &restoreError)) {
-            RunRecordedTo(session, target);
-            DrawCurrentFrame(session);
+        BossLibrary* again = ReloadBossLibrary(fight->library, &restoreError);
+        if (again && StartFrom(fight, again, &restoreError)) {
+            RunRecordedTo(fight, target);
+            DrawCurrentFrame(fight);
         }
         return false;
     }
-    RunRecordedTo(session, target);
-    DrawCurrentFrame(session);
+    RunRecordedTo(fight, target);
+    DrawCurrentFrame(fight);
     if (report) {
         report->framesRerun = target;
         report->milliseconds =
@@ -247,35 +247,35 @@ bool SessionReload(LabSession* session, SessionReloadReport* report, std::string
     return true;
 }
 
-bool SessionSetInput(LabSession* session, const std::vector<std::uint8_t>& input,
-                     std::string* error) {
-    if (session->frame != 0) {
+bool SetHostFightInput(HostFight* fight, const std::vector<std::uint8_t>& input,
+                       std::string* error) {
+    if (fight->frame != 0) {
         *error = "the input can only be set on a session at frame 0";
         return false;
     }
-    session->input = input;
-    for (std::uint8_t& pad : session->input) pad &= 0x3F;
-    if (session->input.capacity() < kReservedFrames) session->input.reserve(kReservedFrames);
-    if (session->hits.capacity() < session->input.size()) session->hits.reserve(session->input.size());
+    fight->input = input;
+    for (std::uint8_t& pad : fight->input) pad &= 0x3F;
+    if (fight->input.capacity() < kReservedFrames) fight->input.reserve(kReservedFrames);
+    if (fight->hits.capacity() < fight->input.size()) fight->hits.reserve(fight->input.size());
     return true;
 }
 
-int SessionFrame(const LabSession* session) { return session->frame; }
-const std::vector<std::uint8_t>& SessionInput(const LabSession* session) { return session->input; }
-const Simulation* SessionSimulation(const LabSession* session) { return session->simulation; }
-const SessionFrameStats& SessionLastFrameStats(const LabSession* session) { return session->last; }
-const std::vector<SessionFrameHits>& SessionHits(const LabSession* session) { return session->hits; }
-const BossLibrary* SessionBossLibrary(const LabSession* session) { return session->library; }
-const std::string& SessionBossPath(const LabSession* session) { return session->bossPath; }
-const std::string& SessionBossImagePath(const LabSession* session) {
-    return session->images.bossImageRequest;
+int HostFightFrame(const HostFight* fight) { return fight->frame; }
+const std::vector<std::uint8_t>& HostFightInput(const HostFight* fight) { return fight->input; }
+const Simulation* HostFightSimulation(const HostFight* fight) { return fight->simulation; }
+const FrameStats& HostFightLastFrameStats(const HostFight* fight) { return fight->last; }
+const std::vector<FrameHits>& HostFightHits(const HostFight* fight) { return fight->hits; }
+const BossLibrary* HostFightBossLibrary(const HostFight* fight) { return fight->library; }
+const std::string& HostFightBossPath(const HostFight* fight) { return fight->bossPath; }
+const std::string& HostFightBossImagePath(const HostFight* fight) {
+    return fight->images.bossImageRequest;
 }
-const std::string& SessionBossShotImagePath(const LabSession* session) {
-    return session->images.bossShotImageRequest;
+const std::string& HostFightBossShotImagePath(const HostFight* fight) {
+    return fight->images.bossShotImageRequest;
 }
-const std::string& SessionBossImageFailure(const LabSession* session) {
-    return session->images.bossImageFailure;
+const std::string& HostFightBossImageFailure(const HostFight* fight) {
+    return fight->images.bossImageFailure;
 }
-const std::string& SessionBossShotImageFailure(const LabSession* session) {
-    return session->images.bossShotImageFailure;
+const std::string& HostFightBossShotImageFailure(const HostFight* fight) {
+    return fight->images.bossShotImageFailure;
 }

@@ -70,13 +70,13 @@ void OnTerminate() {
 
 }  // namespace
 
-void HostGuardUse(HostControl* control, int channel) {
+void SetHostGuardTarget(HostControl* control, int channel) {
     g_control = control;
     g_channel = channel;
 }
 
 void InstallHostGuard(HostControl* control, int channel) {
-    HostGuardUse(control, channel);
+    SetHostGuardTarget(control, channel);
     // backtrace() loads the unwinder the first time it runs; that must not
     // happen inside a fault handler.
     void* warmUp[2];

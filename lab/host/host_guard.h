@@ -9,6 +9,6 @@ struct HostControl;
 
 // Installs the handlers (on a stack of their own, so a stack overflow is
 // caught too) and the terminate handler. `control` and `channel` may change
-// later (a forked copy has its own): see HostGuardUse.
+// later (a fork has its own): see SetHostGuardTarget.
 void InstallHostGuard(HostControl* control, int channel);
-void HostGuardUse(HostControl* control, int channel);
+void SetHostGuardTarget(HostControl* control, int channel);

@@ -4,7 +4,7 @@
 #include "sim/entity.h"
 #include "sim/simulation.h"
 
-void LostShotsAdd(LostShots* lost, const Simulation* simulation) {
+void AddLostShotsFrame(LostShots* lost, const Simulation* simulation) {
     const Boss* boss = SimulationBoss(simulation);
     if (boss == nullptr || boss->shots == nullptr || boss->shotCount <= 0) return;
     auto& streaks = lost->streaks;

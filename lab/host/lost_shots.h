@@ -17,4 +17,4 @@ struct LostShots {
 };
 
 // Adds the frame the records now show.
-void LostShotsAdd(LostShots* lost, const Simulation* simulation);
+void AddLostShotsFrame(LostShots* lost, const Simulation* simulation);

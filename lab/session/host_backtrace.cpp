@@ -12,11 +12,11 @@ constexpr int kMaxFrames = 64;
 
 }  // namespace
 
-std::vector<CodeFrame> ReadHostStack(pid_t pid, const HostControl& control, const BossFileCopy* boss) {
+std::vector<CodeFrame> ReadHostStack(pid_t pid, const HostControl& control, const SealedBoss* boss) {
     BossImage image;
     if (boss != nullptr && boss->fd >= 0) {
         image.fd = boss->fd;
-        image.mappingName = std::string("/memfd:") + kBossCopyName;
+        image.mappingName = std::string("/memfd:") + kSealedBossName;
         const std::size_t slash = boss->path.rfind('/');
         image.displayName = slash == std::string::npos ? boss->path : boss->path.substr(slash + 1);
     }

@@ -10,10 +10,10 @@
 #include "lab/debug/backtrace.h"
 
 struct HostControl;
-struct BossFileCopy;
+struct SealedBoss;
 
 // The interrupted code's frames, innermost first (the handler's own frames
 // left out): unwound from the registers the handler saved, reading the
 // host's memory; where that is not allowed, the addresses glibc's own walk
 // found in the handler.
-std::vector<CodeFrame> ReadHostStack(pid_t pid, const HostControl& control, const BossFileCopy* boss);
+std::vector<CodeFrame> ReadHostStack(pid_t pid, const HostControl& control, const SealedBoss* boss);

@@ -5,48 +5,48 @@
 
 #include "lab/wire/heatmap_message.h"
 
-bool AwaitFightAnswer(FightProcess* fight, const FightWatch& watch, HostMessage type, std::string* payload,
+bool AwaitHostAnswer(HostProcess* host, const HostOversight& oversight, HostMessage type, std::string* payload,
                  std::string* error) {
     for (;;) {
         HostMessageHeader header;
         const char* data = nullptr;
-        const FightEvent event = NextFightEvent(fight, watch, -1, &header, &data);
-        if (event == FightEvent::kEnded) {
-            *error = fight->failure.line.empty() ? "the plug-in host is gone" : fight->failure.line;
+        const HostEvent event = NextHostEvent(host, oversight, -1, &header, &data);
+        if (event == HostEvent::kEnded) {
+            *error = host->failure.line.empty() ? "the plug-in host is gone" : host->failure.line;
             return false;
         }
-        if (event != FightEvent::kMessage || header.type != type) continue;
+        if (event != HostEvent::kMessage || header.type != type) continue;
         payload->assign(data, header.size);
         return true;
     }
 }
 
-FightProcess* ForkFight(FightProcess* fight, const FightWatch& watch, std::string* error) {
+HostProcess* ForkHost(HostProcess* host, const HostOversight& oversight, std::string* error) {
     std::string answer;
-    if (!SendToFight(fight, HostMessage::kFork, nullptr, 0)) {
+    if (!SendToHost(host, HostMessage::kFork, nullptr, 0)) {
         *error = "the plug-in host is gone";
         return nullptr;
     }
-    if (!AwaitFightAnswer(fight, watch, HostMessage::kForked, &answer, error)) return nullptr;
+    if (!AwaitHostAnswer(host, oversight, HostMessage::kForked, &answer, error)) return nullptr;
     HostForked forked{};
     std::memcpy(&forked, answer.data(), std::min(answer.size(), sizeof forked));
     if (forked.pid <= 0) {
         *error = "the plug-in host could not copy itself";
         return nullptr;
     }
-    // The copy's socket and control block came with the answer.
-    const int channel = TakeHostFd(&fight->inbox);
-    const int control = TakeHostFd(&fight->inbox);
-    FightProcess* copy = AdoptFight(forked, channel, control);
-    if (copy == nullptr) *error = "the copy of the plug-in host could not be taken over";
-    return copy;
+    // The fork's socket and control block came with the answer.
+    const int channel = TakeHostFd(&host->inbox);
+    const int control = TakeHostFd(&host->inbox);
+    HostProcess* adopted = AdoptHost(forked, channel, control);
+    if (adopted == nullptr) *error = "the copy of the plug-in host could not be taken over";
+    return adopted;
 }
 
-bool RunFight(FightProcess* fight, const FightWatch& watch, const std::uint8_t* pads, int count,
-              const FightRunOptions& options, FightRunResult* result) {
-    *result = FightRunResult{};
+bool RunHostFrames(HostProcess* host, const HostOversight& oversight, const std::uint8_t* pads, int count,
+                   const HostRunOptions& options, HostRunResult* result) {
+    *result = HostRunResult{};
     HostRunRequest request{};
-    request.fromFrame = fight->frame;
+    request.fromFrame = host->frame;
     request.count = std::max(count, 0);
     request.flags = options.stopFlags;
     if (options.values) request.flags |= kRunValues;
@@ -55,22 +55,22 @@ bool RunFight(FightProcess* fight, const FightWatch& watch, const std::uint8_t* 
     if (options.heatmap) request.flags |= kRunHeatmap;
     request.checkpointInterval = options.checkpointInterval;
     const HostPayloadPart parts[] = {{&request, sizeof request}, {pads, static_cast<std::size_t>(request.count)}};
-    ControlOf(fight->control)->cancel.store(0);
-    if (!SendToFight(fight, HostMessage::kRun, parts, 2)) {
-        result->ended = fight->ended;
+    ControlOf(host->control)->cancel.store(0);
+    if (!SendToHost(host, HostMessage::kRun, parts, 2)) {
+        result->ended = host->ended;
         return false;
     }
     for (;;) {
         HostMessageHeader header;
         const char* payload = nullptr;
-        const FightEvent event = NextFightEvent(fight, watch, -1, &header, &payload);
-        if (event == FightEvent::kEnded) {
+        const HostEvent event = NextHostEvent(host, oversight, -1, &header, &payload);
+        if (event == HostEvent::kEnded) {
             result->ended = true;
             return false;
         }
-        if (event != FightEvent::kMessage) continue;
+        if (event != HostEvent::kMessage) continue;
         if (header.type == HostMessage::kCheckpoint) {
-            FightCheckpointSeen seen{};
+            HostCheckpointSeen seen{};
             HostCheckpoint checkpoint;
             std::memcpy(&checkpoint, payload, sizeof checkpoint);
             seen.hashes = checkpoint.hashes;
@@ -90,35 +90,35 @@ bool RunFight(FightProcess* fight, const FightWatch& watch, const std::uint8_t* 
             for (std::size_t i = 0; i < frames; ++i) {
                 HostFrameStats wire;
                 std::memcpy(&wire, payload + sizeof done + i * sizeof wire, sizeof wire);
-                result->frames.push_back(SessionStatsFromWire(wire));
+                result->frames.push_back(FrameStatsFromWire(wire));
             }
             result->stop = done.stop;
-            fight->frame = done.frame;
+            host->frame = done.frame;
             return true;
         }
     }
 }
 
-bool GiveFightScene(FightProcess* fight, const FightWatch& watch, int sceneFd, std::string* error) {
-    if (fight->ended || !SendHostMessageWithFds(fight->channel, HostMessage::kUseScene, nullptr, 0, &sceneFd, 1)) {
+bool GiveHostScene(HostProcess* host, const HostOversight& oversight, int sceneFd, std::string* error) {
+    if (host->ended || !SendHostMessageWithFds(host->channel, HostMessage::kUseScene, nullptr, 0, &sceneFd, 1)) {
         *error = "the plug-in host is gone";
         return false;
     }
     std::string answer;
-    if (!AwaitFightAnswer(fight, watch, HostMessage::kSceneTaken, &answer, error)) return false;
+    if (!AwaitHostAnswer(host, oversight, HostMessage::kSceneTaken, &answer, error)) return false;
     std::int32_t taken = 0;
     if (answer.size() >= sizeof taken) std::memcpy(&taken, answer.data(), sizeof taken);
     if (taken == 0) *error = "the plug-in host could not take the scene";
     return taken != 0;
 }
 
-bool TakeFightHeatmap(FightProcess* fight, const FightWatch& watch, Heatmap* heatmap, std::string* error) {
-    if (!SendToFight(fight, HostMessage::kTakeHeatmap, nullptr, 0)) {
-        *error = fight->ended && !fight->failure.line.empty() ? fight->failure.line : "the plug-in host is gone";
+bool TakeHostHeatmap(HostProcess* host, const HostOversight& oversight, Heatmap* heatmap, std::string* error) {
+    if (!SendToHost(host, HostMessage::kTakeHeatmap, nullptr, 0)) {
+        *error = host->ended && !host->failure.line.empty() ? host->failure.line : "the plug-in host is gone";
         return false;
     }
     std::string answer;
-    if (!AwaitFightAnswer(fight, watch, HostMessage::kHeatmap, &answer, error)) return false;
+    if (!AwaitHostAnswer(host, oversight, HostMessage::kHeatmap, &answer, error)) return false;
     if (!DecodeHeatmap(answer.data(), answer.size(), heatmap)) {
         *error = "the plug-in host sent a heatmap this lab cannot read";
         return false;

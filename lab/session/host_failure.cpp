@@ -101,7 +101,7 @@ std::string FrameText(const std::string& frame) { return "at frame " + frame; }
 
 }  // namespace
 
-HostFailure DescribeCaughtFailure(pid_t pid, const HostControl& control, const BossFileCopy* boss,
+HostFailure DescribeCaughtFailure(pid_t pid, const HostControl& control, const SealedBoss* boss,
                                   double hangSeconds) {
     HostFailure failure;
     const bool hang = control.death.load() == static_cast<int>(HostDeath::kHang);

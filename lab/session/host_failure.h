@@ -10,7 +10,7 @@
 #include <vector>
 
 struct HostControl;
-struct BossFileCopy;
+struct SealedBoss;
 
 enum class HostFailureKind {
     kNone,
@@ -33,7 +33,7 @@ struct HostFailure {
 
 // The report of a host whose fault handler filled in `control` and waits.
 // Reads its stack while it still lives; the caller ends it afterwards.
-HostFailure DescribeCaughtFailure(pid_t pid, const HostControl& control, const BossFileCopy* boss,
+HostFailure DescribeCaughtFailure(pid_t pid, const HostControl& control, const SealedBoss* boss,
                                   double hangSeconds);
 
 // The report of a host that is gone, from its wait status and the control

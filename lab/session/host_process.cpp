@@ -110,30 +110,30 @@ int SpawnHost(const int high[4], const PluginHostArguments& arguments, pid_t* pi
 constexpr std::int64_t kStackAnswerNs = 500'000'000;
 
 // The host is gone or going: reap it and say how it ended.
-void Reap(FightProcess* fight, bool describe) {
-    if (fight->ended) return;
+void Reap(HostProcess* host, bool describe) {
+    if (host->ended) return;
     int status = 0;
     pid_t got;
     do {
-        got = waitpid(fight->pid, &status, 0);
+        got = waitpid(host->pid, &status, 0);
     } while (got < 0 && errno == EINTR);
-    fight->ended = true;
-    if (describe && fight->failure.kind == HostFailureKind::kNone) {
-        if (ControlOf(fight->control)->quitting.load() != 0 && WIFEXITED(status) &&
+    host->ended = true;
+    if (describe && host->failure.kind == HostFailureKind::kNone) {
+        if (ControlOf(host->control)->quitting.load() != 0 && WIFEXITED(status) &&
             WEXITSTATUS(status) == 0) {
             return;
         }
-        fight->failure = DescribeEndedHost(got == fight->pid ? status : 0, *ControlOf(fight->control));
+        host->failure = DescribeEndedHost(got == host->pid ? status : 0, *ControlOf(host->control));
     }
 }
 
 // The fault handler has written up the host and waits: read its stack, then
 // end it.
-void TakeCaughtFailure(FightProcess* fight, const FightWatch& watch) {
-    fight->failure = DescribeCaughtFailure(fight->pid, *ControlOf(fight->control), watch.boss,
-                                           watch.hangSeconds);
-    kill(fight->pid, SIGKILL);
-    Reap(fight, false);
+void TakeCaughtFailure(HostProcess* host, const HostOversight& oversight) {
+    host->failure = DescribeCaughtFailure(host->pid, *ControlOf(host->control), oversight.boss,
+                                          oversight.hangSeconds);
+    kill(host->pid, SIGKILL);
+    Reap(host, false);
 }
 
 }  // namespace
@@ -150,8 +150,8 @@ const std::string& LabHostProgram() {
     return program;
 }
 
-FightProcess* StartFight(const FightStart& start, std::string* error) {
-    // Copies that hosts make of themselves lose their parent on the way (so
+HostProcess* StartHost(const HostStart& start, std::string* error) {
+    // Forks that hosts make of themselves lose their parent on the way (so
     // the lab can wait for them): the lab takes them in.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     int sockets[2];
@@ -160,7 +160,7 @@ FightProcess* StartFight(const FightStart& start, std::string* error) {
         return nullptr;
     }
     SharedMapping control{-1, nullptr, 0};
-    if (!SharedMappingCreate("veldrake-host-control", sizeof(HostControl), &control)) {
+    if (!CreateSharedMapping("veldrake-host-control", sizeof(HostControl), &control)) {
         *error = std::string("cannot start the plug-in host: ") + std::strerror(errno);
         close(sockets[0]);
         close(sockets[1]);
@@ -205,100 +205,100 @@ FightProcess* StartFight(const FightStart& start, std::string* error) {
     if (spawned != 0) {
         *error = "cannot start the plug-in host " + LabHostProgram() + ": " + std::strerror(spawned);
         close(sockets[0]);
-        SharedMappingRelease(&control);
+        ReleaseSharedMapping(&control);
         return nullptr;
     }
     fcntl(sockets[0], F_SETFL, O_NONBLOCK);
-    auto* fight = new FightProcess{};
-    fight->pid = pid;
-    fight->channel = sockets[0];
-    fight->control = control;
+    auto* host = new HostProcess{};
+    host->pid = pid;
+    host->channel = sockets[0];
+    host->control = control;
     ControlOf(control)->pid = pid;
-    return fight;
+    return host;
 }
 
-FightProcess* AdoptFight(const HostForked& forked, int channel, int controlFd) {
-    auto* fight = new FightProcess{};
-    fight->pid = forked.pid;
-    fight->channel = channel;
-    fight->frame = forked.frame;
+HostProcess* AdoptHost(const HostForked& forked, int channel, int controlFd) {
+    auto* host = new HostProcess{};
+    host->pid = forked.pid;
+    host->channel = channel;
+    host->frame = forked.frame;
     if (channel >= 0) fcntl(channel, F_SETFL, O_NONBLOCK);
-    if (controlFd < 0 || !SharedMappingOpen(controlFd, sizeof(HostControl), &fight->control)) {
+    if (controlFd < 0 || !OpenSharedMapping(controlFd, sizeof(HostControl), &host->control)) {
         if (controlFd >= 0) close(controlFd);
-        // Without its control block the copy cannot be watched: let it go.
-        EndFight(fight);
+        // Without its control block the fork cannot be overseen: let it go.
+        EndHost(host);
         return nullptr;
     }
-    return fight;
+    return host;
 }
 
-void EndFight(FightProcess* fight) {
-    if (fight == nullptr) return;
-    if (!fight->ended && fight->pid > 0) {
-        kill(fight->pid, SIGKILL);
-        Reap(fight, false);
+void EndHost(HostProcess* host) {
+    if (host == nullptr) return;
+    if (!host->ended && host->pid > 0) {
+        kill(host->pid, SIGKILL);
+        Reap(host, false);
     }
-    if (fight->channel >= 0) close(fight->channel);
-    ClearHostInbox(&fight->inbox);
-    SharedMappingRelease(&fight->control);
-    delete fight;
+    if (host->channel >= 0) close(host->channel);
+    ClearHostInbox(&host->inbox);
+    ReleaseSharedMapping(&host->control);
+    delete host;
 }
 
-bool SendToFight(FightProcess* fight, HostMessage type, const HostPayloadPart* parts, int partCount) {
-    if (fight->ended) return false;
-    return SendHostMessage(fight->channel, type, parts, partCount);
+bool SendToHost(HostProcess* host, HostMessage type, const HostPayloadPart* parts, int partCount) {
+    if (host->ended) return false;
+    return SendHostMessage(host->channel, type, parts, partCount);
 }
 
-void CancelFight(FightProcess* fight) {
-    if (!fight->ended) ControlOf(fight->control)->cancel.store(1);
+void CancelHostRun(HostProcess* host) {
+    if (!host->ended) ControlOf(host->control)->cancel.store(1);
 }
 
-FightEvent NextFightEvent(FightProcess* fight, const FightWatch& watch, int waitMs,
-                          HostMessageHeader* header, const char** payload) {
-    if (fight->ended) return FightEvent::kEnded;
+HostEvent NextHostEvent(HostProcess* host, const HostOversight& oversight, int waitMs,
+                        HostMessageHeader* header, const char** payload) {
+    if (host->ended) return HostEvent::kEnded;
     const std::int64_t start = MonotonicNowNs();
-    const std::int64_t hangNs = static_cast<std::int64_t>(watch.hangSeconds * 1e9);
-    HostControl* control = ControlOf(fight->control);
+    const std::int64_t hangNs = static_cast<std::int64_t>(oversight.hangSeconds * 1e9);
+    HostControl* control = ControlOf(host->control);
     for (;;) {
-        // Whatever the host sent before it ended comes first: a run's copies
+        // Whatever the host sent before it ended comes first: a run's snapshots
         // and checkpoints are the lab's to keep.
         const bool caught = control->death.load() != static_cast<int>(HostDeath::kNone);
-        if (caught) ReadHostInbox(fight->channel, &fight->inbox);
-        if (TakeHostMessage(&fight->inbox, header, payload)) {
-            if (header->type != HostMessage::kCrashed) return FightEvent::kMessage;
+        if (caught) ReadHostInbox(host->channel, &host->inbox);
+        if (TakeHostMessage(&host->inbox, header, payload)) {
+            if (header->type != HostMessage::kCrashed) return HostEvent::kMessage;
             continue;  // only a wake-up: the control block tells the rest
         }
         if (caught) {
-            TakeCaughtFailure(fight, watch);
-            return FightEvent::kEnded;
+            TakeCaughtFailure(host, oversight);
+            return HostEvent::kEnded;
         }
-        if (fight->inbox.closed) {
-            Reap(fight, true);
-            return FightEvent::kEnded;
+        if (host->inbox.closed) {
+            Reap(host, true);
+            return HostEvent::kEnded;
         }
-        // The watchdog: an export past the limit is a hang. The host is asked
+        // The hang check: an export past the limit is a hang. The host is asked
         // for its stack; one that does not answer is ended without it.
         const std::int64_t now = MonotonicNowNs();
         const std::int64_t busySince = control->busySinceNs.load();
-        if (fight->hangAskedNs == 0 && busySince != 0 && now - busySince > hangNs) {
-            fight->hangAskedNs = now;
-            kill(fight->pid, HostHangSignal());
-        } else if (fight->hangAskedNs != 0 && now - fight->hangAskedNs > kStackAnswerNs) {
-            kill(fight->pid, SIGKILL);
-            Reap(fight, false);
-            fight->failure.kind = HostFailureKind::kHung;
-            fight->failure.frame = control->frame.load();
-            fight->failure.line = "the plug-in did not return within the limit and did not answer; ended";
-            return FightEvent::kEnded;
+        if (host->hangAskedNs == 0 && busySince != 0 && now - busySince > hangNs) {
+            host->hangAskedNs = now;
+            kill(host->pid, HostHangSignal());
+        } else if (host->hangAskedNs != 0 && now - host->hangAskedNs > kStackAnswerNs) {
+            kill(host->pid, SIGKILL);
+            Reap(host, false);
+            host->failure.kind = HostFailureKind::kHung;
+            host->failure.frame = control->frame.load();
+            host->failure.line = "the plug-in did not return within the limit and did not answer; ended";
+            return HostEvent::kEnded;
         }
         const std::int64_t elapsedMs = (now - start) / 1'000'000;
-        if (waitMs >= 0 && elapsedMs >= waitMs) return FightEvent::kNothing;
-        // Wake at least every 50 ms to look at the watchdog.
+        if (waitMs >= 0 && elapsedMs >= waitMs) return HostEvent::kNothing;
+        // Wake at least every 50 ms for the hang check.
         int slice = 50;
         if (waitMs >= 0) slice = static_cast<int>(std::min<std::int64_t>(slice, waitMs - elapsedMs));
-        pollfd p{fight->channel, POLLIN, 0};
+        pollfd p{host->channel, POLLIN, 0};
         const int ready = poll(&p, 1, slice);
-        if (ready > 0) ReadHostInbox(fight->channel, &fight->inbox);
-        if (ready < 0 && errno != EINTR) fight->inbox.closed = true;
+        if (ready > 0) ReadHostInbox(host->channel, &host->inbox);
+        if (ready < 0 && errno != EINTR) host->inbox.closed = true;
     }
 }

@@ -1,5 +1,5 @@
 // One plug-in host process as the lab sees it: started fresh on a boss, or a
-// copy another host made of itself; its socket, its control block, the frame
+// fork another host made of itself; its socket, its control block, the frame
 // it stands at, and how it ended when it did.
 #pragma once
 
@@ -13,9 +13,9 @@
 #include "lab/wire/channel.h"
 #include "lab/wire/shared_memory.h"
 
-struct BossFileCopy;
+struct SealedBoss;
 
-struct FightProcess {
+struct HostProcess {
     pid_t pid = -1;
     int channel = -1;  // the lab's end, non-blocking
     SharedMapping control{-1, nullptr, 0};
@@ -31,8 +31,8 @@ struct FightProcess {
 void SetLabHostProgram(const std::string& path);
 const std::string& LabHostProgram();
 
-struct FightStart {
-    const BossFileCopy* boss;
+struct HostStart {
+    const SealedBoss* boss;
     int sceneFd;
     bool wallClock;
     // The host may be a fork of this process rather than the program started
@@ -44,33 +44,35 @@ struct FightStart {
 
 // Starts a host on the boss. Null with one line in *error when no process
 // could be started (the plug-in's own failures come later, in kHello).
-FightProcess* StartFight(const FightStart& start, std::string* error);
+HostProcess* StartHost(const HostStart& start, std::string* error);
 
-// A copy a host reported (kForked or kSnapshot) with its two descriptors.
-FightProcess* AdoptFight(const HostForked& forked, int channel, int controlFd);
+// A fork a host reported (kForked or kSnapshot) with its two descriptors.
+HostProcess* AdoptHost(const HostForked& forked, int channel, int controlFd);
 
 // Ends the process (whatever it is doing) and waits for it; frees it.
-void EndFight(FightProcess* fight);
+void EndHost(HostProcess* host);
 
-bool SendToFight(FightProcess* fight, HostMessage type, const HostPayloadPart* parts, int partCount);
+bool SendToHost(HostProcess* host, HostMessage type, const HostPayloadPart* parts, int partCount);
 
-enum class FightEvent {
+enum class HostEvent {
     kNothing,  // no message within the wait
     kMessage,  // *header and *payload hold one
-    kEnded,    // the process ended on its own: fight->failure says how
+    kEnded,    // the process ended on its own: host->failure says how
 };
 
-// How long an export may run before the host counts as hung.
-struct FightWatch {
+// What a host is held to and reported with: how long an export may run
+// before the host counts as hung, and the boss's bytes that name the lines
+// of a backtrace.
+struct HostOversight {
     double hangSeconds = 2.0;
-    const BossFileCopy* boss = nullptr;  // for the backtrace of the report
+    const SealedBoss* boss = nullptr;  // for the backtrace of the report
 };
 
 // Waits up to waitMs (0: not at all, -1: without end) for the next message,
-// watching over the host meanwhile: an export that runs past the limit is
+// overseeing the host meanwhile: an export that runs past the limit is
 // reported as a hang, with the host's stack, and the host ended.
-FightEvent NextFightEvent(FightProcess* fight, const FightWatch& watch, int waitMs,
-                          HostMessageHeader* header, const char** payload);
+HostEvent NextHostEvent(HostProcess* host, const HostOversight& oversight, int waitMs,
+                        HostMessageHeader* header, const char** payload);
 
 // Asks a running request to stop after its current frame.
-void CancelFight(FightProcess* fight);
+void CancelHostRun(HostProcess* host);

@@ -15,19 +15,19 @@
 
 namespace {
 
-// A fork and the first steps of a copy cost about as much as this many
-// frames of a light boss: a runner closer than that is run on instead.
+// A fork and the first steps of the new host cost about as much as this
+// many frames of a light boss: a host closer than that is run on instead.
 constexpr int kForkCostFrames = 300;
 
 struct Snapshot {
-    FightProcess* process;
+    HostProcess* process;
     int frame;
 };
 
-// One load of the boss: its bytes, its runner and the snapshots of it.
+// One load of the boss: its bytes, its host and the snapshots of it.
 struct Lineage {
-    BossFileCopy copy;
-    FightProcess* runner = nullptr;
+    SealedBoss boss;
+    HostProcess* host = nullptr;
     std::vector<Snapshot> snapshots;  // by frame
     std::string bossImagePath;
     std::string bossShotImagePath;
@@ -40,11 +40,11 @@ struct Lineage {
 };
 
 enum class StepKind {
-    kSpawn,          // start a host on pendingCopy; wait for its kHello
-    kSnapshotZero,   // the runner (at frame 0) makes the snapshot of frame 0
-    kEnsureRunner,   // a runner at `frame` or before it, forked from a snapshot if need be
-    kForkTemp,       // a copy of the snapshot of frame 0 for a replay
-    kRun,            // run the runner (or the replay's copy) up to `frame`
+    kSpawn,          // start a host on the fresh load; wait for its kHello
+    kSnapshotZero,   // the host (at frame 0) makes the snapshot of frame 0
+    kEnsureHost,     // a host at `frame` or before it, forked from a snapshot if need be
+    kForkTemp,       // a fork of the snapshot of frame 0 for a replay
+    kRun,            // run the host (or the replay's fork) up to `frame`
 };
 
 struct Step {
@@ -59,7 +59,7 @@ struct Operation {
     std::vector<Step> steps;
     std::size_t next = 0;
     bool sent = false;             // the current step's request is out
-    FightProcess* talking = nullptr;  // whom the current step waits for
+    HostProcess* talking = nullptr;  // whom the current step waits for
     Snapshot* forkingFrom = nullptr;
     HostAdvance advance;
     int target = 0;
@@ -68,7 +68,7 @@ struct Operation {
     // A reload: the new load until it has proved itself.
     Lineage fresh;
     bool freshStarted = false;
-    FightProcess* replay = nullptr;
+    HostProcess* replay = nullptr;
     std::chrono::steady_clock::time_point started;
 };
 
@@ -85,8 +85,8 @@ struct HostSession {
 
     int frame = 0;
     std::vector<std::uint8_t> input;
-    std::vector<SessionFrameHits> hits;
-    SessionFrameStats last{};
+    std::vector<FrameHits> hits;
+    FrameStats last{};
     int longestFarOutside = 0;
     int longestFarOutsideShot = -1;
 
@@ -110,20 +110,20 @@ struct HostSession {
 
 namespace {
 
-FightWatch Watch(const HostSession* s) {
-    FightWatch watch;
-    watch.hangSeconds = s->options.hangSeconds;
+HostOversight Oversight(const HostSession* s) {
+    HostOversight oversight;
+    oversight.hangSeconds = s->options.hangSeconds;
     // A new load in progress is watched with its own bytes.
-    watch.boss = s->op.freshStarted ? &s->op.fresh.copy : &s->lineage.copy;
-    return watch;
+    oversight.boss = s->op.freshStarted ? &s->op.fresh.boss : &s->lineage.boss;
+    return oversight;
 }
 
 void EndLineage(Lineage* lineage) {
-    EndFight(lineage->runner);
-    lineage->runner = nullptr;
-    for (Snapshot& snapshot : lineage->snapshots) EndFight(snapshot.process);
+    EndHost(lineage->host);
+    lineage->host = nullptr;
+    for (Snapshot& snapshot : lineage->snapshots) EndHost(snapshot.process);
     lineage->snapshots.clear();
-    ReleaseBossFileCopy(&lineage->copy);
+    ReleaseSealedBoss(&lineage->boss);
 }
 
 // ---- the mirror of the frame on screen ---------------------------------------
@@ -166,7 +166,7 @@ void ForgetFrom(HostSession* s, int frame) {
     auto& snapshots = s->lineage.snapshots;
     for (auto it = snapshots.begin(); it != snapshots.end();) {
         if (it->frame > frame) {
-            EndFight(it->process);
+            EndHost(it->process);
             it = snapshots.erase(it);
         } else {
             ++it;
@@ -208,17 +208,17 @@ void ThinSnapshots(HostSession* s, int focus) {
         }
         const bool tooMany = static_cast<int>(snapshots.size()) > std::max(s->options.maxSnapshots, 2);
         if (victim == 0 || (lowest > 1.0 && !tooMany)) return;
-        EndFight(snapshots[victim].process);
+        EndHost(snapshots[victim].process);
         snapshots.erase(snapshots.begin() + static_cast<long>(victim));
     }
 }
 
-void AddSnapshot(HostSession* s, FightProcess* process, int frame, int focus) {
+void AddSnapshot(HostSession* s, HostProcess* process, int frame, int focus) {
     auto& snapshots = s->lineage.snapshots;
     auto at = std::lower_bound(snapshots.begin(), snapshots.end(), frame,
                                [](const Snapshot& a, int f) { return a.frame < f; });
     if (at != snapshots.end() && at->frame == frame) {
-        EndFight(process);  // one of that frame is enough
+        EndHost(process);  // one of that frame is enough
         return;
     }
     snapshots.insert(at, Snapshot{process, frame});
@@ -260,7 +260,7 @@ Snapshot* BestSnapshot(HostSession* s, int frame) {
 void DropSnapshot(HostSession* s, Snapshot* snapshot) {
     auto& snapshots = s->lineage.snapshots;
     const auto index = snapshot - snapshots.data();
-    EndFight(snapshot->process);
+    EndHost(snapshot->process);
     snapshots.erase(snapshots.begin() + index);
 }
 
@@ -272,7 +272,7 @@ void Fail(HostSession* s, const HostFailure& failure) {
 }
 
 void FinishOp(HostSession* s) {
-    if (s->op.replay != nullptr) EndFight(s->op.replay);
+    if (s->op.replay != nullptr) EndHost(s->op.replay);
     if (s->op.freshStarted) EndLineage(&s->op.fresh);
     s->op = Operation{};
 }
@@ -286,14 +286,14 @@ bool Begin(HostSession* s, OpKind kind, std::vector<Step> steps) {
     return true;
 }
 
-bool SendRun(HostSession* s, FightProcess* process, int target) {
+bool SendRun(HostSession* s, HostProcess* process, int target) {
     const HostAdvance& advance = s->op.advance;
     HostRunRequest request{};
     request.fromFrame = process->frame;
     request.count = std::max(target - process->frame, 0);
     request.flags = 0;
-    const bool onRunner = process == s->lineage.runner;
-    if (advance.draw && onRunner) request.flags |= kRunDraw;
+    const bool onHost = process == s->lineage.host;
+    if (advance.draw && onHost) request.flags |= kRunDraw;
     if (advance.values) request.flags |= kRunValues;
     if (advance.drawEvery) request.flags |= kRunDrawEvery;
     if (advance.heatmap) request.flags |= kRunHeatmap;
@@ -310,7 +310,7 @@ bool SendRun(HostSession* s, FightProcess* process, int target) {
     request.watchCount = static_cast<std::int32_t>(advance.watches.size());
     request.conditionCount = static_cast<std::int32_t>(advance.conditions.size());
     const std::vector<std::int32_t> wanted =
-        onRunner ? WantedSnapshots(s, process->frame, target, target) : std::vector<std::int32_t>{};
+        onHost ? WantedSnapshots(s, process->frame, target, target) : std::vector<std::int32_t>{};
     request.snapshotCount = static_cast<std::int32_t>(wanted.size());
     const HostPayloadPart parts[] = {
         {&request, sizeof request},
@@ -325,13 +325,13 @@ bool SendRun(HostSession* s, FightProcess* process, int target) {
     // A cancel asked for before this run began stops it at once (it still
     // draws where it stands); an old one must not stop it.
     ControlOf(process->control)->cancel.store(s->op.cancelled ? 1 : 0);
-    return SendToFight(process, HostMessage::kRun, parts, 6);
+    return SendToHost(process, HostMessage::kRun, parts, 6);
 }
 
 }  // namespace
 
-SessionFrameStats SessionStatsFromWire(const HostFrameStats& w) {
-    SessionFrameStats stats{};
+FrameStats FrameStatsFromWire(const HostFrameStats& w) {
+    FrameStats stats{};
     stats.updateUs = w.updateUs;
     stats.updateShotUs = w.updateShotUs;
     stats.bossShots = w.bossShots;
@@ -346,22 +346,22 @@ SessionFrameStats SessionStatsFromWire(const HostFrameStats& w) {
 
 namespace {
 
-void TakeRunDone(HostSession* s, FightProcess* process, const char* payload, std::uint32_t size) {
+void TakeRunDone(HostSession* s, HostProcess* process, const char* payload, std::uint32_t size) {
     HostRunDone done;
     std::memcpy(&done, payload, sizeof done);
     const auto* frames = reinterpret_cast<const HostFrameStats*>(payload + sizeof done);
     const int count = std::min<int>(done.framesRun, static_cast<int>((size - sizeof done) / sizeof(HostFrameStats)));
     const int first = done.frame - count;
-    const bool onRunner = process == s->lineage.runner;
+    const bool onHost = process == s->lineage.host;
     for (int i = 0; i < count; ++i) {
         HostFrameStats wire;
         std::memcpy(&wire, frames + i, sizeof wire);
-        const SessionFrameStats stats = SessionStatsFromWire(wire);
-        if (onRunner) {
+        const FrameStats stats = FrameStatsFromWire(wire);
+        if (onHost) {
             const auto index = static_cast<std::size_t>(first + i);
             if (s->hits.size() < index) s->hits.resize(index);
-            const SessionFrameHits hits{static_cast<std::uint16_t>(std::min(stats.hitsOnBoss, 0xFFFF)),
-                                        static_cast<std::uint16_t>(std::min(stats.hitsOnPlayer, 0xFFFF))};
+            const FrameHits hits{static_cast<std::uint16_t>(std::min(stats.hitsOnBoss, 0xFFFF)),
+                                 static_cast<std::uint16_t>(std::min(stats.hitsOnPlayer, 0xFFFF))};
             if (s->hits.size() == index) {
                 s->hits.push_back(hits);
             } else {
@@ -388,7 +388,7 @@ void TakeRunDone(HostSession* s, FightProcess* process, const char* payload, std
     process->frame = done.frame;
     s->lastStop = done.stop;
     s->lastStopCondition = done.stopCondition;
-    if (onRunner) {
+    if (onHost) {
         s->longestFarOutside = done.longestFarOutside;
         s->longestFarOutsideShot = done.longestFarOutsideShot;
         s->frame = done.frame;
@@ -396,10 +396,10 @@ void TakeRunDone(HostSession* s, FightProcess* process, const char* payload, std
     }
 }
 
-void TakeCheckpoint(HostSession* s, FightProcess* process, const char* payload, std::uint32_t size) {
+void TakeCheckpoint(HostSession* s, HostProcess* process, const char* payload, std::uint32_t size) {
     HostCheckpoint checkpoint;
     std::memcpy(&checkpoint, payload, sizeof checkpoint);
-    const bool sameLoad = process == s->lineage.runner || process == s->op.replay;
+    const bool sameLoad = process == s->lineage.host || process == s->op.replay;
     if (sameLoad) StoreCheckpoint(s, checkpoint.hashes);
     if (s->op.advance.listener.checkpoint != nullptr) {
         const std::size_t valueBytes = size - sizeof checkpoint;
@@ -412,13 +412,13 @@ void TakeCheckpoint(HostSession* s, FightProcess* process, const char* payload, 
     }
 }
 
-FightProcess* TakeFork(FightProcess* from, const char* payload) {
+HostProcess* TakeFork(HostProcess* from, const char* payload) {
     HostForked forked;
     std::memcpy(&forked, payload, sizeof forked);
     if (forked.pid <= 0) return nullptr;
     const int channel = TakeHostFd(&from->inbox);
     const int control = TakeHostFd(&from->inbox);
-    return AdoptFight(forked, channel, control);
+    return AdoptHost(forked, channel, control);
 }
 
 // The current step's request goes out. Returns false when the step could
@@ -428,44 +428,44 @@ bool StartStep(HostSession* s) {
     Step& step = op.steps[op.next];
     switch (step.kind) {
         case StepKind::kSpawn: {
-            FightStart start{&op.fresh.copy, s->scene.fd, s->options.wallClock, s->options.directHost};
-            op.fresh.runner = StartFight(start, &s->error);
-            if (op.fresh.runner == nullptr) return false;
-            op.talking = op.fresh.runner;
+            HostStart start{&op.fresh.boss, s->scene.fd, s->options.wallClock, s->options.directHost};
+            op.fresh.host = StartHost(start, &s->error);
+            if (op.fresh.host == nullptr) return false;
+            op.talking = op.fresh.host;
             return true;
         }
         case StepKind::kSnapshotZero:
-            op.talking = s->lineage.runner;
-            return s->lineage.runner != nullptr && SendToFight(s->lineage.runner, HostMessage::kFork, nullptr, 0);
-        case StepKind::kEnsureRunner: {
-            FightProcess* runner = s->lineage.runner;
+            op.talking = s->lineage.host;
+            return s->lineage.host != nullptr && SendToHost(s->lineage.host, HostMessage::kFork, nullptr, 0);
+        case StepKind::kEnsureHost: {
+            HostProcess* host = s->lineage.host;
             Snapshot* best = BestSnapshot(s, step.frame);
-            const bool runnerUsable = runner != nullptr && !runner->ended && runner->frame <= step.frame;
-            if (runnerUsable &&
-                (best == nullptr || step.frame - runner->frame <= step.frame - best->frame + kForkCostFrames)) {
+            const bool hostUsable = host != nullptr && !host->ended && host->frame <= step.frame;
+            if (hostUsable &&
+                (best == nullptr || step.frame - host->frame <= step.frame - best->frame + kForkCostFrames)) {
                 op.talking = nullptr;  // nothing to wait for
                 return true;
             }
             if (best == nullptr) {
-                s->error = "no copy of the fight at or before frame " + std::to_string(step.frame) + " is left";
+                s->error = "no forked of the fight at or before frame " + std::to_string(step.frame) + " is left";
                 return false;
             }
             op.forkingFrom = best;
             op.talking = best->process;
-            return SendToFight(best->process, HostMessage::kFork, nullptr, 0);
+            return SendToHost(best->process, HostMessage::kFork, nullptr, 0);
         }
         case StepKind::kForkTemp: {
             Snapshot* zero = BestSnapshot(s, 0);
             if (zero == nullptr) {
-                s->error = "no copy of frame 0 is left to replay from";
+                s->error = "no forked of frame 0 is left to replay from";
                 return false;
             }
             op.forkingFrom = zero;
             op.talking = zero->process;
-            return SendToFight(zero->process, HostMessage::kFork, nullptr, 0);
+            return SendToHost(zero->process, HostMessage::kFork, nullptr, 0);
         }
         case StepKind::kRun: {
-            FightProcess* process = op.kind == OpKind::kReplay ? op.replay : s->lineage.runner;
+            HostProcess* process = op.kind == OpKind::kReplay ? op.replay : s->lineage.host;
             if (process == nullptr) {
                 s->error = "no plug-in host to run";
                 return false;
@@ -479,7 +479,7 @@ bool StartStep(HostSession* s) {
 enum class StepResult { kWaiting, kDone, kFailed };
 
 // A message for the current step.
-StepResult TakeMessage(HostSession* s, FightProcess* from, const HostMessageHeader& header, const char* payload) {
+StepResult TakeMessage(HostSession* s, HostProcess* from, const HostMessageHeader& header, const char* payload) {
     Operation& op = s->op;
     const Step& step = op.steps[op.next];
     switch (header.type) {
@@ -518,29 +518,29 @@ StepResult TakeMessage(HostSession* s, FightProcess* from, const HostMessageHead
             return StepResult::kDone;
         }
         case HostMessage::kForked: {
-            FightProcess* copy = TakeFork(from, payload);
+            HostProcess* forked = TakeFork(from, payload);
             if (step.kind == StepKind::kSnapshotZero) {
-                if (copy == nullptr) {
-                    s->error = "the plug-in host could not copy itself";
+                if (forked == nullptr) {
+                    s->error = "the plug-in host could not forked itself";
                     return StepResult::kFailed;
                 }
-                AddSnapshot(s, copy, 0, 0);
+                AddSnapshot(s, forked, 0, 0);
                 return StepResult::kDone;
             }
-            if (copy == nullptr) {
-                s->error = "the plug-in host could not copy itself";
+            if (forked == nullptr) {
+                s->error = "the plug-in host could not forked itself";
                 return StepResult::kFailed;
             }
             if (step.kind == StepKind::kForkTemp) {
-                op.replay = copy;
+                op.replay = forked;
             } else {
-                EndFight(s->lineage.runner);
-                s->lineage.runner = copy;
+                EndHost(s->lineage.host);
+                s->lineage.host = forked;
             }
             return StepResult::kDone;
         }
         case HostMessage::kSnapshot: {
-            if (FightProcess* copy = TakeFork(from, payload)) AddSnapshot(s, copy, copy->frame, op.target);
+            if (HostProcess* forked = TakeFork(from, payload)) AddSnapshot(s, forked, forked->frame, op.target);
             return StepResult::kWaiting;
         }
         case HostMessage::kProgress: {
@@ -574,7 +574,7 @@ StepResult TakeMessage(HostSession* s, FightProcess* from, const HostMessageHead
 }
 
 // The process the step waited for ended on its own.
-StepResult TakeEnd(HostSession* s, FightProcess* process) {
+StepResult TakeEnd(HostSession* s, HostProcess* process) {
     Operation& op = s->op;
     const Step& step = op.steps[op.next];
     if (op.forkingFrom != nullptr && process == op.forkingFrom->process) {
@@ -589,9 +589,9 @@ StepResult TakeEnd(HostSession* s, FightProcess* process) {
         // The new build failed while loading: the running one stays.
         return StepResult::kFailed;
     }
-    if (process == s->lineage.runner) {
-        EndFight(s->lineage.runner);
-        s->lineage.runner = nullptr;
+    if (process == s->lineage.host) {
+        EndHost(s->lineage.host);
+        s->lineage.host = nullptr;
     }
     return StepResult::kFailed;
 }
@@ -619,13 +619,13 @@ HostSession* OpenHostSession(const std::string& bossPath, const HostSessionOptio
     s->input.reserve(60u * 60u * 59u);
     s->hits.reserve(60u * 60u * 59u);
     Operation& op = s->op;
-    if (!MakeBossFileCopy(bossPath, &op.fresh.copy, error)) {
+    if (!SealBossFile(bossPath, &op.fresh.boss, error)) {
         *how = HostOpenFailure::kBadLibrary;
         delete s;
         return nullptr;
     }
     op.freshStarted = true;
-    if (!SharedMappingCreate("veldrake-scene", sizeof(HostScene), &s->scene)) {
+    if (!CreateSharedMapping("veldrake-scene", sizeof(HostScene), &s->scene)) {
         *error = "cannot make the shared frame for the plug-in host";
         *how = HostOpenFailure::kNoHost;
         CloseHostSession(s);
@@ -667,7 +667,7 @@ void CloseHostSession(HostSession* s) {
     FinishOp(s);
     EndLineage(&s->lineage);
     if (s->scene.memory != nullptr && KitFramePixels() == SceneOf(s->scene)->pixels) KitUseFrameMemory(nullptr);
-    SharedMappingRelease(&s->scene);
+    ReleaseSharedMapping(&s->scene);
     delete s;
 }
 
@@ -678,10 +678,10 @@ const std::uint32_t* HostSessionPixels(const HostSession* s) { return SceneOf(s-
 const HostTrail& HostSessionTrail(const HostSession* s) { return SceneOf(s->scene)->trail; }
 const std::vector<std::uint8_t>& HostSessionInput(const HostSession* s) { return s->input; }
 const Simulation* HostSessionSimulation(const HostSession* s) { return &s->mirror.simulation; }
-const SessionFrameStats& HostSessionLastFrameStats(const HostSession* s) { return s->last; }
-const std::vector<SessionFrameHits>& HostSessionHits(const HostSession* s) { return s->hits; }
+const FrameStats& HostSessionLastFrameStats(const HostSession* s) { return s->last; }
+const std::vector<FrameHits>& HostSessionHits(const HostSession* s) { return s->hits; }
 const std::string& HostSessionBossPath(const HostSession* s) { return s->bossPath; }
-BossDigest HostSessionDigest(const HostSession* s) { return s->lineage.copy.digest; }
+BossDigest HostSessionDigest(const HostSession* s) { return s->lineage.boss.digest; }
 const std::string& HostSessionBossImagePath(const HostSession* s) { return s->lineage.bossImagePath; }
 const std::string& HostSessionBossShotImagePath(const HostSession* s) { return s->lineage.bossShotImagePath; }
 bool HostSessionBossImageLoaded(const HostSession* s) { return s->lineage.bossImageLoaded; }
@@ -701,8 +701,8 @@ const std::string& HostSessionBossShotImageFailure(const HostSession* s) { retur
 bool HostSessionBossShotImageLoaded(const HostSession* s) { return s->lineage.bossShotImageLoaded; }
 const std::string& HostSessionSlotProblem(const HostSession* s) { return s->lineage.slotProblem; }
 std::uint64_t HostSessionLoadBias(const HostSession* s) { return s->lineage.loadBias; }
-int HostSessionBossFd(const HostSession* s) { return s->lineage.copy.fd; }
-int HostSessionPid(const HostSession* s) { return s->lineage.runner != nullptr ? s->lineage.runner->pid : -1; }
+int HostSessionBossFd(const HostSession* s) { return s->lineage.boss.fd; }
+int HostSessionPid(const HostSession* s) { return s->lineage.host != nullptr ? s->lineage.host->pid : -1; }
 int HostSessionSnapshotCount(const HostSession* s) { return static_cast<int>(s->lineage.snapshots.size()); }
 std::vector<int> HostSessionSnapshotFrames(const HostSession* s) {
     std::vector<int> frames;
@@ -756,18 +756,18 @@ std::uint32_t HostSessionKnownCheckpoints(const HostSession* s, std::uint32_t in
 
 namespace {
 
-// Asks the runner one question and waits for the answer of `answer`'s type.
-// The runner must be idle. False (and the failure kept) when it ended.
-bool AskRunner(HostSession* s, HostMessage question, HostMessage answer, std::string* reply) {
-    FightProcess* runner = s->lineage.runner;
-    if (s->op.kind != OpKind::kNone || runner == nullptr || !SendToFight(runner, question, nullptr, 0)) {
+// Asks the host one question and waits for the answer of `answer`'s type.
+// The host must be idle. False (and the failure kept) when it ended.
+bool AskHost(HostSession* s, HostMessage question, HostMessage answer, std::string* reply) {
+    HostProcess* host = s->lineage.host;
+    if (s->op.kind != OpKind::kNone || host == nullptr || !SendToHost(host, question, nullptr, 0)) {
         return false;
     }
     std::string error;
-    if (AwaitFightAnswer(runner, Watch(s), answer, reply, &error)) return true;
-    Fail(s, runner->failure);
-    EndFight(runner);
-    s->lineage.runner = nullptr;
+    if (AwaitHostAnswer(host, Oversight(s), answer, reply, &error)) return true;
+    Fail(s, host->failure);
+    EndHost(host);
+    s->lineage.host = nullptr;
     return false;
 }
 
@@ -775,7 +775,7 @@ bool AskRunner(HostSession* s, HostMessage question, HostMessage answer, std::st
 
 bool QueryHostSessionSlots(HostSession* s, std::string* problem) {
     std::string reply;
-    if (!AskRunner(s, HostMessage::kQuery, HostMessage::kFacts, &reply) || reply.size() < sizeof(HostFacts)) {
+    if (!AskHost(s, HostMessage::kQuery, HostMessage::kFacts, &reply) || reply.size() < sizeof(HostFacts)) {
         return false;
     }
     problem->assign(reply.c_str() + sizeof(HostFacts));
@@ -784,23 +784,23 @@ bool QueryHostSessionSlots(HostSession* s, std::string* problem) {
 
 bool TakeHostSessionHeatmap(HostSession* s, Heatmap* heatmap) {
     std::string reply;
-    return AskRunner(s, HostMessage::kTakeHeatmap, HostMessage::kHeatmap, &reply) &&
+    return AskHost(s, HostMessage::kTakeHeatmap, HostMessage::kHeatmap, &reply) &&
            DecodeHeatmap(reply.data(), reply.size(), heatmap);
 }
 
 // ---- copies for tools that branch the fight (fight_run.h) -------------------------
 
-FightWatch HostSessionWatch(const HostSession* s) { return Watch(s); }
+HostOversight HostSessionOversight(const HostSession* s) { return Oversight(s); }
 
-FightProcess* ForkSessionRunner(HostSession* s, std::string* error) {
-    if (s->op.kind != OpKind::kNone || s->lineage.runner == nullptr) {
+HostProcess* ForkSessionHost(HostSession* s, std::string* error) {
+    if (s->op.kind != OpKind::kNone || s->lineage.host == nullptr) {
         *error = "the session's plug-in host is busy or gone";
         return nullptr;
     }
-    return ForkFight(s->lineage.runner, Watch(s), error);
+    return ForkHost(s->lineage.host, Oversight(s), error);
 }
 
-FightProcess* ForkSessionAt(HostSession* s, int frame, std::string* error) {
+HostProcess* ForkSessionAt(HostSession* s, int frame, std::string* error) {
     if (s->op.kind != OpKind::kNone) {
         *error = "the session's plug-in host is busy";
         return nullptr;
@@ -808,18 +808,18 @@ FightProcess* ForkSessionAt(HostSession* s, int frame, std::string* error) {
     for (;;) {
         Snapshot* best = BestSnapshot(s, frame);
         if (best == nullptr) {
-            *error = "no copy of the fight at or before frame " + std::to_string(frame) + " is left";
+            *error = "no forked of the fight at or before frame " + std::to_string(frame) + " is left";
             return nullptr;
         }
-        FightProcess* copy = ForkFight(best->process, Watch(s), error);
+        HostProcess* forked = ForkHost(best->process, Oversight(s), error);
         // A snapshot found gone is dropped, as a seek drops it, and the next
         // best is tried: left in the list it would fail the session's next seek.
-        if (copy != nullptr || !best->process->ended) return copy;
+        if (forked != nullptr || !best->process->ended) return forked;
         DropSnapshot(s, best);
     }
 }
 
-FightProcess* ForkSessionStart(HostSession* s, std::string* error) { return ForkSessionAt(s, 0, error); }
+HostProcess* ForkSessionStart(HostSession* s, std::string* error) { return ForkSessionAt(s, 0, error); }
 
 // ---- input -------------------------------------------------------------------------
 
@@ -842,9 +842,9 @@ void SetHostSessionInput(HostSession* s, const std::vector<std::uint8_t>& input)
     ForgetFrom(s, static_cast<int>(same));
     s->input = input;
     for (std::uint8_t& pad : s->input) pad &= 0x3F;
-    if (s->lineage.runner != nullptr && s->lineage.runner->frame > static_cast<int>(same)) {
-        EndFight(s->lineage.runner);
-        s->lineage.runner = nullptr;
+    if (s->lineage.host != nullptr && s->lineage.host->frame > static_cast<int>(same)) {
+        EndHost(s->lineage.host);
+        s->lineage.host = nullptr;
     }
 }
 
@@ -852,7 +852,7 @@ void SetHostSessionInput(HostSession* s, const std::vector<std::uint8_t>& input)
 
 bool StartHostAdvance(HostSession* s, int target, const HostAdvance& advance) {
     if (target < s->frame || target > static_cast<int>(s->input.size())) return false;
-    if (!Begin(s, OpKind::kAdvance, {{StepKind::kEnsureRunner, s->frame}, {StepKind::kRun, target}})) return false;
+    if (!Begin(s, OpKind::kAdvance, {{StepKind::kEnsureHost, s->frame}, {StepKind::kRun, target}})) return false;
     s->op.advance = advance;
     s->op.target = target;
     return true;
@@ -864,7 +864,7 @@ bool StartHostSeek(HostSession* s, int frame) {
                    std::to_string(s->input.size()) + ")";
         return false;
     }
-    if (!Begin(s, OpKind::kSeek, {{StepKind::kEnsureRunner, frame}, {StepKind::kRun, frame}})) return false;
+    if (!Begin(s, OpKind::kSeek, {{StepKind::kEnsureHost, frame}, {StepKind::kRun, frame}})) return false;
     s->op.advance.draw = true;
     s->op.target = frame;
     return true;
@@ -874,8 +874,8 @@ bool StartHostRestart(HostSession* s) {
     if (s->op.kind != OpKind::kNone) return false;
     s->input.clear();
     ForgetFrom(s, 0);
-    EndFight(s->lineage.runner);
-    s->lineage.runner = nullptr;
+    EndHost(s->lineage.host);
+    s->lineage.host = nullptr;
     ClearHostSessionFailure(s);
     return StartHostSeek(s, 0);
 }
@@ -884,7 +884,7 @@ bool StartHostReload(HostSession* s, int target) {
     if (s->op.kind != OpKind::kNone) return false;
     target = std::clamp(target, 0, static_cast<int>(s->input.size()));
     Lineage fresh;
-    if (!MakeBossFileCopy(s->bossPath, &fresh.copy, &s->error)) return false;
+    if (!SealBossFile(s->bossPath, &fresh.boss, &s->error)) return false;
     std::vector<Step> steps = {{StepKind::kSpawn, 0}};
     if (s->options.snapshotSpacing > 0) steps.push_back({StepKind::kSnapshotZero, 0});
     steps.push_back({StepKind::kRun, target});
@@ -915,7 +915,7 @@ void HostSessionProgress(const HostSession* s, int* frame, int* target) {
 void CancelHostSession(HostSession* s) {
     if (s->op.kind == OpKind::kNone) return;
     s->op.cancelled = true;
-    if (s->op.talking != nullptr) CancelFight(s->op.talking);
+    if (s->op.talking != nullptr) CancelHostRun(s->op.talking);
 }
 
 HostPoll PollHostSession(HostSession* s, int waitMs) {
@@ -942,10 +942,10 @@ HostPoll PollHostSession(HostSession* s, int waitMs) {
         }
         HostMessageHeader header;
         const char* payload = nullptr;
-        FightProcess* talking = op.talking;
-        const FightEvent event = NextFightEvent(talking, Watch(s), left, &header, &payload);
-        if (event == FightEvent::kNothing) return HostPoll::kBusy;
-        const StepResult result = event == FightEvent::kMessage ? TakeMessage(s, talking, header, payload)
+        HostProcess* talking = op.talking;
+        const HostEvent event = NextHostEvent(talking, Oversight(s), left, &header, &payload);
+        if (event == HostEvent::kNothing) return HostPoll::kBusy;
+        const StepResult result = event == HostEvent::kMessage ? TakeMessage(s, talking, header, payload)
                                                                 : TakeEnd(s, talking);
         if (result == StepResult::kFailed) return Finish(s, true);
         if (result == StepResult::kDone) {

@@ -1,15 +1,15 @@
-// A lab session whose plug-in runs in host processes: the boss file, the
-// input of every frame and the frame on screen belong to the lab; the
-// plug-in, the simulation and the drawing live in a host (the runner), with
-// copies of it kept at earlier frames (snapshots) so any frame is reached by
-// running on from the nearest one.
+// The lab's session: the boss file, the input of every frame and the frame
+// on screen belong to the lab; the plug-in, the simulation and the drawing
+// live in a plug-in host (the session's host), with forks of it stopped at
+// earlier frames (snapshots) so any frame is reached by running on from the
+// nearest one.
 //
 // Everything that makes a host work is asynchronous: it starts, and
 // PollHostSession reports when it is done. The window polls a little each
 // pass and stays responsive; the headless commands and the tests wait
 // (WaitHostSession). While an operation is under way no other may start.
 //
-// When the runner crashes, hangs or exits, the session stays: it stands at
+// When its host crashes, hangs or exits, the session stays: it stands at
 // the frame last drawn, the failure says what happened, and any earlier
 // frame can still be reached from a snapshot.
 #pragma once
@@ -32,7 +32,7 @@ struct Simulation;
 struct HostSessionOptions {
     bool wallClock = false;     // the kit's clock follows real time (a window shows the frames)
     double hangSeconds = 2.0;   // an export running longer is a hang
-    // Snapshots: a copy of the runner at most every `snapshotSpacing` frames
+    // Snapshots: a fork of the host at most every `snapshotSpacing` frames
     // near the frame being worked on, sparser further away (one in 1/8 of
     // the distance), never more than `maxSnapshots`. 0: none (a headless run
     // only goes forward).
@@ -51,8 +51,8 @@ struct HostSessionOptions {
     // that draws nothing leaves it out, and the host never loads the
     // overlay's font.
     bool drawOpening = true;
-    // Hosts forked from this process instead of started anew (see
-    // FightStart::direct): for the lab's headless commands only.
+    // Hosts forked from this lab instead of started anew (see
+    // HostStart::direct): for the lab's headless commands only.
     bool directHost = false;
     // Looked at while the session waits for a host: non-zero stops the wait
     // (a headless command that got SIGINT).
@@ -87,9 +87,9 @@ const std::uint32_t* HostSessionPixels(const HostSession* session);
 // The positions of the last frames up to the frame on screen, for trails
 // (sessions opened with `trails`).
 const HostTrail& HostSessionTrail(const HostSession* session);
-const SessionFrameStats& HostSessionLastFrameStats(const HostSession* session);
+const FrameStats& HostSessionLastFrameStats(const HostSession* session);
 // Entry i: the hits of frame i, for the frames the session has seen run.
-const std::vector<SessionFrameHits>& HostSessionHits(const HostSession* session);
+const std::vector<FrameHits>& HostSessionHits(const HostSession* session);
 const std::string& HostSessionBossPath(const HostSession* session);
 BossDigest HostSessionDigest(const HostSession* session);
 const std::string& HostSessionBossImagePath(const HostSession* session);
@@ -106,11 +106,11 @@ std::uint64_t HostSessionLoadBias(const HostSession* session);
 // The boss library's bytes the running build was loaded from (a sealed
 // memfd: read its debug information from it).
 int HostSessionBossFd(const HostSession* session);
-int HostSessionPid(const HostSession* session);  // the runner, -1 none
+int HostSessionPid(const HostSession* session);  // the session's host, -1 none
 int HostSessionSnapshotCount(const HostSession* session);
 std::vector<int> HostSessionSnapshotFrames(const HostSession* session);
 std::vector<int> HostSessionSnapshotPids(const HostSession* session);
-// Boss shots far outside the screen, as the runner counted them (with the
+// Boss shots far outside the screen, as the host counted them (with the
 // lostShots option; 0 without).
 int HostSessionLongestFarOutside(const HostSession* session, int* shot);
 
@@ -128,12 +128,12 @@ void ClearHostSessionFailure(HostSession* session);
 std::uint32_t HostSessionKnownCheckpoints(const HostSession* session, std::uint32_t interval,
                                           std::vector<std::uint32_t>* frames, std::vector<StateHashes>* hashes);
 
-// Asks the runner whether the boss and its shots still keep the image slots
-// DLL_Create was given ("" when they do). False when no runner answers.
+// Asks the host whether the boss and its shots still keep the image slots
+// DLL_Create was given ("" when they do). False when no host answers.
 bool QueryHostSessionSlots(HostSession* session, std::string* problem);
 
-// The heatmap the runner gathered in advances with `heatmap` set, since the
-// last take. False when no runner answers.
+// The heatmap the host gathered in advances with `heatmap` set, since the
+// last take. False when no host answers.
 bool TakeHostSessionHeatmap(HostSession* session, Heatmap* heatmap);
 
 // ---- the input ---------------------------------------------------------------
@@ -145,14 +145,14 @@ void AppendHostSessionPads(HostSession* session, int frame, std::uint8_t pad, in
 void SetHostSessionInput(HostSession* session, const std::vector<std::uint8_t>& input);
 
 // One frame's figures as a host sends them, in the engine's own record.
-SessionFrameStats SessionStatsFromWire(const HostFrameStats& wire);
+FrameStats FrameStatsFromWire(const HostFrameStats& wire);
 
 // ---- operations ----------------------------------------------------------------
 
 // What a run reports as it goes, for the headless commands.
 struct HostRunListener {
     void* context = nullptr;
-    void (*frame)(void* context, int frameIndex, const SessionFrameStats& stats) = nullptr;
+    void (*frame)(void* context, int frameIndex, const FrameStats& stats) = nullptr;
     void (*checkpoint)(void* context, const HostCheckpoint& checkpoint, const std::int32_t* values) = nullptr;
     // The advance's watches after the frame (NaN: unreadable).
     void (*watches)(void* context, int frameIndex, const double* values, int count) = nullptr;
@@ -170,7 +170,7 @@ struct HostAdvance {
     std::uint32_t stopFlags = 0;   // kRunStopOn*
     int stopShots = 0;
     int stopExportUs = 0;
-    bool heatmap = false;          // the runner adds every frame to its heatmap (TakeHostSessionHeatmap)
+    bool heatmap = false;          // the host adds every frame to its heatmap (TakeHostSessionHeatmap)
     std::vector<WatchSlot> watches;              // read after every frame, for the listener
     std::vector<HostWatchCondition> conditions;  // stop when one is met
     bool throughStops = false;     // tell the listener of each stop and go on to the target
@@ -181,7 +181,7 @@ struct HostAdvance {
 // the input's length).
 bool StartHostAdvance(HostSession* session, int target, const HostAdvance& advance);
 // Goes to `frame` (0 to the input's length) from the nearest snapshot or the
-// runner, whichever is nearer, and draws it. The input is kept.
+// session's host, whichever is nearer, and draws it. The input is kept.
 bool StartHostSeek(HostSession* session, int frame);
 // Frame 0 with no input, from the snapshot of frame 0 (a fresh plug-in).
 bool StartHostRestart(HostSession* session);
@@ -189,9 +189,9 @@ bool StartHostRestart(HostSession* session);
 // `target`. When the new build does not load, the running one stays (false
 // now, or a failure when PollHostSession finishes).
 bool StartHostReload(HostSession* session, int target);
-// Replays the input up to `target` on a copy of frame 0, for the listener
+// Replays the input up to `target` on a fork of frame 0, for the listener
 // (checkpoints with values when asked, watches, stops gone through): the
-// frame on screen and the runner stay as they are.
+// frame on screen and the session's host stay as they are.
 bool StartHostReplay(HostSession* session, int target, const HostAdvance& advance);
 
 enum class HostPoll {

@@ -16,7 +16,7 @@ namespace {
 // The recording's values at checkpoint `index`, walking forward only.
 bool RecordedValues(RecordingComparer* c, std::size_t index, std::string* why) {
     while (c->walk.next <= index) {
-        if (!RecordingWalkValues(*c->recording, &c->walk, &c->then, why)) return false;
+        if (!WalkRecordingValues(*c->recording, &c->walk, &c->then, why)) return false;
     }
     return true;
 }
@@ -35,7 +35,7 @@ void CompareCheckpoint(RecordingComparer* c, const HostCheckpoint& checkpoint, c
     CheckpointDifferences differences{checkpoint.hashes.frame, {}, {}};
     std::string why;
     const bool comparable = checkpoint.valueCount > 0 && RecordedValues(c, index, &why);
-    if (comparable) SnapshotFromValues(checkpoint.groupSizes, values, &c->now);
+    if (comparable) StateValuesFromWire(checkpoint.groupSizes, values, &c->now);
     for (int g : kGroupReportOrder) {
         if (checkpoint.hashes.group[g] == checkpoints[index].hashes.group[g]) continue;
         GroupDifferences group{g, {}, 0};

@@ -29,8 +29,8 @@ struct CheckpointDifferences {
 struct RecordingComparer {
     const Recording* recording = nullptr;
     RecordingValueWalk walk;  // the recording's values, each block inflated once
-    StateSnapshot then;
-    StateSnapshot now;
+    StateValues then;
+    StateValues now;
     int compared = 0;
     std::vector<CheckpointDifferences> differences;
 };

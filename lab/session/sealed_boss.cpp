@@ -12,11 +12,11 @@
 
 #include "lab/engine/boss_file.h"
 
-bool MakeBossFileCopy(const std::string& path, BossFileCopy* copy, std::string* error) {
-    *copy = BossFileCopy{};
+bool SealBossFile(const std::string& path, SealedBoss* boss, std::string* error) {
+    *boss = SealedBoss{};
     std::vector<char> bytes;
     if (!ReadCompleteBossFile(path, &bytes, error)) return false;
-    const int fd = memfd_create(kBossCopyName, MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    const int fd = memfd_create(kSealedBossName, MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0) {
         *error = std::string("cannot make a copy of the boss in memory (") + std::strerror(errno) + ")";
         return false;
@@ -35,24 +35,24 @@ bool MakeBossFileCopy(const std::string& path, BossFileCopy* copy, std::string* 
         return false;
     }
     const XXH128_hash_t hash = XXH3_128bits(bytes.data(), bytes.size());
-    copy->fd = fd;
-    copy->path = path;
-    copy->digest = BossDigest{hash.high64, hash.low64};
-    copy->size = bytes.size();
+    boss->fd = fd;
+    boss->path = path;
+    boss->digest = BossDigest{hash.high64, hash.low64};
+    boss->size = bytes.size();
     return true;
 }
 
-void ReleaseBossFileCopy(BossFileCopy* copy) {
-    if (copy->fd >= 0) close(copy->fd);
-    *copy = BossFileCopy{};
+void ReleaseSealedBoss(SealedBoss* boss) {
+    if (boss->fd >= 0) close(boss->fd);
+    *boss = SealedBoss{};
 }
 
-bool DuplicateBossFileCopy(const BossFileCopy& copy, BossFileCopy* duplicate, std::string* error) {
-    *duplicate = copy;
-    duplicate->fd = copy.fd >= 0 ? fcntl(copy.fd, F_DUPFD_CLOEXEC, 0) : -1;
-    if (copy.fd >= 0 && duplicate->fd < 0) {
+bool DuplicateSealedBoss(const SealedBoss& boss, SealedBoss* duplicate, std::string* error) {
+    *duplicate = boss;
+    duplicate->fd = boss.fd >= 0 ? fcntl(boss.fd, F_DUPFD_CLOEXEC, 0) : -1;
+    if (boss.fd >= 0 && duplicate->fd < 0) {
         *error = std::string("cannot keep the boss's bytes for the copy (") + std::strerror(errno) + ")";
-        *duplicate = BossFileCopy{};
+        *duplicate = SealedBoss{};
         return false;
     }
     return true;

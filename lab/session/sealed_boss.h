@@ -8,7 +8,7 @@
 
 #include "lab/engine/boss_library.h"
 
-struct BossFileCopy {
+struct SealedBoss {
     int fd = -1;           // sealed: nothing can change it any more
     std::string path;      // the author's file
     BossDigest digest{};   // XXH3-128 of the bytes
@@ -16,14 +16,14 @@ struct BossFileCopy {
 };
 
 // The name of the memfd, as the host's /proc/<pid>/maps shows it.
-inline constexpr const char* kBossCopyName = "veldrake-boss";
+inline constexpr const char* kSealedBossName = "veldrake-boss";
 
 // Reads the file and copies it. False with one line in *error (a missing or
 // unreadable file, not a regular file, an incomplete library).
-bool MakeBossFileCopy(const std::string& path, BossFileCopy* copy, std::string* error);
-void ReleaseBossFileCopy(BossFileCopy* copy);
+bool SealBossFile(const std::string& path, SealedBoss* boss, std::string* error);
+void ReleaseSealedBoss(SealedBoss* boss);
 
 // The same bytes under a descriptor of its own, for work that may outlive
 // the copy it came from (a clip exported in the background while the boss is
 // reloaded). False with *error when no descriptor is left.
-bool DuplicateBossFileCopy(const BossFileCopy& copy, BossFileCopy* duplicate, std::string* error);
+bool DuplicateSealedBoss(const SealedBoss& boss, SealedBoss* duplicate, std::string* error);

@@ -12,7 +12,7 @@ namespace {
 const ImVec4 kQuiet{0.6f, 0.6f, 0.6f, 1.0f};
 }  // namespace
 
-void DodgeSection(LabWindowState* state) {
+void DrawDodgeSection(LabWindowState* state) {
     LabController* lab = &state->lab;
     LabDodge& dodge = lab->dodge;
     ImGui::Separator();
@@ -23,7 +23,7 @@ void DodgeSection(LabWindowState* state) {
         const float done = std::clamp(static_cast<float>(progress.frame - LabFrame(lab)) / static_cast<float>(span), 0.0f, 1.0f);
         char overlay[128];
         std::snprintf(overlay, sizeof overlay, "%s: frame %d of %d, %d copies", progress.phase, progress.frame,
-                      progress.goalFrame, progress.copies);
+                      progress.goalFrame, progress.forks);
         ImGui::ProgressBar(done, ImVec2(-90, 0), overlay);
         ImGui::SameLine();
         if (ImGui::Button("Cancel##dodge")) CancelLabDodge(lab);

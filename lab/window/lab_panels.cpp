@@ -89,7 +89,7 @@ void ShotTable(LabController* lab, int side, const Shot* shots, int count) {
         for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row) {
             const int i = g_listed[row];
             const Shot& shot = shots[i];
-            const unsigned changed = ChangedShotFields(&lab->watch, side, i, &shot);
+            const unsigned changed = ChangedShotFields(&lab->previous, side, i, &shot);
             ImGui::TableNextRow();
             ImGui::TableNextColumn();
             char label[16];
@@ -122,10 +122,10 @@ void InspectorTab(LabController* lab) {
     ImGui::TextWrapped("milli-pixels unless marked px; what this frame changed in yellow");
     ImGui::PopStyleColor();
     if (ImGui::CollapsingHeader("Boss", ImGuiTreeNodeFlags_DefaultOpen)) {
-        CharacterFields("boss", boss, ChangedBossFields(&lab->watch, boss));
+        CharacterFields("boss", boss, ChangedBossFields(&lab->previous, boss));
     }
     if (ImGui::CollapsingHeader("Player", ImGuiTreeNodeFlags_DefaultOpen)) {
-        CharacterFields("player", player, ChangedPlayerFields(&lab->watch, player));
+        CharacterFields("player", player, ChangedPlayerFields(&lab->previous, player));
     }
     ImGui::Checkbox("only shots in play", &lab->shotsInPlayOnly);
     if (ImGui::CollapsingHeader("Boss shots", ImGuiTreeNodeFlags_DefaultOpen)) {
@@ -226,7 +226,7 @@ void FilesTab(LabWindowState* state) {
     ImGui::TextUnformatted("Folder for screenshots and clips");
     ImGui::InputText("##shots", state->screenshotFolder, sizeof state->screenshotFolder);
     if (ImGui::Button("Screenshot of the frame (F12)")) state->screenshotRequested = true;
-    CompareSection(state);
+    DrawCompareSection(state);
     ImGui::Separator();
     ClipSection(state);
 }
@@ -327,18 +327,18 @@ void SidePanel(LabWindowState* state, int width, int height) {
             ImGui::EndTabItem();
         }
         if (ImGui::BeginTabItem("Watch")) {
-            WatchTab(state);
+            DrawWatchTab(state);
             ImGui::EndTabItem();
         }
         ImGuiTabItemFlags stopsFlags = 0;
         if (state->showStops) stopsFlags |= ImGuiTabItemFlags_SetSelected;
         if (ImGui::BeginTabItem("Stops", nullptr, stopsFlags)) {
-            StopsTab(state);
+            DrawStopsTab(state);
             ImGui::EndTabItem();
         }
         state->showStops = false;
         if (ImGui::BeginTabItem("Graphs")) {
-            WatchGraphs(state);
+            DrawWatchGraphs(state);
             GraphsTab(state);
             ImGui::EndTabItem();
         }

@@ -399,7 +399,7 @@ void RunLoop(LabWindowState* state, Window* w) {
         if (!LabBusy(lab)) HandleRequests(state);
         // Started while the session is idle, before this pass's frames.
         UpdateLabHeatLayer(lab, static_cast<double>(KitClockMs()) / 1000.0);
-        if (pass % kWatchEveryPasses == 0) WatchBossFile(lab, kWatchEveryPasses * kPassPeriodMs);
+        if (pass % kWatchEveryPasses == 0) ReloadLabIfRebuilt(lab, kWatchEveryPasses * kPassPeriodMs);
 
         // The session's frames are the fight's cost, not the lab's: they are
         // left out of the lab's own figure.

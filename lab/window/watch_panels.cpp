@@ -59,7 +59,7 @@ void VariableNode(LabController* lab, const std::string& expression, const std::
 
 }  // namespace
 
-void WatchTab(LabWindowState* state) {
+void DrawWatchTab(LabWindowState* state) {
     LabController* lab = &state->lab;
     LabWatch& watch = lab->bossWatch;
     WatchPanelState& ui = state->watchPanel;
@@ -148,7 +148,7 @@ void WatchTab(LabWindowState* state) {
     }
 }
 
-void StopsTab(LabWindowState* state) {
+void DrawStopsTab(LabWindowState* state) {
     LabController* lab = &state->lab;
     WatchPanelState& ui = state->watchPanel;
     LabStops& stops = lab->stops;
@@ -223,10 +223,10 @@ void StopsTab(LabWindowState* state) {
     if (ImGui::Button("Find previous")) FindPreviousLabStop(lab);
     ImGui::SameLine();
     ImGui::TextColored(kQuiet, "the last frame before this one where a stop is met");
-    DodgeSection(state);
+    DrawDodgeSection(state);
 }
 
-void WatchGraphs(LabWindowState* state) {
+void DrawWatchGraphs(LabWindowState* state) {
     LabController* lab = &state->lab;
     LabWatch& watch = lab->bossWatch;
     const int frames = LabRecordedFrames(lab);
@@ -291,7 +291,7 @@ void PhaseBandAndStopMarks(const LabController* lab, const ImVec2& min, const Im
     }
 }
 
-void CompareSection(LabWindowState* state) {
+void DrawCompareSection(LabWindowState* state) {
     LabController* lab = &state->lab;
     ImGui::Separator();
     if (ImGui::Button("Open and compare")) CompareLabRecording(lab, state->recordingPath);

@@ -19,13 +19,13 @@ struct WatchPanelState {
     char error[256];
 };
 
-void WatchTab(LabWindowState* state);
-void StopsTab(LabWindowState* state);
+void DrawWatchTab(LabWindowState* state);
+void DrawStopsTab(LabWindowState* state);
 // The graphed watches over the whole session, for the Graphs tab.
-void WatchGraphs(LabWindowState* state);
+void DrawWatchGraphs(LabWindowState* state);
 // Open a recording against the running build, and step through where it
 // differs (the Files tab).
-void CompareSection(LabWindowState* state);
+void DrawCompareSection(LabWindowState* state);
 // Under the scrubber: a band coloured by the phase's value, frame by frame,
 // and a mark where a stop paused the fight.
 void PhaseBandAndStopMarks(const LabController* lab, const ImVec2& min, const ImVec2& max, int recorded);

@@ -16,11 +16,11 @@
 //              int32 snapshotFrames[snapshotCount], WatchSlot[watchCount],
 //              HostWatchCondition[conditionCount]
 //              Run `count` frames on these pads. The host answers with any
-//              number of kProgress, kCheckpoint and kSnapshot (a copy left at
+//              number of kProgress, kCheckpoint and kSnapshot (a snapshot left at
 //              each of the snapshot frames), then kRunDone. With watches, the
 //              host reads them after every frame (its own memory, never
 //              faulting) and may stop on a condition over them.
-//     kFork    (empty) Make a copy of this host as it stands (fork, so the
+//     kFork    (empty) Make a fork of this host as it stands (fork(), so the
 //              plug-in's statics and heap come along); answered by kForked.
 //              The original stays where it is.
 //     kQuery   (empty) Answered by kFacts.
@@ -28,7 +28,7 @@
 //     kTakeHeatmap  (empty) Answered by kHeatmap: what runs with
 //              kRunHeatmap gathered since the last kTakeHeatmap.
 //     kUseScene  (empty, with a HostScene's memfd as descriptor) Draw from
-//              now on into this scene instead: a copy that renders frames
+//              now on into this scene instead: a fork that renders frames
 //              for something else than the window (a clip) must not draw
 //              over the frame on screen. Answered by kSceneTaken.
 //
@@ -36,8 +36,8 @@
 //     kHello       HostHello, texts: the plug-in loaded (or why not).
 //     kProgress    HostProgress: a long run's frame, about ten times a second.
 //     kCheckpoint  HostCheckpoint, values[valueCount]: the state at a frame.
-//     kSnapshot    HostForked, and the copy's socket and control block as
-//                  descriptors: a copy made during a run (a checkpoint the
+//     kSnapshot    HostForked, and the fork's socket and control block as
+//                  descriptors: a snapshot made during a run (a checkpoint the
 //                  lab can rewind to).
 //     kRunDone     HostRunDone, HostFrameStats[framesRun], then with watches
 //                  double values[framesRun][watchCount] (NaN: unreadable).
@@ -109,7 +109,7 @@ struct HostRunRequest {
     std::uint32_t flags;              // HostRunFlags
     std::int32_t checkpointInterval;  // checkpoints at frames that are multiples of it; 0 none
     std::int32_t expectedCount;       // HostCheckpointHashes that follow the pads
-    std::int32_t snapshotCount;       // frames (ascending) to leave a copy at, after those
+    std::int32_t snapshotCount;       // frames (ascending) to leave a snapshot at, after those
     std::int32_t stopShots;
     std::int32_t stopExportUs;
     std::int32_t watchCount;      // WatchSlots that follow the snapshot frames
@@ -133,7 +133,7 @@ struct HostCheckpointHashes {
 };
 
 // One checkpoint as the host found it. With values, valueCount int32 follow:
-// the four groups one after another, each as StateSnapshot lays it out.
+// the four groups one after another, each as StateValues lays it out.
 // Values come with every checkpoint under kRunValues, and otherwise with
 // those whose hashes differ from the expected ones the request carried.
 struct HostCheckpoint {

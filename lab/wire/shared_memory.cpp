@@ -7,13 +7,13 @@
 #include <cerrno>
 #include <ctime>
 
-bool SharedMappingCreate(const char* name, std::size_t size, SharedMapping* out) {
+bool CreateSharedMapping(const char* name, std::size_t size, SharedMapping* out) {
     *out = SharedMapping{-1, nullptr, 0};
     const int fd = memfd_create(name, MFD_CLOEXEC);
     if (fd < 0) return false;
     // The file is sparse: pages cost memory only once they are written, so
     // room for a million boss shots costs nothing for a boss with fifty.
-    if (ftruncate(fd, static_cast<off_t>(size)) != 0 || !SharedMappingOpen(fd, size, out)) {
+    if (ftruncate(fd, static_cast<off_t>(size)) != 0 || !OpenSharedMapping(fd, size, out)) {
         const int saved = errno;
         close(fd);
         errno = saved;
@@ -22,14 +22,14 @@ bool SharedMappingCreate(const char* name, std::size_t size, SharedMapping* out)
     return true;
 }
 
-bool SharedMappingOpen(int fd, std::size_t size, SharedMapping* out) {
+bool OpenSharedMapping(int fd, std::size_t size, SharedMapping* out) {
     void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (memory == MAP_FAILED) return false;
     *out = SharedMapping{fd, memory, size};
     return true;
 }
 
-void SharedMappingRelease(SharedMapping* mapping) {
+void ReleaseSharedMapping(SharedMapping* mapping) {
     if (mapping->memory != nullptr) munmap(mapping->memory, mapping->size);
     if (mapping->fd >= 0) close(mapping->fd);
     *mapping = SharedMapping{-1, nullptr, 0};

@@ -110,10 +110,10 @@ struct SharedMapping {
 
 // Makes an anonymous shared file of `size` bytes and maps it. False with
 // errno set on failure.
-bool SharedMappingCreate(const char* name, std::size_t size, SharedMapping* out);
+bool CreateSharedMapping(const char* name, std::size_t size, SharedMapping* out);
 // Maps a descriptor received from the other side.
-bool SharedMappingOpen(int fd, std::size_t size, SharedMapping* out);
-void SharedMappingRelease(SharedMapping* mapping);
+bool OpenSharedMapping(int fd, std::size_t size, SharedMapping* out);
+void ReleaseSharedMapping(SharedMapping* mapping);
 
 inline HostControl* ControlOf(const SharedMapping& m) { return static_cast<HostControl*>(m.memory); }
 inline HostScene* SceneOf(const SharedMapping& m) { return static_cast<HostScene*>(m.memory); }
@@ -121,6 +121,6 @@ inline HostScene* SceneOf(const SharedMapping& m) { return static_cast<HostScene
 std::int64_t MonotonicNowNs();
 
 // The threads of this process, from /proc/self/task (-1 if unreadable). A
-// fork is sound only with one: the copy has only the thread that forked, and
+// fork is sound only with one: the fork has only the thread that forked, and
 // whatever another thread held stays held.
 int ThreadCount();

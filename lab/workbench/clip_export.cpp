@@ -23,10 +23,10 @@ constexpr int kReachChunk = 2048;
 
 struct ClipExport {
     ClipExportRequest request;
-    OwnedFight copy;
+    OwnedHost owned;
     SharedMapping scene{-1, nullptr, 0};
     ClipWriter* clip = nullptr;
-    int startFrame = 0;               // where the copy stood when forked
+    int startFrame = 0;               // where the fork stood when made
     std::vector<std::uint8_t> pads;  // the input from startFrame to the clip's last frame
 
     std::atomic<int> phase{static_cast<int>(ClipExportPhase::kReaching)};
@@ -47,46 +47,46 @@ struct ClipExport {
 namespace {
 
 void End(ClipExport* e, ClipExportState state, std::string error = {}) {
-    if (e->clip != nullptr) ClipAbandon(e->clip);
+    if (e->clip != nullptr) AbandonClip(e->clip);
     e->clip = nullptr;
     e->state = e->cancel.load() && state == ClipExportState::kFailed ? ClipExportState::kCancelled : state;
     e->error = std::move(error);
     e->ended.store(true, std::memory_order_release);
 }
 
-std::string FailureLine(const FightProcess* fight, const std::string& error) {
-    return fight->ended && !fight->failure.line.empty() ? fight->failure.line : error;
+std::string FailureLine(const HostProcess* host, const std::string& error) {
+    return host->ended && !host->failure.line.empty() ? host->failure.line : error;
 }
 
 void Work(ClipExport* e) {
-    FightProcess* fight = e->copy.fight;
-    const FightWatch watch = OwnedFightWatch(e->copy);
+    HostProcess* host = e->owned.host;
+    const HostOversight oversight = OwnedHostOversight(e->owned);
     const ClipFrames frames = e->request.frames;
     std::string error;
-    LowerOwnedFightPriority(e->copy);
-    e->clip = ClipOpen(e->request.path, e->request.scale, &error);
+    LowerOwnedHostPriority(e->owned);
+    e->clip = OpenClip(e->request.path, e->request.scale, &error);
     e->opened.set_value(e->clip == nullptr ? error : std::string());
     if (e->clip == nullptr) return End(e, ClipExportState::kFailed, error);
-    if (!GiveFightScene(fight, watch, e->scene.fd, &error)) return End(e, ClipExportState::kFailed, error);
+    if (!GiveHostScene(host, oversight, e->scene.fd, &error)) return End(e, ClipExportState::kFailed, error);
     auto padsFrom = [&](int frame) { return e->pads.data() + (frame - e->startFrame); };
 
     // Up to the frame before the first, without drawing.
-    FightRunResult result;
-    const FightRunOptions quiet{};
-    e->total.store(std::max(frames.first - 1 - fight->frame, 0));
-    while (fight->frame < frames.first - 1) {
+    HostRunResult result;
+    const HostRunOptions quiet{};
+    e->total.store(std::max(frames.first - 1 - host->frame, 0));
+    while (host->frame < frames.first - 1) {
         if (e->cancel.load()) return End(e, ClipExportState::kCancelled);
-        const int count = std::min(kReachChunk, frames.first - 1 - fight->frame);
-        if (!RunFight(fight, watch, padsFrom(fight->frame), count, quiet, &result)) {
-            return End(e, ClipExportState::kFailed, FailureLine(fight, "the plug-in host is gone"));
+        const int count = std::min(kReachChunk, frames.first - 1 - host->frame);
+        if (!RunHostFrames(host, oversight, padsFrom(host->frame), count, quiet, &result)) {
+            return End(e, ClipExportState::kFailed, FailureLine(host, "the plug-in host is gone"));
         }
-        e->done.store(fight->frame - e->startFrame);
+        e->done.store(host->frame - e->startFrame);
     }
 
     e->done.store(0);
     e->total.store(ClipFrameCount(frames));
     e->phase.store(static_cast<int>(ClipExportPhase::kFrames));
-    FightRunOptions drawn;
+    HostRunOptions drawn;
     drawn.draw = true;
     const HostScene* scene = SceneOf(e->scene);
     std::vector<std::uint32_t> withLayer;
@@ -94,11 +94,11 @@ void Work(ClipExport* e) {
     HitBoxLayer boxes;
     for (int frame = frames.first; frame <= frames.last; ++frame) {
         if (e->cancel.load()) return End(e, ClipExportState::kCancelled);
-        // A clip that starts where the copy stands draws that frame as it is.
-        const int count = frame - fight->frame;
-        if (!RunFight(fight, watch, padsFrom(fight->frame), count, drawn, &result) || fight->frame != frame) {
+        // A clip that starts where the fork stands draws that frame as it is.
+        const int count = frame - host->frame;
+        if (!RunHostFrames(host, oversight, padsFrom(host->frame), count, drawn, &result) || host->frame != frame) {
             if (e->cancel.load()) return End(e, ClipExportState::kCancelled);
-            return End(e, ClipExportState::kFailed, FailureLine(fight, "the plug-in host is gone"));
+            return End(e, ClipExportState::kFailed, FailureLine(host, "the plug-in host is gone"));
         }
         const std::uint32_t* pixels = scene->pixels;
         if (e->request.layer) {
@@ -109,15 +109,15 @@ void Work(ClipExport* e) {
             DrawHitBoxes(boxes, withLayer.data());
             pixels = withLayer.data();
         }
-        if (!ClipAddFrame(e->clip, pixels, &error)) return End(e, ClipExportState::kFailed, error);
+        if (!AddClipFrame(e->clip, pixels, &error)) return End(e, ClipExportState::kFailed, error);
         e->done.store(frame - frames.first + 1);
     }
 
     e->done.store(0);
     e->phase.store(static_cast<int>(ClipExportPhase::kFinishing));
     ClipWriter* clip = e->clip;
-    e->clip = nullptr;  // ClipFinish lets go of it whatever happens
-    const bool finished = ClipFinish(clip, &error, [e](int done, int total) {
+    e->clip = nullptr;  // FinishClip lets go of it whatever happens
+    const bool finished = FinishClip(clip, &error, [e](int done, int total) {
         e->done.store(done);
         e->total.store(total);
         return !e->cancel.load();
@@ -127,9 +127,9 @@ void Work(ClipExport* e) {
 }
 
 void Release(ClipExport* e) {
-    if (e->clip != nullptr) ClipAbandon(e->clip);
-    EndOwnedFight(&e->copy);
-    SharedMappingRelease(&e->scene);
+    if (e->clip != nullptr) AbandonClip(e->clip);
+    EndOwnedHost(&e->owned);
+    ReleaseSharedMapping(&e->scene);
     delete e;
 }
 
@@ -145,17 +145,17 @@ ClipExport* StartClipExport(HostSession* session, const ClipExportRequest& reque
     }
     auto* e = new ClipExport{};
     e->request = request;
-    if (!SharedMappingCreate("veldrake-clip-scene", sizeof(HostScene), &e->scene)) {
+    if (!CreateSharedMapping("veldrake-clip-scene", sizeof(HostScene), &e->scene)) {
         *error = "cannot make a frame for the clip's copy of the fight";
         Release(e);
         return nullptr;
     }
     SceneOf(e->scene)->frame = -1;
-    if (!ForkOwnedFight(session, request.frames.first, &e->copy, error)) {
+    if (!ForkOwnedHost(session, request.frames.first, &e->owned, error)) {
         Release(e);
         return nullptr;
     }
-    e->startFrame = e->copy.fight->frame;
+    e->startFrame = e->owned.host->frame;
     e->pads.assign(input.begin() + e->startFrame, input.begin() + request.frames.last);
     std::future<std::string> opened = e->opened.get_future();
     e->worker = std::thread(Work, e);
@@ -188,7 +188,7 @@ bool ClipExportEnded(const ClipExport* e) { return e->ended.load(std::memory_ord
 
 void CancelClipExport(ClipExport* e) {
     e->cancel.store(true);
-    InterruptOwnedFight(e->copy);
+    InterruptOwnedHost(e->owned);
 }
 
 ClipExportStatus EndClipExport(ClipExport* e) {

@@ -1,5 +1,5 @@
-// A clip of a stretch of the session, written in the background: a copy of
-// the fight, forked from the session's nearest snapshot at or before the
+// A clip of a stretch of the session, written in the background: a host
+// forked from the session's nearest snapshot at or before the
 // clip's first frame, runs the session's input on a thread of its own,
 // draws each frame of the clip into a scene of its own (never the frame on
 // screen) and feeds the clip writer. The window keeps running its session
@@ -36,10 +36,10 @@ struct ClipExportStatus {
     std::string error;  // kFailed: one line
 };
 
-// Forks the copy, starts the thread and waits until it has opened the clip,
+// Forks the host, starts the thread and waits until it has opened the clip,
 // so a bad folder or format is said at once, in *error, with nothing left
 // behind. Call on the window's thread while the session is idle (no
-// operation under way). The thread, the encoder's threads and the copy run
+// operation under way). The thread, the encoder's threads and the fork run
 // at a lower priority than the window.
 ClipExport* StartClipExport(HostSession* session, const ClipExportRequest& request, std::string* error);
 
@@ -51,6 +51,6 @@ bool ClipExportEnded(const ClipExport* exporting);
 // Asks the export to stop; a cancelled clip leaves no file.
 void CancelClipExport(ClipExport* exporting);
 
-// Waits for the thread, ends the copy, frees the export; returns how it
+// Waits for the thread, ends the fork, frees the export; returns how it
 // ended.
 ClipExportStatus EndClipExport(ClipExport* exporting);

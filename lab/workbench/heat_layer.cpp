@@ -21,7 +21,7 @@ constexpr int kGatherChunk = 4096;
 
 struct HeatLayer {
     // The window thread's while no gathering runs.
-    OwnedFight copy;                          // where the last gathering left it
+    OwnedHost owned;                          // where the last gathering left it
     std::vector<std::uint8_t> gatheredInput;  // what `heatmap` was gathered from
     BossDigest gatheredDigest{};
     bool gathered = false;
@@ -55,19 +55,19 @@ namespace {
 bool SameDigest(const BossDigest& a, const BossDigest& b) { return a == b; }
 
 void Gather(HeatLayer* h) {
-    FightProcess* fight = h->copy.fight;
-    const FightWatch watch = OwnedFightWatch(h->copy);
-    LowerOwnedFightPriority(h->copy);
-    FightRunOptions options;
+    HostProcess* host = h->owned.host;
+    const HostOversight oversight = OwnedHostOversight(h->owned);
+    LowerOwnedHostPriority(h->owned);
+    HostRunOptions options;
     options.heatmap = true;
-    FightRunResult result;
+    HostRunResult result;
     const int end = static_cast<int>(h->jobInput.size());
     h->jobOk = false;
-    while (fight->frame < end) {
+    while (host->frame < end) {
         if (h->stop.load()) break;
-        const int count = std::min(kGatherChunk, end - fight->frame);
-        if (!RunFight(fight, watch, h->jobInput.data() + fight->frame, count, options, &result)) {
-            h->jobError = fight->failure.line.empty() ? "the plug-in host is gone" : fight->failure.line;
+        const int count = std::min(kGatherChunk, end - host->frame);
+        if (!RunHostFrames(host, oversight, h->jobInput.data() + host->frame, count, options, &result)) {
+            h->jobError = host->failure.line.empty() ? "the plug-in host is gone" : host->failure.line;
             h->finished.store(true, std::memory_order_release);
             return;
         }
@@ -76,10 +76,10 @@ void Gather(HeatLayer* h) {
     std::string error;
     if (h->stop.load()) {
         h->jobError = "stopped";
-    } else if (!TakeFightHeatmap(fight, watch, &more, &error)) {
+    } else if (!TakeHostHeatmap(host, oversight, &more, &error)) {
         h->jobError = error;
     } else {
-        HeatmapAppend(&h->jobHeatmap, more);
+        AppendHeatmap(&h->jobHeatmap, more);
         h->jobPicture.assign(static_cast<std::size_t>(kKitScreenWidth) * kKitScreenHeight, 0);
         // No legend: over the window's frame it would cover the bench's own
         // panel; the side panel says what the picture holds.
@@ -105,8 +105,8 @@ void TakeFinished(HeatLayer* h) {
         ++h->version;
         return;
     }
-    // The copy is of no more use: it failed, or stands somewhere between.
-    EndOwnedFight(&h->copy);
+    // The fork is of no more use: it failed, or stands somewhere between.
+    EndOwnedHost(&h->owned);
     h->gathered = false;
     h->gatheredInput.clear();
     h->failed = true;
@@ -120,12 +120,12 @@ bool UpToDate(const HeatLayer* h, const std::vector<std::uint8_t>& input, const 
     return h->gathered && SameDigest(h->gatheredDigest, digest) && h->gatheredInput == input;
 }
 
-// The copy can go on from where it stands: same build, and the input only
+// The fork can go on from where it stands: same build, and the input only
 // grew after what it ran.
 bool CanRunOn(const HeatLayer* h, const std::vector<std::uint8_t>& input, const BossDigest& digest) {
     const std::vector<std::uint8_t>& before = h->gatheredInput;
-    return h->gathered && h->copy.fight != nullptr && !h->copy.fight->ended &&
-           h->copy.fight->frame == static_cast<int>(before.size()) && SameDigest(h->gatheredDigest, digest) &&
+    return h->gathered && h->owned.host != nullptr && !h->owned.host->ended &&
+           h->owned.host->frame == static_cast<int>(before.size()) && SameDigest(h->gatheredDigest, digest) &&
            input.size() > before.size() && std::equal(before.begin(), before.end(), input.begin());
 }
 
@@ -137,10 +137,10 @@ void DestroyHeatLayer(HeatLayer* h) {
     if (h == nullptr) return;
     if (h->running) {
         h->stop.store(true);
-        InterruptOwnedFight(h->copy);
+        InterruptOwnedHost(h->owned);
         h->worker.join();
     }
-    EndOwnedFight(&h->copy);
+    EndOwnedHost(&h->owned);
     delete h;
 }
 
@@ -155,8 +155,8 @@ void UpdateHeatLayer(HeatLayer* h, HostSession* session, bool mayStart, double n
         h->jobHeatmap = h->heatmap;
     } else {
         std::string error;
-        if (!ForkOwnedFight(session, 0, &h->copy, &error) || h->copy.fight->frame != 0) {
-            EndOwnedFight(&h->copy);
+        if (!ForkOwnedHost(session, 0, &h->owned, &error) || h->owned.host->frame != 0) {
+            EndOwnedHost(&h->owned);
             h->gathered = false;
             h->failed = true;
             h->failedFrames = input.size();

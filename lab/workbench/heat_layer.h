@@ -1,14 +1,14 @@
 // The heat layer: the heatmap of the session's whole input (frame 0 to the
 // last recorded frame: where the boss's shots went, the player's path, the
-// hits on the player), gathered in the background on a private copy of the
+// hits on the player), gathered in the background on a private fork of the
 // fight from frame 0 without drawing, and drawn as a picture the window
 // lays over the playfield.
 //
-// The copy is kept where the gathering ended. While the session only grows
-// (live play), the next gathering runs the copy on over the new frames and
+// The fork is kept where the gathering ended. While the session only grows
+// (live play), the next gathering runs the fork on over the new frames and
 // adds them; when the input changed before its end (a rewind and live input,
 // a restart, an opened recording) or the build did (a reload), it starts
-// again from a fresh copy of frame 0.
+// again from a fresh fork of frame 0.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,7 @@ struct HostSession;
 struct HeatLayer;
 
 HeatLayer* CreateHeatLayer();
-// Stops a gathering under way, waits for it and ends the copy.
+// Stops a gathering under way, waits for it and ends the fork.
 void DestroyHeatLayer(HeatLayer* layer);
 
 // Call every pass on the window's thread. Takes a finished gathering in (a
@@ -28,7 +28,7 @@ void DestroyHeatLayer(HeatLayer* layer);
 // not what the picture shows, `mayStart` holds (the layer is shown and the
 // session idle) and at least `kHeatLayerGap` seconds have passed since the
 // last start. A gathering that failed (the plug-in crashed or hung on the
-// copy) is not tried again until the input or the build changes.
+// fork) is not tried again until the input or the build changes.
 void UpdateHeatLayer(HeatLayer* layer, HostSession* session, bool mayStart, double nowSeconds);
 
 // Gatherings start at most this often: live play changes the input every

@@ -16,7 +16,7 @@
 
 namespace {
 
-// Snapshots of the fight every 5 s near the frame worked on.
+// Snapshots every 5 s near the frame worked on.
 constexpr int kSnapshotSpacing = 295;
 // An autosave at least this often while new input comes in.
 constexpr double kAutosaveEverySeconds = 10.0;
@@ -46,7 +46,7 @@ void RefillAfterJump(LabController* lab) {
     const auto& hits = HostSessionHits(lab->session);
     const int frames = std::min(static_cast<int>(hits.size()), LabFrame(lab));
     for (int i = std::max(0, frames - kGraphFrames); i < frames; ++i) {
-        const SessionFrameHits& h = hits[static_cast<std::size_t>(i)];
+        const FrameHits& h = hits[static_cast<std::size_t>(i)];
         PushGraph(&lab->graphs[kGraphHits], static_cast<float>(h.onBoss + h.onPlayer));
     }
 }
@@ -55,7 +55,7 @@ void RefillAfterJump(LabController* lab) {
 constexpr std::size_t kReservedMarks = 60u * 60u * 59u;
 
 // The figures of each frame a pass ran, as the host sends them.
-void OnPassFrame(void* context, int frameIndex, const SessionFrameStats& stats) {
+void OnPassFrame(void* context, int frameIndex, const FrameStats& stats) {
     auto* lab = static_cast<LabController*>(context);
     const auto frame = static_cast<std::size_t>(frameIndex) + 1;
     if (lab->hitMarks.size() < frame) lab->hitMarks.resize(frame);
@@ -83,7 +83,7 @@ void OnRunWatches(void* context, int frameIndex, const double* values, int count
 // and the layer's lists to it. Runs between passes, never inside one.
 void AfterNewFrame(LabController* lab) {
     const Simulation* simulation = LabSimulation(lab);
-    PrepareRecordWatch(&lab->watch, simulation);
+    PreparePreviousRecords(&lab->previous, simulation);
     PrepareHitBoxLayer(&lab->layer, simulation);
     CollectHitBoxes(&lab->layer, simulation);
     ++lab->frameVersion;
@@ -139,13 +139,13 @@ void BeginNewSession(LabController* lab) {
 
 void DoneSeek(LabController* lab) {
     AfterNewFrame(lab);
-    ForgetRecords(&lab->watch);
+    ForgetRecords(&lab->previous);
     RefillAfterJump(lab);
     ReadLabWatch(&lab->bossWatch, lab->session, false);
 }
 
 void DoneReload(LabController* lab) {
-    MarkBossReloaded(&lab->fileWatch, ReadFileStamp(lab->bossPath.c_str()));
+    MarkBossReloaded(&lab->rebuildDetector, ReadFileStamp(lab->bossPath.c_str()));
     // The new build may hit elsewhere in the frames ahead.
     lab->hitMarks.resize(std::min(lab->hitMarks.size(), static_cast<std::size_t>(LabFrame(lab))));
     // The new build's variables, found again by name.
@@ -167,10 +167,10 @@ void DoneReload(LabController* lab) {
     SetLabNotice(lab, notice, false);
 }
 
-// The session replayed on a copy of frame 0 hands its checkpoints here.
+// The session replayed on a fork of frame 0 hands its checkpoints here.
 struct SaveCollector {
     Recording recording;
-    StateSnapshot snapshot;
+    StateValues values;
 };
 
 void OnSaveCheckpoint(void* context, const HostCheckpoint& checkpoint, const std::int32_t* values) {
@@ -180,8 +180,8 @@ void OnSaveCheckpoint(void* context, const HostCheckpoint& checkpoint, const std
     const std::uint32_t interval = save->recording.checkpointInterval;
     if (frame == 0 || (frame % interval != 0 && frame != frames)) return;
     if (!save->recording.checkpoints.empty() && save->recording.checkpoints.back().frame >= frame) return;
-    SnapshotFromValues(checkpoint.groupSizes, values, &save->snapshot);
-    RecordingAddCheckpoint(&save->recording, frame, save->snapshot);
+    StateValuesFromWire(checkpoint.groupSizes, values, &save->values);
+    AddRecordingCheckpoint(&save->recording, frame, save->values);
 }
 
 SaveCollector g_save;
@@ -214,14 +214,14 @@ void Done(LabController* lab, HostPoll result) {
         if (HostSessionFailure(lab->session).kind != HostFailureKind::kNone) {
             // A crash, a hang, an exit: the last frame drawn stays on screen.
             TakeFailure(lab);
-            if (work == LabWork::kReload) MarkBossReloaded(&lab->fileWatch, ReadFileStamp(lab->bossPath.c_str()));
+            if (work == LabWork::kReload) MarkBossReloaded(&lab->rebuildDetector, ReadFileStamp(lab->bossPath.c_str()));
             AfterNewFrame(lab);
             return;
         }
         const std::string& error = HostSessionError(lab->session);
         switch (work) {
             case LabWork::kReload:
-                MarkBossRejected(&lab->fileWatch, ReadFileStamp(lab->bossPath.c_str()));
+                MarkBossRejected(&lab->rebuildDetector, ReadFileStamp(lab->bossPath.c_str()));
                 SetLabNotice(lab, "reload failed, the running build stays: " + error, true);
                 break;
             case LabWork::kSave: SetLabNotice(lab, "not saved: " + error, true); break;
@@ -301,7 +301,7 @@ struct Comparison {
 };
 Comparison g_comparison;
 
-void OnCompareFrame(void* context, int frameIndex, const SessionFrameStats& stats) {
+void OnCompareFrame(void* context, int frameIndex, const FrameStats& stats) {
     auto* lab = static_cast<LabController*>(context);
     const auto frame = static_cast<std::size_t>(frameIndex) + 1;
     if (lab->hitMarks.size() < frame) lab->hitMarks.resize(frame);
@@ -336,7 +336,7 @@ bool StartOpenRun(LabController* lab) {
     lab->openedInput.clear();
     lab->hitMarks.clear();
     // From frame 0 to the end without drawing: its hits are marked and
-    // copies are left along the way, so every frame is near one.
+    // snapshots are left along the way, so every frame is near one.
     if (!StartHostSeek(lab->session, 0)) return false;
     SetWork(lab, LabWork::kSeek);
     PollLab(lab, -1);
@@ -422,7 +422,7 @@ bool OpenLab(LabController* lab, const std::string& bossPath, const LabOptions& 
     lab->droppedFrames = 0;
     lab->droppedAtFrame = -1;
     lab->frameVersion = 0;
-    lab->fileWatch = MakeBossFileWatch(ReadFileStamp(bossPath.c_str()));
+    lab->rebuildDetector = MakeRebuildDetector(ReadFileStamp(bossPath.c_str()));
     lab->hitMarks.clear();
     lab->hitMarks.reserve(kReservedMarks);
     lab->notice.text.reserve(1024);
@@ -566,7 +566,7 @@ int RunLabPass(LabController* lab, std::uint8_t livePad) {
     }
     // The inspector marks what the pass changed: remember the records as
     // they are before it.
-    RememberRecords(&lab->watch, LabSimulation(lab));
+    RememberRecords(&lab->previous, LabSimulation(lab));
     advance.listener = HostRunListener{lab, OnPassFrame, nullptr, OnRunWatches};
     if (!Start(lab, LabWork::kPass, StartHostAdvance(lab->session, frame + steps, advance))) return 0;
     return LabBusy(lab) ? 0 : LabFrame(lab) - frame;
@@ -626,13 +626,13 @@ bool RestartLab(LabController* lab) {
 
 bool ReloadLab(LabController* lab) {
     if (LabBusy(lab)) return false;
-    // A dodge works on copies of the build that is going: its answer would
+    // A dodge works on forks of the build that is going: its answer would
     // be of the old build.
     EndLabDodge(lab);
     // After a failure the new build is taken to the frame before it.
     const int target = lab->crashFrame >= 0 ? std::min(lab->crashFrame, LabRecordedFrames(lab)) : LabFrame(lab);
     if (!StartHostReload(lab->session, target)) {
-        MarkBossRejected(&lab->fileWatch, ReadFileStamp(lab->bossPath.c_str()));
+        MarkBossRejected(&lab->rebuildDetector, ReadFileStamp(lab->bossPath.c_str()));
         SetLabNotice(lab, "reload failed, the running build stays: " + HostSessionError(lab->session), true);
         return false;
     }
@@ -641,9 +641,9 @@ bool ReloadLab(LabController* lab) {
     return true;
 }
 
-void WatchBossFile(LabController* lab, int elapsedMs) {
+void ReloadLabIfRebuilt(LabController* lab, int elapsedMs) {
     const FileStamp now = ReadFileStamp(lab->bossPath.c_str());
-    if (PollBossFile(&lab->fileWatch, now, elapsedMs) == WatchVerdict::Reload && !LabBusy(lab)) ReloadLab(lab);
+    if (PollRebuildDetector(&lab->rebuildDetector, now, elapsedMs) == RebuildVerdict::Reload && !LabBusy(lab)) ReloadLab(lab);
 }
 
 // ---- watched values and stops over the whole session ------------------------------

@@ -76,9 +76,9 @@ struct LabController {
     LabOptions options;
     TimeControl time;
     GraphSeries graphs[kLabGraphCount];
-    RecordWatch watch;
+    PreviousRecords previous;
     HitBoxLayer layer;
-    BossFileWatch fileWatch;
+    RebuildDetector rebuildDetector;
 
     bool showLayer;    // the lab's extras over the frame at all
     bool colourBoxes;  // hit boxes by kind in colour, overlaps in red
@@ -162,7 +162,7 @@ bool LabBusy(const LabController* lab);
 std::string LabWorkLabel(const LabController* lab, int* frame, int* target);
 void CancelLab(LabController* lab);
 
-// Goes to `frame` from the nearest copy of the fight.
+// Goes to `frame` from the nearest snapshot.
 bool SeekLab(LabController* lab, int frame);
 // The moves of the timeline and its keys, each pausing first.
 bool StepBackLab(LabController* lab);
@@ -177,7 +177,7 @@ bool RestartLab(LabController* lab);
 bool ReloadLab(LabController* lab);
 // Polls the boss file (call every few passes with the time since the last
 // poll); reloads once a changed build has held still.
-void WatchBossFile(LabController* lab, int elapsedMs);
+void ReloadLabIfRebuilt(LabController* lab, int elapsedMs);
 
 bool SaveLabRecording(LabController* lab, const std::string& path);
 // Opens a recording and replays it on the running build in the background,

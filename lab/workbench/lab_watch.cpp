@@ -49,7 +49,7 @@ void LoadLabWatch(LabWatch* watch, const HostSession* session, const std::string
     watch->loaded = true;
     watch->notice.clear();
     std::string error;
-    if (!DebugInfoOpen(HostSessionBossFd(session), &watch->info, &error)) {
+    if (!ReadDebugInfo(HostSessionBossFd(session), &watch->info, &error)) {
         watch->notice = "the plug-in's debug information cannot be read: " + error;
         watch->hasDebugInfo = false;
     } else {

@@ -60,7 +60,7 @@ void SetLabWatchGraphed(LabWatch* watch, int index, bool graphed);
 void SetLabWatchPhase(LabWatch* watch, int index);
 bool SaveLabWatch(const LabWatch& watch, std::string* error);
 
-// Reads every entry's value from the session's runner, which must stand at
+// Reads every entry's value from the session's host, which must stand at
 // the frame on screen; `fresh` when the frame before it was the one shown
 // (changes are marked), otherwise nothing is marked changed.
 void ReadLabWatch(LabWatch* watch, const HostSession* session, bool fresh);

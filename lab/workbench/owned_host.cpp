@@ -11,45 +11,45 @@ constexpr int kBackgroundNice = 10;
 
 }  // namespace
 
-bool ForkOwnedFight(HostSession* session, int frame, OwnedFight* owned, std::string* error) {
-    EndOwnedFight(owned);
-    const FightWatch watch = HostSessionWatch(session);
-    if (watch.boss == nullptr || !DuplicateBossFileCopy(*watch.boss, &owned->boss, error)) {
-        if (watch.boss == nullptr) *error = "the session has no boss loaded";
+bool ForkOwnedHost(HostSession* session, int frame, OwnedHost* owned, std::string* error) {
+    EndOwnedHost(owned);
+    const HostOversight oversight = HostSessionOversight(session);
+    if (oversight.boss == nullptr || !DuplicateSealedBoss(*oversight.boss, &owned->boss, error)) {
+        if (oversight.boss == nullptr) *error = "the session has no boss loaded";
         return false;
     }
-    owned->hangSeconds = watch.hangSeconds;
-    owned->fight = ForkSessionAt(session, frame, error);
-    if (owned->fight == nullptr) {
-        ReleaseBossFileCopy(&owned->boss);
+    owned->hangSeconds = oversight.hangSeconds;
+    owned->host = ForkSessionAt(session, frame, error);
+    if (owned->host == nullptr) {
+        ReleaseSealedBoss(&owned->boss);
         return false;
     }
     return true;
 }
 
-void LowerOwnedFightPriority(const OwnedFight& owned) {
+void LowerOwnedHostPriority(const OwnedHost& owned) {
     // On Linux the nice value belongs to each thread, and threads started
     // later inherit it. Failing to lower it only costs the window's rhythm.
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBackgroundNice);
-    if (owned.fight != nullptr) setpriority(PRIO_PROCESS, static_cast<id_t>(owned.fight->pid), kBackgroundNice);
+    if (owned.host != nullptr) setpriority(PRIO_PROCESS, static_cast<id_t>(owned.host->pid), kBackgroundNice);
 }
 
-FightWatch OwnedFightWatch(const OwnedFight& owned) {
-    FightWatch watch;
-    watch.hangSeconds = owned.hangSeconds;
-    watch.boss = &owned.boss;
-    return watch;
+HostOversight OwnedHostOversight(const OwnedHost& owned) {
+    HostOversight oversight;
+    oversight.hangSeconds = owned.hangSeconds;
+    oversight.boss = &owned.boss;
+    return oversight;
 }
 
-void InterruptOwnedFight(const OwnedFight& owned) {
+void InterruptOwnedHost(const OwnedHost& owned) {
     // Only the control block is touched: the process record is the running
-    // thread's. The block stays mapped until EndOwnedFight, which comes after
+    // thread's. The block stays mapped until EndOwnedHost, which comes after
     // that thread has been joined.
-    if (owned.fight != nullptr) ControlOf(owned.fight->control)->cancel.store(1);
+    if (owned.host != nullptr) ControlOf(owned.host->control)->cancel.store(1);
 }
 
-void EndOwnedFight(OwnedFight* owned) {
-    EndFight(owned->fight);
-    owned->fight = nullptr;
-    ReleaseBossFileCopy(&owned->boss);
+void EndOwnedHost(OwnedHost* owned) {
+    EndHost(owned->host);
+    owned->host = nullptr;
+    ReleaseSealedBoss(&owned->boss);
 }

@@ -30,43 +30,43 @@ void CopyShots(std::vector<Shot>* into, const Shot* shots, int count) {
 
 }  // namespace
 
-void PrepareRecordWatch(RecordWatch* watch, const Simulation* simulation) {
+void PreparePreviousRecords(PreviousRecords* previous, const Simulation* simulation) {
     const Player* player = SimulationPlayer(simulation);
     const Boss* boss = SimulationBoss(simulation);
-    watch->playerShots.clear();
-    watch->bossShots.clear();
-    watch->playerShots.reserve(static_cast<std::size_t>(UsableShotCount(player->shots, player->shotCount)));
-    watch->bossShots.reserve(static_cast<std::size_t>(UsableShotCount(boss->shots, boss->shotCount)));
-    watch->valid = false;
+    previous->playerShots.clear();
+    previous->bossShots.clear();
+    previous->playerShots.reserve(static_cast<std::size_t>(UsableShotCount(player->shots, player->shotCount)));
+    previous->bossShots.reserve(static_cast<std::size_t>(UsableShotCount(boss->shots, boss->shotCount)));
+    previous->valid = false;
 }
 
-void RememberRecords(RecordWatch* watch, const Simulation* simulation) {
+void RememberRecords(PreviousRecords* previous, const Simulation* simulation) {
     const Player* player = SimulationPlayer(simulation);
     const Boss* boss = SimulationBoss(simulation);
-    watch->player = *player;
-    watch->boss = *boss;
-    CopyShots(&watch->playerShots, player->shots, player->shotCount);
-    CopyShots(&watch->bossShots, boss->shots, boss->shotCount);
-    watch->valid = true;
+    previous->player = *player;
+    previous->boss = *boss;
+    CopyShots(&previous->playerShots, player->shots, player->shotCount);
+    CopyShots(&previous->bossShots, boss->shots, boss->shotCount);
+    previous->valid = true;
 }
 
-void ForgetRecords(RecordWatch* watch) { watch->valid = false; }
+void ForgetRecords(PreviousRecords* previous) { previous->valid = false; }
 
-unsigned ChangedPlayerFields(const RecordWatch* watch, const Player* now) {
-    if (!watch->valid) return 0;
-    return EntityChanges(*now, watch->player) |
-           (now->shotCount != watch->player.shotCount ? kFieldShotCount : 0u);
+unsigned ChangedPlayerFields(const PreviousRecords* previous, const Player* now) {
+    if (!previous->valid) return 0;
+    return EntityChanges(*now, previous->player) |
+           (now->shotCount != previous->player.shotCount ? kFieldShotCount : 0u);
 }
 
-unsigned ChangedBossFields(const RecordWatch* watch, const Boss* now) {
-    if (!watch->valid) return 0;
-    return EntityChanges(*now, watch->boss) |
-           (now->shotCount != watch->boss.shotCount ? kFieldShotCount : 0u);
+unsigned ChangedBossFields(const PreviousRecords* previous, const Boss* now) {
+    if (!previous->valid) return 0;
+    return EntityChanges(*now, previous->boss) |
+           (now->shotCount != previous->boss.shotCount ? kFieldShotCount : 0u);
 }
 
-unsigned ChangedShotFields(const RecordWatch* watch, int side, int index, const Shot* now) {
-    if (!watch->valid) return 0;
-    const std::vector<Shot>& before = side == 0 ? watch->playerShots : watch->bossShots;
+unsigned ChangedShotFields(const PreviousRecords* previous, int side, int index, const Shot* now) {
+    if (!previous->valid) return 0;
+    const std::vector<Shot>& before = side == 0 ? previous->playerShots : previous->bossShots;
     // A shot the remembered frame did not have counts as wholly new.
     if (index < 0 || index >= static_cast<int>(before.size())) return ~0u;
     const Shot& old = before[static_cast<std::size_t>(index)];

@@ -7,7 +7,7 @@
 #include "sim/simulation.h"
 
 // One bit per field an inspector row shows.
-enum WatchField : unsigned {
+enum RecordField : unsigned {
     kFieldX = 1u << 0,
     kFieldY = 1u << 1,
     kFieldWidth = 1u << 2,
@@ -20,7 +20,7 @@ enum WatchField : unsigned {
     kFieldShotCount = 1u << 9,
 };
 
-struct RecordWatch {
+struct PreviousRecords {
     Player player;
     Boss boss;
     std::vector<Shot> playerShots;  // sized when a session opens or reloads
@@ -29,19 +29,19 @@ struct RecordWatch {
 };
 
 // Room for every shot of both characters; not while frames run.
-void PrepareRecordWatch(RecordWatch* watch, const Simulation* simulation);
+void PreparePreviousRecords(PreviousRecords* previous, const Simulation* simulation);
 
 // Call right before the step whose changes are to be shown.
-void RememberRecords(RecordWatch* watch, const Simulation* simulation);
+void RememberRecords(PreviousRecords* previous, const Simulation* simulation);
 
 // After a rewind, a reload or a restart there is no "before" to compare with.
-void ForgetRecords(RecordWatch* watch);
+void ForgetRecords(PreviousRecords* previous);
 
 // The fields of the current record that differ from the remembered one.
-unsigned ChangedPlayerFields(const RecordWatch* watch, const Player* now);
-unsigned ChangedBossFields(const RecordWatch* watch, const Boss* now);
+unsigned ChangedPlayerFields(const PreviousRecords* previous, const Player* now);
+unsigned ChangedBossFields(const PreviousRecords* previous, const Boss* now);
 // side 0: the player's shots, 1: the boss's.
-unsigned ChangedShotFields(const RecordWatch* watch, int side, int index, const Shot* now);
+unsigned ChangedShotFields(const PreviousRecords* previous, int side, int index, const Shot* now);
 
 // Indices of the shots to list: all, or only those in play. Returns how
 // many were written to `out`, which holds at least `count` ints.

@@ -14,34 +14,34 @@ FileStamp ReadFileStamp(const char* path) {
                          info.st_mtim.tv_nsec};
 }
 
-BossFileWatch MakeBossFileWatch(const FileStamp& loaded) {
-    BossFileWatch watch{};
-    watch.loaded = loaded;
-    watch.seen = loaded;
-    return watch;
+RebuildDetector MakeRebuildDetector(const FileStamp& loaded) {
+    RebuildDetector detector{};
+    detector.loaded = loaded;
+    detector.seen = loaded;
+    return detector;
 }
 
-WatchVerdict PollBossFile(BossFileWatch* watch, const FileStamp& now, int elapsedMs) {
-    if (!SameStamp(now, watch->seen)) {
-        watch->seen = now;
-        watch->unchangedMs = 0;
+RebuildVerdict PollRebuildDetector(RebuildDetector* detector, const FileStamp& now, int elapsedMs) {
+    if (!SameStamp(now, detector->seen)) {
+        detector->seen = now;
+        detector->unchangedMs = 0;
     } else {
-        watch->unchangedMs += elapsedMs;
+        detector->unchangedMs += elapsedMs;
     }
     // A file that is gone (mid-copy, or a rebuild that removes it first) is
-    // waited for; the running copy is private and goes on.
-    if (!now.exists || SameStamp(now, watch->loaded)) return WatchVerdict::Unchanged;
-    if (watch->hasRejected && SameStamp(now, watch->rejected)) return WatchVerdict::Unchanged;
-    if (watch->unchangedMs < kBossFileSettleMs) return WatchVerdict::Settling;
-    return WatchVerdict::Reload;
+    // waited for; the running build is private and goes on.
+    if (!now.exists || SameStamp(now, detector->loaded)) return RebuildVerdict::Unchanged;
+    if (detector->hasRejected && SameStamp(now, detector->rejected)) return RebuildVerdict::Unchanged;
+    if (detector->unchangedMs < kBossFileSettleMs) return RebuildVerdict::Settling;
+    return RebuildVerdict::Reload;
 }
 
-void MarkBossReloaded(BossFileWatch* watch, const FileStamp& loaded) {
-    watch->loaded = loaded;
-    watch->hasRejected = false;
+void MarkBossReloaded(RebuildDetector* detector, const FileStamp& loaded) {
+    detector->loaded = loaded;
+    detector->hasRejected = false;
 }
 
-void MarkBossRejected(BossFileWatch* watch, const FileStamp& rejected) {
-    watch->rejected = rejected;
-    watch->hasRejected = true;
+void MarkBossRejected(RebuildDetector* detector, const FileStamp& rejected) {
+    detector->rejected = rejected;
+    detector->hasRejected = true;
 }

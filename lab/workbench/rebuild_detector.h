@@ -1,4 +1,4 @@
-// Watching the boss file for a new build. A linker writes the library in
+// Noticing a new build of the boss file. A linker writes the library in
 // several pieces, so a change is acted on only once the file has kept the
 // same size and modification time for a while; a build that then fails to
 // load is not tried again until the file changes once more.
@@ -20,25 +20,25 @@ FileStamp ReadFileStamp(const char* path);
 // How long a changed file must stay unchanged before it is loaded.
 inline constexpr int kBossFileSettleMs = 300;
 
-struct BossFileWatch {
-    FileStamp loaded;    // the file as it was when the running copy was loaded
+struct RebuildDetector {
+    FileStamp loaded;    // the file as it was when the running build was loaded
     FileStamp seen;      // the file at the last poll
     int unchangedMs;     // how long `seen` has held still
     FileStamp rejected;  // a build that did not load; skipped until it changes
     bool hasRejected;
 };
 
-BossFileWatch MakeBossFileWatch(const FileStamp& loaded);
+RebuildDetector MakeRebuildDetector(const FileStamp& loaded);
 
-enum class WatchVerdict {
-    Unchanged,  // the running copy is the file's current build
+enum class RebuildVerdict {
+    Unchanged,  // the running build is the file's current build
     Settling,   // the file changed and may still be being written
     Reload,     // a new build has held still long enough: load it now
 };
 
 // One poll: `now` is the file's stamp, `elapsedMs` the time since the last poll.
-WatchVerdict PollBossFile(BossFileWatch* watch, const FileStamp& now, int elapsedMs);
+RebuildVerdict PollRebuildDetector(RebuildDetector* detector, const FileStamp& now, int elapsedMs);
 
-// Tell the watch how the reload it asked for went.
-void MarkBossReloaded(BossFileWatch* watch, const FileStamp& loaded);
-void MarkBossRejected(BossFileWatch* watch, const FileStamp& rejected);
+// Tell the detector how the reload it asked for went.
+void MarkBossReloaded(RebuildDetector* detector, const FileStamp& loaded);
+void MarkBossRejected(RebuildDetector* detector, const FileStamp& rejected);

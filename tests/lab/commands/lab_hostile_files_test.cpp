@@ -48,12 +48,12 @@ Recording SmallRecording() {
     recording.bossName = "libQuorvane.so";
     recording.input.assign(120, 0x10);
     for (std::uint32_t frame : {60u, 120u}) {
-        StateSnapshot snapshot;
-        snapshot.groups[kGroupPlayer] = {320000, 400000, 32000, 32000, 6000, 6000, 1, 0, 0};
-        snapshot.groups[kGroupPlayerShots] = {0};
-        snapshot.groups[kGroupBoss] = {static_cast<std::int32_t>(frame), 1, 2, 3, 4, 5, 1, 0, 0};
-        snapshot.groups[kGroupBossShots] = {0};
-        RecordingAddCheckpoint(&recording, frame, snapshot);
+        StateValues values;
+        values.groups[kGroupPlayer] = {320000, 400000, 32000, 32000, 6000, 6000, 1, 0, 0};
+        values.groups[kGroupPlayerShots] = {0};
+        values.groups[kGroupBoss] = {static_cast<std::int32_t>(frame), 1, 2, 3, 4, 5, 1, 0, 0};
+        values.groups[kGroupBossShots] = {0};
+        AddRecordingCheckpoint(&recording, frame, values);
     }
     return recording;
 }
@@ -100,7 +100,7 @@ protected:
         WriteBytes(Path("bomb.vrec"), bomb);
         // A value block whose count claims 16 million values.
         Recording damaged = recording;
-        for (int b = 0; b < 4; ++b) damaged.snapshotBlocks[1][b] = static_cast<std::uint8_t>((16u << 20) >> (8 * b));
+        for (int b = 0; b < 4; ++b) damaged.valueBlocks[1][b] = static_cast<std::uint8_t>((16u << 20) >> (8 * b));
         WriteBytes(Path("damaged-values.vrec"), EncodeRecording(damaged));
         { std::ofstream(Path("huge.vrec")) << "VLDRKREC"; }
         std::filesystem::resize_file(Path("huge.vrec"), kRecordingMaxFileBytes + 1);  // sparse

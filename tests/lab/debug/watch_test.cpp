@@ -31,7 +31,7 @@ bool OpenDebugInfo(const std::string& path, DebugInfo* info, std::string* error)
         *error = path + ": cannot open";
         return false;
     }
-    const bool opened = DebugInfoOpen(fd, info, error);
+    const bool opened = ReadDebugInfo(fd, info, error);
     close(fd);
     return opened;
 }
@@ -45,7 +45,7 @@ protected:
         std::string error;
         const int memfd = SealedMemfdOf(path, &error);
         ASSERT_GE(memfd, 0) << error;
-        const bool opened = DebugInfoOpen(memfd, &info_, &error);
+        const bool opened = ReadDebugInfo(memfd, &info_, &error);
         close(memfd);
         ASSERT_TRUE(opened) << error;
         ASSERT_TRUE(info_.hasDebugInfo);

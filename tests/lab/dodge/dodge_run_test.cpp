@@ -1,6 +1,6 @@
 // The dodge as a window drives it: small steps on a session that stays
 // open, progress through its phases, and a cancel that leaves no host
-// copy behind.
+// fork behind.
 #include "lab/dodge/dodge.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +84,7 @@ TEST_F(DodgeRunTest, StepsThroughItsPhasesToTheAnswerOfEachKind) {
         ASSERT_TRUE(StartHostAdvance(session, static_cast<int>(answer.path.size()), HostAdvance{}));
         ASSERT_EQ(WaitHostSession(session), HostPoll::kDone);
         int hits = 0;
-        for (const SessionFrameHits& frame : HostSessionHits(session)) hits += frame.onPlayer;
+        for (const FrameHits& frame : HostSessionHits(session)) hits += frame.onPlayer;
         EXPECT_EQ(hits > 0, !c.dodgeable);
         CloseHostSession(session);
     }
@@ -99,7 +99,7 @@ TEST_F(DodgeRunTest, CancelEndsTheRunAndEveryCopyItMade) {
     std::string error;
     DodgeRun* run = StartDodge(session, request, &error);
     ASSERT_NE(run, nullptr) << error;
-    // Into the search, where copies wait at its nodes.
+    // Into the search, where forks wait at its nodes.
     DodgeStatus status = DodgeStatus::kWorking;
     while (status == DodgeStatus::kWorking && std::string(DodgeProgressOf(run).phase) != "searching") {
         status = StepDodge(run, 0);

@@ -74,7 +74,7 @@ void AppendFrame(FightTrack* track, const PlayerShape& shape, Position player, c
         values.insert(values.end(), {s.x, s.y, s.width, s.height, s.hitWidth, s.hitHeight, s.active, s.param, s.param2});
     }
     const std::int32_t sizes[kStateGroupCount] = {9, 1, 9, static_cast<std::int32_t>(1 + 9 * shots.size())};
-    TrackAppend(track, shape, sizes, values.data(), 0);
+    AppendToTrack(track, shape, sizes, values.data(), 0);
 }
 
 // Shots of every size, some out of play, drifting across the playfield; the
@@ -155,7 +155,7 @@ TEST(DodgeSweep, OneFramesSpreadIsWhereEveryPadGoes) {
     for (int c : columns) {
         for (int r : rows) {
             ReachBits from = EmptyReach(lattice);
-            ReachAdd(lattice, &from, c, r);
+            AddToReach(lattice, &from, c, r);
             ReachBits to;
             SpreadReach(lattice, from, &to);
             EXPECT_EQ(PositionsOf(lattice, to), EveryPadFrom(kBenchShape, {LatticeX(lattice, c), LatticeY(lattice, r)}))
@@ -322,7 +322,7 @@ TEST(DodgeTrack, ANewerLookReplacesTheFramesItCoversAndKeepsTheRest) {
     const Case cases[] = {{13, 15, 10, 20}, {18, 25, 10, 25}, {21, 22, 10, 22}, {5, 12, 5, 12}};
     for (const Case& c : cases) {
         FightTrack track = trackOf(10, 20, 1000);
-        TrackOverlay(&track, trackOf(c.newFirst, c.newLast, 2000));
+        OverlayTrack(&track, trackOf(c.newFirst, c.newLast, 2000));
         ASSERT_EQ(track.firstFrame, c.first);
         ASSERT_EQ(TrackLastFrame(track), c.last);
         for (int frame = c.first; frame <= c.last; ++frame) {

@@ -13,8 +13,8 @@
 
 namespace {
 
-StateSnapshot MakeSnapshot(int seed, int bossShots) {
-    StateSnapshot s;
+StateValues MakeValues(int seed, int bossShots) {
+    StateValues s;
     s.groups[kGroupPlayer] = {320000 + seed, 240000, 32000, 32000, 8000, 8000, 1, 0, 100};
     s.groups[kGroupPlayerShots] = {1, 1000 * seed, 2, 3, 4, 5, 6, 1, 0, 0};
     s.groups[kGroupBoss] = {seed, 2, 3, 4, 5, 6, 1, seed * 7, bossShots};
@@ -35,7 +35,7 @@ Recording MakeRecording() {
     for (int f = 0; f < 130; ++f) r.input.push_back(static_cast<std::uint8_t>((f / 7) % 3 == 0 ? 0x10 : 0x12));
     int seed = 1;
     for (std::uint32_t frame : CheckpointFrames(130, 60)) {
-        RecordingAddCheckpoint(&r, frame, MakeSnapshot(seed, 3 + seed));
+        AddRecordingCheckpoint(&r, frame, MakeValues(seed, 3 + seed));
         ++seed;
     }
     return r;
@@ -73,11 +73,11 @@ TEST(RecordingTest, RoundTripKeepsEveryFieldAndEveryCheckpointsValues) {
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(read.checkpoints[i].frame, original.checkpoints[i].frame);
         EXPECT_TRUE(read.checkpoints[i].hashes == original.checkpoints[i].hashes);
-        StateSnapshot values;
-        ASSERT_TRUE(RecordingSnapshotAt(read, i, &values, &error)) << error;
-        const StateSnapshot expected = MakeSnapshot(static_cast<int>(i) + 1, 4 + static_cast<int>(i));
+        StateValues values;
+        ASSERT_TRUE(RecordingValuesAt(read, i, &values, &error)) << error;
+        const StateValues expected = MakeValues(static_cast<int>(i) + 1, 4 + static_cast<int>(i));
         for (int g = 0; g < kStateGroupCount; ++g) EXPECT_EQ(values.groups[g], expected.groups[g]) << g;
-        EXPECT_TRUE(HashSnapshot(values) == read.checkpoints[i].hashes);
+        EXPECT_TRUE(HashStateValues(values) == read.checkpoints[i].hashes);
     }
 }
 
@@ -87,7 +87,7 @@ TEST(RecordingTest, PartlyCheckedRecordingKeepsAllItsInput) {
     Recording partly = MakeRecording();
     partly.checkedFrames = 60;
     partly.checkpoints.resize(1);
-    partly.snapshotBlocks.clear();
+    partly.valueBlocks.clear();
     const std::vector<std::uint8_t> bytes = EncodeRecording(partly);
     Recording read;
     std::string error;
@@ -207,7 +207,7 @@ TEST(RecordingTest, DamagedFilesGiveOneClearLine) {
          [](const Recording& r) {
              Recording fewer = r;
              fewer.checkpoints.pop_back();
-             fewer.snapshotBlocks.clear();
+             fewer.valueBlocks.clear();
              return EncodeRecording(fewer);
          },
          "checkpoint count mismatch"},
@@ -260,8 +260,8 @@ TEST(RecordingTest, RandomDamageNeverCrashesTheReader) {
         std::string error;
         if (DecodeRecording(bytes.data(), bytes.size(), &read, &error)) {
             RecordingValueWalk walk;
-            StateSnapshot values;
-            while (RecordingWalkValues(read, &walk, &values, &error)) {
+            StateValues values;
+            while (WalkRecordingValues(read, &walk, &values, &error)) {
             }
         } else {
             EXPECT_FALSE(error.empty());
@@ -305,7 +305,7 @@ private:
 
 // The bytes of `recording` with the value count of block `index` replaced.
 std::vector<std::uint8_t> WithValueCount(Recording recording, std::size_t index, std::uint32_t count) {
-    for (int b = 0; b < 4; ++b) recording.snapshotBlocks[index][b] = static_cast<std::uint8_t>(count >> (8 * b));
+    for (int b = 0; b < 4; ++b) recording.valueBlocks[index][b] = static_cast<std::uint8_t>(count >> (8 * b));
     return EncodeRecording(recording);
 }
 
@@ -338,7 +338,7 @@ TEST(RecordingTest, ClaimsBeyondTheFileAreRefusedFromItsSize) {
         {"more runs than frames", RecordingBytes().Header(3, 60).U32(4).Sealed(true), "more input runs than frames"},
         {"frames beyond the limit", RecordingBytes().Header(kRecordingMaxFrames + 1, 60).Sealed(true),
          "frame count beyond the limit"},
-        {"a value block claiming 16 million values", WithValueCount(good, 1, kRecordingMaxSnapshotValues),
+        {"a value block claiming 16 million values", WithValueCount(good, 1, kRecordingMaxCheckpointValues),
          "checkpoint values 1 are damaged (16777216 values cannot come from "},
         {"a value block claiming more than the limit", WithValueCount(good, 2, 0x7FFFFFFF),
          "checkpoint values 2 are damaged (a count of 2147483647 values)"},
@@ -366,25 +366,25 @@ TEST(RecordingTest, ValuesAreWalkedInOrderAndADamagedBlockStopsTheWalkAtIt) {
     std::string error;
     ASSERT_TRUE(DecodeRecording(bytes.data(), bytes.size(), &read, &error)) << error;
     RecordingValueWalk walk;
-    StateSnapshot values;
+    StateValues values;
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(RecordingWalkValues(read, &walk, &values, &error)) << i << ": " << error;
-        EXPECT_TRUE(HashSnapshot(values) == read.checkpoints[static_cast<std::size_t>(i)].hashes) << i;
+        ASSERT_TRUE(WalkRecordingValues(read, &walk, &values, &error)) << i << ": " << error;
+        EXPECT_TRUE(HashStateValues(values) == read.checkpoints[static_cast<std::size_t>(i)].hashes) << i;
     }
-    EXPECT_FALSE(RecordingWalkValues(read, &walk, &values, &error));
+    EXPECT_FALSE(WalkRecordingValues(read, &walk, &values, &error));
     EXPECT_EQ(error, "the recording keeps no values for this checkpoint");
 
-    std::vector<std::uint8_t>& block = recording.snapshotBlocks[1];
+    std::vector<std::uint8_t>& block = recording.valueBlocks[1];
     for (std::size_t at = 6; at < block.size(); ++at) block[at] ^= 0x5A;
     bytes = EncodeRecording(recording);
     ASSERT_TRUE(DecodeRecording(bytes.data(), bytes.size(), &read, &error)) << error;
     walk = RecordingValueWalk{};
-    ASSERT_TRUE(RecordingWalkValues(read, &walk, &values, &error)) << error;
-    EXPECT_FALSE(RecordingWalkValues(read, &walk, &values, &error));
+    ASSERT_TRUE(WalkRecordingValues(read, &walk, &values, &error)) << error;
+    EXPECT_FALSE(WalkRecordingValues(read, &walk, &values, &error));
     EXPECT_EQ(error, "checkpoint values 1 are damaged");
     EXPECT_EQ(walk.next, 1u);
-    EXPECT_TRUE(RecordingSnapshotAt(read, 0, &values, &error)) << error;
-    EXPECT_FALSE(RecordingSnapshotAt(read, 2, &values, &error));
+    EXPECT_TRUE(RecordingValuesAt(read, 0, &values, &error)) << error;
+    EXPECT_FALSE(RecordingValuesAt(read, 2, &values, &error));
     EXPECT_EQ(error, "checkpoint values 1 are damaged");
 }
 
@@ -401,13 +401,13 @@ TEST(RecordingTest, LargeFilesAreCheckedInPiecesAndFilesOverTheLimitNotReadAtAll
     std::vector<std::uint8_t> block = {24, 0, 0, 0};
     std::mt19937 random(7);
     while (block.size() < kRecordingCheckedInMemoryBytes + 4096) block.push_back(static_cast<std::uint8_t>(random()));
-    large.snapshotBlocks.push_back(block);
+    large.valueBlocks.push_back(block);
     const std::string path = folder / "large.vrec";
     std::string error;
     ASSERT_TRUE(WriteRecording(path, large, &error)) << error;
     Recording read;
     ASSERT_TRUE(ReadRecording(path, &read, &error)) << error;
-    EXPECT_EQ(read.snapshotBlocks, large.snapshotBlocks);
+    EXPECT_EQ(read.valueBlocks, large.valueBlocks);
 
     const std::uint64_t size = std::filesystem::file_size(path);
     {
@@ -428,9 +428,9 @@ TEST(RecordingTest, LargeFilesAreCheckedInPiecesAndFilesOverTheLimitNotReadAtAll
     EXPECT_EQ(error, path + ": is 1,073,741,825 bytes, more than the 1 GiB allowed");
 }
 
-TEST(StateSnapshotTest, NamesTheFirstDifferingRecordAndField) {
-    const StateSnapshot a = MakeSnapshot(1, 20);
-    StateSnapshot b = a;
+TEST(StateValuesTest, NamesTheFirstDifferingRecordAndField) {
+    const StateValues a = MakeValues(1, 20);
+    StateValues b = a;
     b.groups[kGroupBossShots][1 + 17 * kShotFields + 0] += 1000;  // boss shot 17 x
     b.groups[kGroupBossShots][1 + 18 * kShotFields + 1] += 5;     // a later one too
     const std::int32_t x = a.groups[kGroupBossShots][1 + 17 * kShotFields];
@@ -441,7 +441,7 @@ TEST(StateSnapshotTest, NamesTheFirstDifferingRecordAndField) {
     EXPECT_EQ(DescribeFirstDifference(kGroupPlayer, a.groups[kGroupPlayer], b.groups[kGroupPlayer]),
               "player param: recorded 0, now 42");
 
-    const StateSnapshot fewer = MakeSnapshot(1, 19);
+    const StateValues fewer = MakeValues(1, 19);
     EXPECT_EQ(DescribeFirstDifference(kGroupBossShots, a.groups[kGroupBossShots], fewer.groups[kGroupBossShots]),
               "boss shotCount: recorded 20, now 19");
     EXPECT_EQ(DescribeFirstDifference(kGroupBoss, a.groups[kGroupBoss], a.groups[kGroupBoss]), "");

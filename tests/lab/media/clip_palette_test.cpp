@@ -28,12 +28,12 @@ struct Mapped {
 Mapped MapThrough(const std::vector<std::uint32_t>& pixels) {
     ClipColours colours = MakeClipColours();
     EXPECT_TRUE(colours.table);
-    ClipColoursCount(&colours, pixels.data(), pixels.size());
+    CountClipColours(&colours, pixels.data(), pixels.size());
     Mapped mapped;
     mapped.palette = MakeClipPalette(colours);
-    ClipColoursMapTo(&colours, mapped.palette);
+    MapClipColours(&colours, mapped.palette);
     mapped.indices.resize(pixels.size());
-    ClipColoursIndex(colours, pixels.data(), pixels.size(), mapped.indices.data());
+    IndexClipColours(colours, pixels.data(), pixels.size(), mapped.indices.data());
     return mapped;
 }
 
@@ -101,7 +101,7 @@ TEST(ClipPaletteTest, AColourCoveringMostPixelsStaysExact) {
 TEST(FrameSpoolTest, FramesComeBackInOrderAsOftenAsRead) {
     ScratchFolder folder;
     std::string error;
-    FrameSpool* spool = FrameSpoolOpen(folder.path(), kFramePixels, &error);
+    FrameSpool* spool = OpenFrameSpool(folder.path(), kFramePixels, &error);
     ASSERT_NE(spool, nullptr) << error;
     EXPECT_TRUE(folder.Names().empty()) << "the spool's file is unlinked at once";
     std::mt19937 random(11);
@@ -109,20 +109,20 @@ TEST(FrameSpoolTest, FramesComeBackInOrderAsOftenAsRead) {
     for (int f = 0; f < 6; ++f) {
         std::vector<std::uint32_t> frame(kFramePixels, static_cast<std::uint32_t>(f * 0x111111));
         if (f % 2 == 1) std::generate(frame.begin(), frame.end(), [&] { return static_cast<std::uint32_t>(random()); });
-        ASSERT_TRUE(FrameSpoolWrite(spool, frame.data(), &error)) << error;
+        ASSERT_TRUE(WriteFrameSpool(spool, frame.data(), &error)) << error;
         frames.push_back(std::move(frame));
     }
     std::vector<std::uint32_t> read(kFramePixels);
     for (int pass = 0; pass < 2; ++pass) {
-        ASSERT_TRUE(FrameSpoolRewind(spool, &error)) << error;
+        ASSERT_TRUE(RewindFrameSpool(spool, &error)) << error;
         for (std::size_t f = 0; f < frames.size(); ++f) {
-            ASSERT_TRUE(FrameSpoolRead(spool, read.data(), &error)) << error;
+            ASSERT_TRUE(ReadFrameSpool(spool, read.data(), &error)) << error;
             ASSERT_TRUE(read == frames[f]) << "pass " << pass << ", frame " << f;
         }
         error.clear();
-        EXPECT_FALSE(FrameSpoolRead(spool, read.data(), &error));
+        EXPECT_FALSE(ReadFrameSpool(spool, read.data(), &error));
         EXPECT_EQ(error, "") << "the end is no fault";
     }
-    EXPECT_FALSE(FrameSpoolWrite(spool, frames[0].data(), &error));
-    FrameSpoolClose(spool);
+    EXPECT_FALSE(WriteFrameSpool(spool, frames[0].data(), &error));
+    CloseFrameSpool(spool);
 }

@@ -32,18 +32,18 @@ DrawnRun RecordClip(const std::string& boss, int frames, std::uint8_t pad, const
                     int scale) {
     DrawnRun run;
     std::string error;
-    ClipWriter* clip = ClipOpen(path, scale, &error);
+    ClipWriter* clip = OpenClip(path, scale, &error);
     EXPECT_NE(clip, nullptr) << error;
     if (clip == nullptr) return run;
-    RunFight(boss, frames, pad, [&](const FrameView& view) {
-        ASSERT_TRUE(ClipAddFrame(clip, view.pixels, &error)) << error;
+    RunHostFrames(boss, frames, pad, [&](const FrameView& view) {
+        ASSERT_TRUE(AddClipFrame(clip, view.pixels, &error)) << error;
         if (view.frame == 0) run.first.assign(view.pixels, view.pixels + kFramePixels);
         run.last.assign(view.pixels, view.pixels + kFramePixels);
         run.hashes.push_back(HashFrame(view.pixels, kFramePixels));
         ++run.frames;
     });
     EXPECT_EQ(ClipFramesAdded(clip), frames);
-    EXPECT_TRUE(ClipFinish(clip, &error)) << error;
+    EXPECT_TRUE(FinishClip(clip, &error)) << error;
     return run;
 }
 
@@ -210,13 +210,13 @@ struct BadOpen {
 
 void PrintTo(const BadOpen& c, std::ostream* os) { *os << c.path << " x" << c.scale; }
 
-class ClipOpenFailureTest : public ClipTest, public ::testing::WithParamInterface<BadOpen> {};
+class OpenClipFailureTest : public ClipTest, public ::testing::WithParamInterface<BadOpen> {};
 
 }  // namespace
 
 // Every refusal is one line that names the path, and leaves the folder as
 // it was.
-TEST_P(ClipOpenFailureTest, SaysWhyInOneLineAndLeavesNoFile) {
+TEST_P(OpenClipFailureTest, SaysWhyInOneLineAndLeavesNoFile) {
     const BadOpen& c = GetParam();
     std::string path = c.path;
     if (path.rfind("~/", 0) == 0) path = folder_ / path.substr(2);
@@ -224,7 +224,7 @@ TEST_P(ClipOpenFailureTest, SaysWhyInOneLineAndLeavesNoFile) {
     const std::vector<std::string> before = folder_.Names();
 
     std::string error;
-    EXPECT_EQ(ClipOpen(path, c.scale, &error), nullptr);
+    EXPECT_EQ(OpenClip(path, c.scale, &error), nullptr);
     EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
@@ -232,7 +232,7 @@ TEST_P(ClipOpenFailureTest, SaysWhyInOneLineAndLeavesNoFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Refusals, ClipOpenFailureTest,
+    Refusals, OpenClipFailureTest,
     ::testing::Values(BadOpen{"UnknownExtension", "~/clip.avi", 1, "not .avi"},
                       BadOpen{"NoExtension", "~/clip", 1, "no extension"},
                       BadOpen{"NoSuchFolder", "~/missing/clip.mp4", 1, "no folder"},
@@ -246,9 +246,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ClipTest, ExtensionsAreReadInAnyCase) {
     for (const char* name : {"a.MP4", "a.WebM", "a.Gif"}) {
         std::string error;
-        ClipWriter* clip = ClipOpen(folder_ / name, 1, &error);
+        ClipWriter* clip = OpenClip(folder_ / name, 1, &error);
         EXPECT_NE(clip, nullptr) << error;
-        ClipAbandon(clip);
+        AbandonClip(clip);
     }
     EXPECT_TRUE(folder_.Names().empty());
 }
@@ -267,22 +267,22 @@ TEST_F(ClipTest, OnlyAFinishedClipReplacesTheTarget) {
     for (const char* format : {"clip.gif", "clip.mp4"}) {
         SCOPED_TRACE(format);
         // Abandoned after some frames.
-        ClipWriter* clip = ClipOpen(folder_ / format, 1, &error);
+        ClipWriter* clip = OpenClip(folder_ / format, 1, &error);
         ASSERT_NE(clip, nullptr) << error;
-        for (int f = 0; f < 3; ++f) ASSERT_TRUE(ClipAddFrame(clip, frame.data(), &error)) << error;
-        ClipAbandon(clip);
+        for (int f = 0; f < 3; ++f) ASSERT_TRUE(AddClipFrame(clip, frame.data(), &error)) << error;
+        AbandonClip(clip);
         // Finished with no frames.
-        clip = ClipOpen(folder_ / format, 1, &error);
+        clip = OpenClip(folder_ / format, 1, &error);
         ASSERT_NE(clip, nullptr) << error;
-        EXPECT_FALSE(ClipFinish(clip, &error));
+        EXPECT_FALSE(FinishClip(clip, &error));
         EXPECT_NE(error.find("no frames"), std::string::npos) << error;
     }
     // Cancelled while the GIF is encoded.
-    ClipWriter* clip = ClipOpen(path, 1, &error);
+    ClipWriter* clip = OpenClip(path, 1, &error);
     ASSERT_NE(clip, nullptr) << error;
-    for (int f = 0; f < 5; ++f) ASSERT_TRUE(ClipAddFrame(clip, frame.data(), &error)) << error;
+    for (int f = 0; f < 5; ++f) ASSERT_TRUE(AddClipFrame(clip, frame.data(), &error)) << error;
     int calls = 0;
-    EXPECT_FALSE(ClipFinish(clip, &error, [&](int done, int total) {
+    EXPECT_FALSE(FinishClip(clip, &error, [&](int done, int total) {
         EXPECT_EQ(total, 5);
         EXPECT_EQ(done, ++calls);
         return done < 2;
@@ -291,10 +291,10 @@ TEST_F(ClipTest, OnlyAFinishedClipReplacesTheTarget) {
     EXPECT_EQ(folder_.Names(), std::vector<std::string>{"clip.gif"});
     EXPECT_EQ(target(), "an older clip");
 
-    clip = ClipOpen(path, 1, &error);
+    clip = OpenClip(path, 1, &error);
     ASSERT_NE(clip, nullptr) << error;
-    ASSERT_TRUE(ClipAddFrame(clip, frame.data(), &error)) << error;
-    ASSERT_TRUE(ClipFinish(clip, &error)) << error;
+    ASSERT_TRUE(AddClipFrame(clip, frame.data(), &error)) << error;
+    ASSERT_TRUE(FinishClip(clip, &error)) << error;
     EXPECT_EQ(folder_.Names(), std::vector<std::string>{"clip.gif"});
     EXPECT_EQ(DecodeClip(path).frames, 1);
 }

@@ -54,8 +54,8 @@ TEST_F(HeatmapRunTest, AShotDownOneColumnHeatsThatColumnOnly) {
     Heatmap heatmap;
     HeatmapPoint player{};
     long hits = 0;
-    ASSERT_TRUE(RunFight(MediaPlugin("media_boss_column"), 300, 0, [&](const FrameView& view) {
-        HeatmapAddFrame(&heatmap, view.simulation, view.stats.hitsOnPlayer, view.pixels);
+    ASSERT_TRUE(RunHostFrames(MediaPlugin("media_boss_column"), 300, 0, [&](const FrameView& view) {
+        AddHeatmapFrame(&heatmap, view.simulation, view.stats.hitsOnPlayer, view.pixels);
         player = CentreOf(SimulationPlayer(view.simulation));
         hits += view.stats.hitsOnPlayer;
     }));
@@ -101,8 +101,8 @@ TEST_F(HeatmapRunTest, HitsOnAStillPlayerAreMarkedAtItsCentre) {
     Heatmap heatmap;
     std::vector<int> hitFrames;
     HeatmapPoint player{}, boss{};
-    ASSERT_TRUE(RunFight(MediaPlugin("media_boss_aimed"), 240, 0, [&](const FrameView& view) {
-        HeatmapAddFrame(&heatmap, view.simulation, view.stats.hitsOnPlayer, view.pixels);
+    ASSERT_TRUE(RunHostFrames(MediaPlugin("media_boss_aimed"), 240, 0, [&](const FrameView& view) {
+        AddHeatmapFrame(&heatmap, view.simulation, view.stats.hitsOnPlayer, view.pixels);
         if (view.stats.hitsOnPlayer > 0) hitFrames.push_back(view.frame);
         player = CentreOf(SimulationPlayer(view.simulation));
         const Boss* b = SimulationBoss(view.simulation);
@@ -131,8 +131,8 @@ TEST_F(HeatmapRunTest, ThePathFollowsThePlayersCentre) {
     Heatmap heatmap;
     std::vector<HeatmapPoint> centres;
     // Up and left until the playfield's corner stops it.
-    ASSERT_TRUE(RunFight(MediaPlugin("media_boss_column"), 150, 0x08 | 0x02, [&](const FrameView& view) {
-        HeatmapAddFrame(&heatmap, view.simulation, view.stats.hitsOnPlayer, view.pixels);
+    ASSERT_TRUE(RunHostFrames(MediaPlugin("media_boss_column"), 150, 0x08 | 0x02, [&](const FrameView& view) {
+        AddHeatmapFrame(&heatmap, view.simulation, view.stats.hitsOnPlayer, view.pixels);
         centres.push_back(CentreOf(SimulationPlayer(view.simulation)));
     }));
     ASSERT_GE(heatmap.playerPath.size(), 2u);
@@ -162,14 +162,14 @@ TEST_F(HeatmapRunTest, PiecesAppendedMakeTheWholeFight) {
     // Each way of cutting gets its own pieces, gathered in the same run.
     std::vector<std::vector<Heatmap>> gathered(ways.size());
     for (std::size_t w = 0; w < ways.size(); ++w) gathered[w].resize(ways[w].size() + 1);
-    ASSERT_TRUE(RunFight(MediaPlugin("media_boss_aimed"), kFrames, 0x02, [&](const FrameView& view) {
+    ASSERT_TRUE(RunHostFrames(MediaPlugin("media_boss_aimed"), kFrames, 0x02, [&](const FrameView& view) {
         // Every fourth frame drawn, so the backdrop has choices in every piece.
         const std::uint32_t* pixels = view.frame % 4 == 0 ? view.pixels : nullptr;
-        HeatmapAddFrame(&whole, view.simulation, view.stats.hitsOnPlayer, pixels);
+        AddHeatmapFrame(&whole, view.simulation, view.stats.hitsOnPlayer, pixels);
         for (std::size_t w = 0; w < ways.size(); ++w) {
             std::size_t piece = 0;
             while (piece < ways[w].size() && view.frame >= ways[w][piece]) ++piece;
-            HeatmapAddFrame(&gathered[w][piece], view.simulation, view.stats.hitsOnPlayer, pixels);
+            AddHeatmapFrame(&gathered[w][piece], view.simulation, view.stats.hitsOnPlayer, pixels);
         }
     }));
     ASSERT_FALSE(whole.hitsOnPlayer.empty()) << "the fixture should have hits to place";
@@ -177,7 +177,7 @@ TEST_F(HeatmapRunTest, PiecesAppendedMakeTheWholeFight) {
     for (std::size_t w = 0; w < ways.size(); ++w) {
         SCOPED_TRACE("cut " + std::to_string(w));
         Heatmap sum;
-        for (const Heatmap& piece : gathered[w]) HeatmapAppend(&sum, piece);
+        for (const Heatmap& piece : gathered[w]) AppendHeatmap(&sum, piece);
         EXPECT_EQ(sum.frames, whole.frames);
         EXPECT_TRUE(sum.shotCells == whole.shotCells);
         ASSERT_EQ(sum.playerPath.size(), whole.playerPath.size());
@@ -216,14 +216,14 @@ TEST(HeatmapRecordsTest, ShotsCountOverTheirHitBoxesInsideThePlayfield) {
     boss.shots = shots;
     boss.shotCount = static_cast<int>(std::size(shots));
     Heatmap heatmap;
-    HeatmapAddFrame(&heatmap, &boss, nullptr, 0, nullptr);
+    AddHeatmapFrame(&heatmap, &boss, nullptr, 0, nullptr);
     boss.shots = &outOfPlay;
     boss.shotCount = 1;
-    HeatmapAddFrame(&heatmap, &boss, nullptr, 0, nullptr);
+    AddHeatmapFrame(&heatmap, &boss, nullptr, 0, nullptr);
     // A null array with a count is taken as no shots.
     boss.shots = nullptr;
     boss.shotCount = 5;
-    HeatmapAddFrame(&heatmap, &boss, nullptr, 0, nullptr);
+    AddHeatmapFrame(&heatmap, &boss, nullptr, 0, nullptr);
 
     EXPECT_EQ(HeatmapShotsAt(heatmap, 104, 104), 1u);
     EXPECT_EQ(HeatmapShotsAt(heatmap, 111, 111), 1u);
@@ -257,7 +257,7 @@ TEST(HeatmapRecordsTest, TheBackdropIsTheLeastBusyDrawnFrame) {
     for (std::size_t f = 0; f < std::size(frames); ++f) {
         for (int i = 0; i < 3; ++i) shots[i].active = i < frames[f].inPlay;
         const std::vector<std::uint32_t> pixels(kFramePixels, static_cast<std::uint32_t>(f + 1));
-        HeatmapAddFrame(&heatmap, &boss, nullptr, 0, frames[f].drawn ? pixels.data() : nullptr);
+        AddHeatmapFrame(&heatmap, &boss, nullptr, 0, frames[f].drawn ? pixels.data() : nullptr);
     }
     EXPECT_EQ(heatmap.backdropFrame, 1);
     EXPECT_EQ(heatmap.backdropShots, 1);
@@ -269,8 +269,8 @@ TEST(HeatmapRecordsTest, TheBackdropIsTheLeastBusyDrawnFrame) {
 
 TEST_F(HeatmapRunTest, ThePictureIsTheLayerOverTheFadedBackdrop) {
     Heatmap heatmap;
-    ASSERT_TRUE(RunFight(MediaPlugin("media_boss_aimed"), 120, 0, [&](const FrameView& view) {
-        HeatmapAddFrame(&heatmap, view.simulation, view.stats.hitsOnPlayer, view.pixels);
+    ASSERT_TRUE(RunHostFrames(MediaPlugin("media_boss_aimed"), 120, 0, [&](const FrameView& view) {
+        AddHeatmapFrame(&heatmap, view.simulation, view.stats.hitsOnPlayer, view.pixels);
     }));
     const std::string path = folder_ / "heat.png";
     std::string error;

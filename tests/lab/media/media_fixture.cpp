@@ -65,19 +65,19 @@ void WriteFewColourImages(const std::string& folder) {
     WriteBands(image + "/media_shot.png", 16, 16, {0xFFD040, 0xFF8000}, 4, true);
 }
 
-bool RunFight(const std::string& boss, int frames, std::uint8_t pad,
-              const std::function<void(const FrameView&)>& onFrame) {
+bool RunHostFrames(const std::string& boss, int frames, std::uint8_t pad,
+                   const std::function<void(const FrameView&)>& onFrame) {
     std::string error;
-    LabSession* session = SessionOpen(boss, &error);
-    if (session == nullptr) {
+    HostFight* fight = OpenHostFight(boss, &error);
+    if (fight == nullptr) {
         ADD_FAILURE() << error;
         return false;
     }
     for (int f = 0; f < frames; ++f) {
-        SessionStep(session, pad, true);
-        onFrame(FrameView{f, KitFramePixels(), SessionSimulation(session), SessionLastFrameStats(session)});
+        StepHostFight(fight, pad, true);
+        onFrame(FrameView{f, KitFramePixels(), HostFightSimulation(fight), HostFightLastFrameStats(fight)});
     }
-    SessionClose(session);
+    CloseHostFight(fight);
     return true;
 }
 

@@ -44,14 +44,14 @@ struct FrameView {
     int frame;  // from 0
     const std::uint32_t* pixels;
     const Simulation* simulation;
-    const SessionFrameStats& stats;
+    const FrameStats& stats;
 };
 
 // Runs `frames` drawn frames of the boss with the pad held, from the current
 // working folder (where the images are looked up). False with a failure
 // recorded when the boss does not open.
-bool RunFight(const std::string& boss, int frames, std::uint8_t pad,
-              const std::function<void(const FrameView&)>& onFrame);
+bool RunHostFrames(const std::string& boss, int frames, std::uint8_t pad,
+                   const std::function<void(const FrameView&)>& onFrame);
 
 // A headless kit for each test; optionally run from another folder.
 class MediaTest : public ::testing::Test {

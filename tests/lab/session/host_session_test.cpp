@@ -37,9 +37,9 @@ struct FrameSeen {
 
 FrameSeen Seen(const HostSession* session) {
     FrameSeen seen;
-    StateSnapshot snapshot;
-    TakeSnapshot(HostSessionSimulation(session), &snapshot);
-    seen.records = HashSnapshot(snapshot);
+    StateValues values;
+    TakeStateValues(HostSessionSimulation(session), &values);
+    seen.records = HashStateValues(values);
     const std::uint32_t* frame = HostSessionPixels(session);
     for (int y = 0; y < kKitScreenHeight; ++y) {
         for (int x = 0; x < kKitScreenWidth; ++x) {
@@ -122,7 +122,7 @@ TEST_F(HostSessionTest, SnapshotsStayWithinTheirBoundAndNoProcessIsLeftBehind) {
         ASSERT_EQ(WaitHostSession(session), HostPoll::kDone);
         EXPECT_LE(HostSessionSnapshotCount(session), 8);
     }
-    // The runner and the snapshots are every process the session has.
+    // The session's host and the snapshots are every process the session has.
     EXPECT_EQ(ChildProcesses() - before, HostSessionSnapshotCount(session) + 1);
     CloseHostSession(session);
     EXPECT_EQ(ChildProcesses(), before);

@@ -36,7 +36,7 @@ constexpr std::size_t kFramePixels = static_cast<std::size_t>(kKitScreenWidth) *
 std::uint8_t OtherPad(int frame) { return (frame / 9) % 2 == 0 ? 0x11 : 0x14; }
 
 // The frame-rate readout measures the clock between drawn frames, which
-// differs between the session and its copy: it is left out of comparisons.
+// differs between the session and its fork: it is left out of comparisons.
 bool InReadout(std::size_t i) { return i % kKitScreenWidth >= 560 && i / kKitScreenWidth >= 455; }
 
 double PsnrOutsideReadout(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
@@ -296,7 +296,7 @@ TEST_F(LabClipsTest, AnExportThatCannotStartSaysWhyAndLeavesNothing) {
     EXPECT_EQ(ClipNames(), std::vector<std::string>{"libQuorvane-frames0-60.gif"});
 }
 
-// Clips and heat layers of a plug-in that fails on their copy of the fight:
+// Clips and heat layers of a plug-in that fails on their fork of the host:
 // the failure is said, nothing is written, and the session stays as it was.
 struct CopyFailureCase {
     const char* name;
@@ -352,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, LabCopyFailureTest, ::testing::ValuesIn(kCopyFa
 // ---- the heat layer ----------------------------------------------------------------
 
 // The layer shows the heatmap of the session's whole input whatever the
-// session went through: grown by live play (the copy runs on), rewound with
+// session went through: grown by live play (the fork runs on), rewound with
 // other input taking over (gathered afresh), restarted (empty), and grown
 // again.
 TEST_F(LabClipsTest, TheHeatLayerIsTheHeatmapOfTheWholeInputAsItChanges) {
@@ -373,7 +373,7 @@ TEST_F(LabClipsTest, TheHeatLayerIsTheHeatmapOfTheWholeInputAsItChanges) {
         {"rewound, other input",
          [](LabClipsTest* t, LabController* lab) {
              // Longer than what was gathered, so only the changed frames
-             // tell that the copy cannot run on.
+             // tell that the fork cannot run on.
              ASSERT_TRUE(SeekLab(lab, 150));
              t->PlayLive(260, OtherPad);
          },

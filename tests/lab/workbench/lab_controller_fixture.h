@@ -38,9 +38,9 @@ inline std::vector<std::uint32_t> FramePixelsOutsideReadout() {
 }
 
 inline StateHashes RecordsNow(const LabController* lab) {
-    StateSnapshot snapshot;
-    TakeSnapshot(LabSimulation(lab), &snapshot);
-    return HashSnapshot(snapshot);
+    StateValues values;
+    TakeStateValues(LabSimulation(lab), &values);
+    return HashStateValues(values);
 }
 
 // A fight that moves, fires and slows in turn, so rewinds have something to

@@ -162,10 +162,10 @@ TEST_F(LabControllerTest, TheWatchReloadsOnceTheNewBuildHasHeldStill) {
     // Make sure the new file's time differs even on a coarse clock.
     InstallBuild("fast");
     fs::last_write_time(boss, fs::last_write_time(boss) + std::chrono::seconds(2));
-    WatchBossFile(lab_, 100);
+    ReloadLabIfRebuilt(lab_, 100);
     EXPECT_EQ(SimulationBoss(LabSimulation(lab_))->x, 100000 + 20 * 1000)
         << "not before it has held still";
-    for (int i = 0; i < 4; ++i) WatchBossFile(lab_, 100);
+    for (int i = 0; i < 4; ++i) ReloadLabIfRebuilt(lab_, 100);
     EXPECT_EQ(LabFrame(lab_), 20);
     EXPECT_EQ(SimulationBoss(LabSimulation(lab_))->x, 100000 + 20 * 3000);
 }
@@ -176,7 +176,7 @@ TEST_F(LabControllerTest, ABrokenBuildLeavesTheRunningBossInPlaceAndSaysWhy) {
     PlayLive(30);
     InstallBuild("broken");
     fs::last_write_time(boss, fs::last_write_time(boss) + std::chrono::seconds(2));
-    for (int i = 0; i < 5; ++i) WatchBossFile(lab_, 100);
+    for (int i = 0; i < 5; ++i) ReloadLabIfRebuilt(lab_, 100);
 
     EXPECT_TRUE(lab_->notice.error);
     EXPECT_NE(lab_->notice.text.find("DLL_UpdateShot"), std::string::npos) << lab_->notice.text;
@@ -187,7 +187,7 @@ TEST_F(LabControllerTest, ABrokenBuildLeavesTheRunningBossInPlaceAndSaysWhy) {
 
     // The same broken file is not tried again at every poll.
     lab_->notice.text.clear();
-    for (int i = 0; i < 10; ++i) WatchBossFile(lab_, 100);
+    for (int i = 0; i < 10; ++i) ReloadLabIfRebuilt(lab_, 100);
     EXPECT_TRUE(lab_->notice.text.empty());
 }
 

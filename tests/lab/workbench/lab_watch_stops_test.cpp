@@ -99,7 +99,7 @@ struct StopCase {
     const char* boss;          // the plug-in
     std::function<LabStop()> make;
     // Whether frame `frame`'s figures and the boss's g_frames meet the stop.
-    std::function<bool(const SessionFrameStats& stats, int frame)> meets;
+    std::function<bool(const FrameStats& stats, int frame)> meets;
 };
 
 void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
@@ -120,19 +120,19 @@ LabStop Condition(const char* text) {
 
 const StopCase kStops[] = {
     {"frame", VELDRAKE_SAMPLE_BOSS, [] { return Kind(LabStopKind::kFrame, 77); },
-     [](const SessionFrameStats&, int frame) { return frame == 77; }},
+     [](const FrameStats&, int frame) { return frame == 77; }},
     {"player_hit", VELDRAKE_SAMPLE_BOSS, [] { return Kind(LabStopKind::kPlayerHit); },
-     [](const SessionFrameStats& s, int) { return s.hitsOnPlayer > 0; }},
+     [](const FrameStats& s, int) { return s.hitsOnPlayer > 0; }},
     {"boss_hit", LAB_FAULT_NONE, [] { return Kind(LabStopKind::kBossHit); },
-     [](const SessionFrameStats& s, int) { return s.hitsOnBoss > 0; }},
+     [](const FrameStats& s, int) { return s.hitsOnBoss > 0; }},
     {"shots", VELDRAKE_SAMPLE_BOSS, [] { return Kind(LabStopKind::kShots, 40); },
-     [](const SessionFrameStats& s, int) { return s.bossShots > 40; }},
+     [](const FrameStats& s, int) { return s.bossShots > 40; }},
     {"export_time", LAB_FAULT_SLOW, [] { return Kind(LabStopKind::kExportTime, 20000); },
-     [](const SessionFrameStats&, int frame) { return frame == 61; }},
+     [](const FrameStats&, int frame) { return frame == 61; }},
     {"value_changes", LAB_WATCH_BOSS, [] { return Condition("phase changes"); },
-     [](const SessionFrameStats&, int frame) { return frame % 4 == 0; }},
+     [](const FrameStats&, int frame) { return frame % 4 == 0; }},
     {"comparison", LAB_WATCH_BOSS, [] { return Condition("quorvane::g_state.timer <= 70"); },
-     [](const SessionFrameStats&, int frame) { return 100 - frame <= 70; }},
+     [](const FrameStats&, int frame) { return 100 - frame <= 70; }},
 };
 
 class LabStopTest : public LabControllerTest, public ::testing::WithParamInterface<StopCase> {
@@ -155,7 +155,7 @@ protected:
         } seen{&c, {}};
         HostAdvance advance;
         advance.listener.context = &seen;
-        advance.listener.frame = [](void* context, int frameIndex, const SessionFrameStats& stats) {
+        advance.listener.frame = [](void* context, int frameIndex, const FrameStats& stats) {
             auto* s = static_cast<Seen*>(context);
             if (s->c->meets(stats, frameIndex + 1)) s->frames.push_back(frameIndex + 1);
         };

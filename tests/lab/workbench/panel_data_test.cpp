@@ -1,5 +1,5 @@
 // The data behind the panels: graph rings and their figures, the timeline's
-// jumps and hit marks, the clip's range and file name, the file watch that
+// jumps and hit marks, the clip's range and file name, the rebuild detector that
 // decides when to reload, and the inspector's change marks and shot filter.
 #include <gtest/gtest.h>
 
@@ -196,52 +196,52 @@ TEST(ClipRangeTest, TheFileNameSaysTheFramesAndWhetherTheLayerIsIn) {
     }
 }
 
-// ---- boss file watch -------------------------------------------------------
+// ---- the rebuild detector ---------------------------------------------------
 
 constexpr FileStamp kBuild1{true, 1000, 111};
 constexpr FileStamp kHalfWritten{true, 400, 222};
 constexpr FileStamp kBuild2{true, 1200, 333};
 constexpr FileStamp kGone{false, 0, 0};
 
-TEST(BossFileWatchTest, UntouchedFileIsNeverReloaded) {
-    BossFileWatch watch = MakeBossFileWatch(kBuild1);
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(PollBossFile(&watch, kBuild1, 100), WatchVerdict::Unchanged);
+TEST(RebuildDetectorTest, UntouchedFileIsNeverReloaded) {
+    RebuildDetector detector = MakeRebuildDetector(kBuild1);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(PollRebuildDetector(&detector, kBuild1, 100), RebuildVerdict::Unchanged);
 }
 
-TEST(BossFileWatchTest, ReloadsOnlyOnceTheNewBuildHasHeldStill) {
-    BossFileWatch watch = MakeBossFileWatch(kBuild1);
-    EXPECT_EQ(PollBossFile(&watch, kHalfWritten, 100), WatchVerdict::Settling);
-    EXPECT_EQ(PollBossFile(&watch, kHalfWritten, 100), WatchVerdict::Settling);
+TEST(RebuildDetectorTest, ReloadsOnlyOnceTheNewBuildHasHeldStill) {
+    RebuildDetector detector = MakeRebuildDetector(kBuild1);
+    EXPECT_EQ(PollRebuildDetector(&detector, kHalfWritten, 100), RebuildVerdict::Settling);
+    EXPECT_EQ(PollRebuildDetector(&detector, kHalfWritten, 100), RebuildVerdict::Settling);
     // Still growing: the wait starts again.
-    EXPECT_EQ(PollBossFile(&watch, kBuild2, 100), WatchVerdict::Settling);
-    EXPECT_EQ(PollBossFile(&watch, kBuild2, 100), WatchVerdict::Settling);
-    EXPECT_EQ(PollBossFile(&watch, kBuild2, 100), WatchVerdict::Settling);
-    EXPECT_EQ(PollBossFile(&watch, kBuild2, 100), WatchVerdict::Reload);
-    MarkBossReloaded(&watch, kBuild2);
-    EXPECT_EQ(PollBossFile(&watch, kBuild2, 100), WatchVerdict::Unchanged);
+    EXPECT_EQ(PollRebuildDetector(&detector, kBuild2, 100), RebuildVerdict::Settling);
+    EXPECT_EQ(PollRebuildDetector(&detector, kBuild2, 100), RebuildVerdict::Settling);
+    EXPECT_EQ(PollRebuildDetector(&detector, kBuild2, 100), RebuildVerdict::Settling);
+    EXPECT_EQ(PollRebuildDetector(&detector, kBuild2, 100), RebuildVerdict::Reload);
+    MarkBossReloaded(&detector, kBuild2);
+    EXPECT_EQ(PollRebuildDetector(&detector, kBuild2, 100), RebuildVerdict::Unchanged);
 }
 
-TEST(BossFileWatchTest, MissingFileIsWaitedForNotLoaded) {
-    BossFileWatch watch = MakeBossFileWatch(kBuild1);
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(PollBossFile(&watch, kGone, 100), WatchVerdict::Unchanged);
-    EXPECT_EQ(PollBossFile(&watch, kBuild2, 100), WatchVerdict::Settling);
+TEST(RebuildDetectorTest, MissingFileIsWaitedForNotLoaded) {
+    RebuildDetector detector = MakeRebuildDetector(kBuild1);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(PollRebuildDetector(&detector, kGone, 100), RebuildVerdict::Unchanged);
+    EXPECT_EQ(PollRebuildDetector(&detector, kBuild2, 100), RebuildVerdict::Settling);
 }
 
-TEST(BossFileWatchTest, RejectedBuildIsNotRetriedUntilItChanges) {
-    BossFileWatch watch = MakeBossFileWatch(kBuild1);
-    for (int i = 0; i < 4; ++i) PollBossFile(&watch, kHalfWritten, 100);
-    ASSERT_EQ(PollBossFile(&watch, kHalfWritten, 100), WatchVerdict::Reload);
-    MarkBossRejected(&watch, kHalfWritten);
+TEST(RebuildDetectorTest, RejectedBuildIsNotRetriedUntilItChanges) {
+    RebuildDetector detector = MakeRebuildDetector(kBuild1);
+    for (int i = 0; i < 4; ++i) PollRebuildDetector(&detector, kHalfWritten, 100);
+    ASSERT_EQ(PollRebuildDetector(&detector, kHalfWritten, 100), RebuildVerdict::Reload);
+    MarkBossRejected(&detector, kHalfWritten);
     for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(PollBossFile(&watch, kHalfWritten, 100), WatchVerdict::Unchanged);
+        EXPECT_EQ(PollRebuildDetector(&detector, kHalfWritten, 100), RebuildVerdict::Unchanged);
     }
-    for (int i = 0; i < 3; ++i) PollBossFile(&watch, kBuild2, 100);
-    EXPECT_EQ(PollBossFile(&watch, kBuild2, 100), WatchVerdict::Reload);
+    for (int i = 0; i < 3; ++i) PollRebuildDetector(&detector, kBuild2, 100);
+    EXPECT_EQ(PollRebuildDetector(&detector, kBuild2, 100), RebuildVerdict::Reload);
 }
 
 // ---- inspector -------------------------------------------------------------
 
-TEST(RecordWatchTest, MarksExactlyTheFieldsTheFrameChanged) {
+TEST(PreviousRecordsTest, MarksExactlyTheFieldsTheFrameChanged) {
     Shot playerShots[3]{};
     Shot bossShots[2]{};
     Player player{};
@@ -253,29 +253,29 @@ TEST(RecordWatchTest, MarksExactlyTheFieldsTheFrameChanged) {
     GraphicTable table{};
     Simulation records{&table, &player, &boss};
 
-    static RecordWatch watch;
-    PrepareRecordWatch(&watch, &records);
+    static PreviousRecords previous;
+    PreparePreviousRecords(&previous, &records);
     // Nothing to compare with yet: nothing stands out.
     boss.x = 5;
-    EXPECT_EQ(ChangedBossFields(&watch, &boss), 0u);
+    EXPECT_EQ(ChangedBossFields(&previous, &boss), 0u);
 
-    RememberRecords(&watch, &records);
+    RememberRecords(&previous, &records);
     boss.x += 1000;
     boss.param = 7;
     player.y -= 4000;
     bossShots[1].param2 = 9;
     bossShots[1].active = 1;
-    EXPECT_EQ(ChangedBossFields(&watch, &boss), kFieldX | kFieldParam);
-    EXPECT_EQ(ChangedPlayerFields(&watch, &player), unsigned{kFieldY});
-    EXPECT_EQ(ChangedShotFields(&watch, 1, 0, &bossShots[0]), 0u);
-    EXPECT_EQ(ChangedShotFields(&watch, 1, 1, &bossShots[1]), kFieldActive | kFieldParam2);
-    EXPECT_EQ(ChangedShotFields(&watch, 0, 2, &playerShots[2]), 0u);
+    EXPECT_EQ(ChangedBossFields(&previous, &boss), kFieldX | kFieldParam);
+    EXPECT_EQ(ChangedPlayerFields(&previous, &player), unsigned{kFieldY});
+    EXPECT_EQ(ChangedShotFields(&previous, 1, 0, &bossShots[0]), 0u);
+    EXPECT_EQ(ChangedShotFields(&previous, 1, 1, &bossShots[1]), kFieldActive | kFieldParam2);
+    EXPECT_EQ(ChangedShotFields(&previous, 0, 2, &playerShots[2]), 0u);
 
-    ForgetRecords(&watch);
-    EXPECT_EQ(ChangedBossFields(&watch, &boss), 0u);
+    ForgetRecords(&previous);
+    EXPECT_EQ(ChangedBossFields(&previous, &boss), 0u);
 }
 
-TEST(RecordWatchTest, ShotListFiltersThoseInPlayAndSurvivesANullArray) {
+TEST(PreviousRecordsTest, ShotListFiltersThoseInPlayAndSurvivesANullArray) {
     Shot shots[5]{};
     shots[1].active = 1;
     shots[4].active = 2;
