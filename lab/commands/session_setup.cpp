@@ -62,14 +62,13 @@ bool FinishHeadless(HostSession* session, int* exitStatus) {
             case HostPoll::kIdle:
             case HostPoll::kDone: return true;
             case HostPoll::kBusy: continue;
+            case HostPoll::kHostFailed:
+                PrintFailure(HostSessionFailure(session));
+                *exitStatus = kLabExitCrashed;
+                return false;
             case HostPoll::kFailed:
-                if (HostSessionFailure(session).kind != HostFailureKind::kNone) {
-                    PrintFailure(HostSessionFailure(session));
-                    *exitStatus = kLabExitCrashed;
-                } else {
-                    PrintError(HostSessionError(session));
-                    *exitStatus = kLabExitBadInput;
-                }
+                PrintError(HostSessionError(session));
+                *exitStatus = kLabExitBadInput;
                 return false;
         }
     }

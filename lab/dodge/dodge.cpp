@@ -8,6 +8,7 @@
 #include "lab/dodge/reach_sweep.h"
 #include "lab/session/host_calls.h"
 #include "lab/session/host_session.h"
+#include "lab/session/session_forks.h"
 #include "lab/wire/shared_memory.h"
 #include "sim/simulation.h"
 

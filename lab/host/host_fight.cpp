@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "draw/frame_step.h"
 #include "draw/scene.h"
 #include "kit/kit.h"
 #include "lab/engine/boss_library.h"
@@ -13,8 +14,6 @@
 #include "sim/simulation.h"
 
 namespace {
-constexpr int kPlayerStartX = 320000;
-constexpr int kPlayerStartY = 240000;
 // An hour of frames: the input and hit lists grow into this room without
 // allocating while frames run.
 constexpr std::size_t kReservedFrames = 60u * 60u * 59u;
@@ -63,10 +62,7 @@ Simulation* MakeSimulation(HostFight* fight, const BossLibrary* library, std::st
         return nullptr;
     }
     LoadFightGraphics(&fight->images, SimulationGraphics(simulation));
-    Player* player = SimulationPlayer(simulation);
-    player->x = kPlayerStartX;
-    player->y = kPlayerStartY;
-    player->active = 1;
+    PutPlayerInPlay(simulation);
     return simulation;
 }
 

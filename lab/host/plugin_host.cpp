@@ -27,6 +27,7 @@
 #include "lab/host/lost_shots.h"
 #include "lab/host/slot_check.h"
 #include "lab/wire/channel.h"
+#include "lab/wire/frame_stats_message.h"
 #include "lab/wire/heatmap_message.h"
 #include "lab/wire/protocol.h"
 #include "lab/wire/shared_memory.h"
@@ -146,6 +147,7 @@ std::string Texts(std::initializer_list<std::string> texts) {
 
 void SendHello(const PluginHostArguments& arguments, const std::string& error, int failedAt) {
     HostHello hello{};
+    hello.version = kHostProtocolVersion;
     hello.failedAt = failedAt;
     hello.pid = getpid();
     std::string texts;
@@ -239,19 +241,6 @@ void DrawScene() {
     SetActivity(HostActivity::kDrawing);
     DrawHostFight(g_host.fight);
     PublishRecords();
-}
-
-HostFrameStats WireStats(const FrameStats& stats) {
-    HostFrameStats out{};
-    out.updateUs = static_cast<float>(stats.updateUs);
-    out.updateShotUs = static_cast<float>(stats.updateShotUs);
-    out.bossShots = stats.bossShots;
-    out.playerShots = stats.playerShots;
-    out.hitsOnBoss = stats.hitsOnBoss;
-    out.hitsOnPlayer = stats.hitsOnPlayer;
-    out.allocations = static_cast<std::int32_t>(std::min<long>(stats.exportAllocations, 0x7FFFFFFF));
-    out.nullShotCount = stats.nullShots ? std::max(stats.nullShotCount, 1) : 0;
-    return out;
 }
 
 bool SameHashes(const StateHashes& a, const HostCheckpointHashes& b) {
@@ -395,7 +384,7 @@ void RunFrames(const char* payload, std::uint32_t size) {
                             (request.flags & kRunDrawEvery) != 0 ? SceneOf(g_host.scene)->pixels : nullptr);
         }
         SetActivity(HostActivity::kIdle);
-        frames.push_back(WireStats(stats));
+        frames.push_back(FrameStatsToWire(stats));
         const int frame = HostFightFrame(g_host.fight);
         control->frame.store(frame, std::memory_order_release);
         stop = StopAfterFrame(request, stats);
@@ -604,40 +593,7 @@ void ServeMessages() {
     }
 }
 
-bool ParseInt(const char* text, int* out) {
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0') return false;
-    *out = static_cast<int>(value);
-    return true;
-}
-
 }  // namespace
-
-std::vector<std::string> PluginHostCommandLine(const std::string& program,
-                                               const PluginHostArguments& a) {
-    return {program,
-            kPluginHostRole,
-            std::to_string(a.channel),
-            std::to_string(a.boss),
-            std::to_string(a.scene),
-            std::to_string(a.control),
-            std::to_string(a.labPid),
-            a.wallClock ? "wall" : "test",
-            a.bossPath};
-}
-
-bool ParsePluginHostCommandLine(int argc, char** argv, PluginHostArguments* out) {
-    if (argc != 9 || std::strcmp(argv[1], kPluginHostRole) != 0) return false;
-    if (!ParseInt(argv[2], &out->channel) || !ParseInt(argv[3], &out->boss) ||
-        !ParseInt(argv[4], &out->scene) || !ParseInt(argv[5], &out->control) ||
-        !ParseInt(argv[6], &out->labPid)) {
-        return false;
-    }
-    out->wallClock = std::strcmp(argv[7], "wall") == 0;
-    out->bossPath = argv[8];
-    return true;
-}
 
 int RunPluginHost(const PluginHostArguments& arguments) {
     // The host ends with the lab, whatever the lab dies of.

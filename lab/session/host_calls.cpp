@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "lab/wire/frame_stats_message.h"
 #include "lab/wire/heatmap_message.h"
 
 bool AwaitHostAnswer(HostProcess* host, const HostOversight& oversight, HostMessage type, std::string* payload,

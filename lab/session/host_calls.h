@@ -1,7 +1,8 @@
 // Plain, blocking work on one plug-in host process, for tools that branch a
 // fight many ways (the dodge search): fork a host as it stands, run frames on
 // it and take what each frame did. The lab's window uses the asynchronous
-// HostSession instead; both speak the same messages.
+// HostSession instead; both speak the same messages. Forks of a session's
+// hosts come from session_forks.h.
 #pragma once
 
 #include <cstdint>
@@ -10,16 +11,8 @@
 #include <vector>
 
 #include "lab/engine/frame_stats.h"
+#include "lab/media/heatmap.h"
 #include "lab/session/host_process.h"
-#include "lab/session/host_session.h"
-
-// A fork of the session's host (or of its frame-0 snapshot) that the caller
-// owns and ends with EndHost. Null with *error when none could be made.
-HostProcess* ForkSessionHost(HostSession* session, std::string* error);
-HostProcess* ForkSessionStart(HostSession* session, std::string* error);
-// A fork of the session's nearest snapshot at or before `frame` (its
-// ->frame says which); run it on with the session's input.
-HostProcess* ForkSessionAt(HostSession* session, int frame, std::string* error);
 
 // Gives the host a scene of its own to draw into (a memfd made with
 // CreateSharedMapping, sizeof(HostScene)), so what it draws never reaches
@@ -67,7 +60,3 @@ bool RunHostFrames(HostProcess* host, const HostOversight& oversight, const std:
 // (the host starts afresh after each). False with *error when the host
 // failed (host->failure says how) or sent what is not a heatmap.
 bool TakeHostHeatmap(HostProcess* host, const HostOversight& oversight, Heatmap* heatmap, std::string* error);
-
-// The oversight a session's processes run under (its hang limit, its boss's
-// bytes for backtraces).
-HostOversight HostSessionOversight(const HostSession* session);

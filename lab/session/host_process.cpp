@@ -15,8 +15,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lab/host/plugin_host.h"
+#include "lab/host/plugin_host.h"  // a direct start becomes the host without an exec
 #include "lab/session/sealed_boss.h"
+#include "lab/wire/host_command_line.h"
 
 extern char** environ;
 

@@ -1,283 +1,43 @@
 #include "lab/session/host_session.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cstring>
 
 #include "kit/kit.h"
-#include "lab/session/host_calls.h"
-#include "lab/session/host_process.h"
-#include "lab/session/scene_mirror.h"
-#include "lab/session/sealed_boss.h"
-#include "lab/wire/heatmap_message.h"
+#include "lab/session/host_session_state.h"
 #include "lab/wire/shared_memory.h"
-#include "sim/simulation.h"
 
-namespace {
+// ---- what the operations share -------------------------------------------------
 
-// A fork and the first steps of the new host cost about as much as this
-// many frames of a light boss: a host closer than that is run on instead.
-constexpr int kForkCostFrames = 300;
-
-struct Snapshot {
-    HostProcess* process;
-    int frame;
-};
-
-// One load of the boss: its bytes, its host and the snapshots of it.
-struct Lineage {
-    SealedBoss boss;
-    HostProcess* host = nullptr;
-    std::vector<Snapshot> snapshots;  // by frame
-    std::string bossImagePath;
-    std::string bossShotImagePath;
-    std::string slotProblem;
-    std::string bossImageFailure;
-    std::string bossShotImageFailure;
-    bool bossImageLoaded = false;
-    bool bossShotImageLoaded = false;
-    std::uint64_t loadBias = 0;
-};
-
-enum class StepKind {
-    kSpawn,          // start a host on the fresh load; wait for its kHello
-    kSnapshotZero,   // the host (at frame 0) makes the snapshot of frame 0
-    kEnsureHost,     // a host at `frame` or before it, forked from a snapshot if need be
-    kForkTemp,       // a fork of the snapshot of frame 0 for a replay
-    kRun,            // run the host (or the replay's fork) up to `frame`
-};
-
-struct Step {
-    StepKind kind;
-    int frame;
-};
-
-enum class OpKind { kNone, kAdvance, kSeek, kRestart, kReload, kReplay };
-
-struct Operation {
-    OpKind kind = OpKind::kNone;
-    std::vector<Step> steps;
-    std::size_t next = 0;
-    bool sent = false;             // the current step's request is out
-    HostProcess* talking = nullptr;  // whom the current step waits for
-    Snapshot* forkingFrom = nullptr;
-    HostAdvance advance;
-    int target = 0;
-    int progressFrame = 0;
-    bool cancelled = false;
-    // A reload: the new load until it has proved itself.
-    Lineage fresh;
-    bool freshStarted = false;
-    HostProcess* replay = nullptr;
-    std::chrono::steady_clock::time_point started;
-};
-
-}  // namespace
-
-struct HostSession {
-    std::string bossPath;
-    HostSessionOptions options;
-    SharedMapping scene{-1, nullptr, 0};
-    Lineage lineage;
-
-    // The records of the frame on screen, copied out of the scene.
-    SceneMirror mirror;
-
-    int frame = 0;
-    std::vector<std::uint8_t> input;
-    std::vector<FrameHits> hits;
-    FrameStats last{};
-    int longestFarOutside = 0;
-    int longestFarOutsideShot = -1;
-
-    // Checkpoint hashes of this load, for the input as it is.
-    std::vector<StateHashes> storeHashes;  // frame = (index + 1) * interval
-    std::vector<char> storeKnown;
-    int endFrame = -1;
-    StateHashes endHashes{};
-
-    HostFailure failure;
-    int crashFrame = -1;
-    std::string error;
-    int loadFailedAt = 0;  // the last load that failed: 1 the library, 2 the boss
-    HostStop lastStop = HostStop::kNone;
-    int lastStopCondition = -1;
-    int reloadFrames = 0;
-    double reloadMs = 0;
-
-    Operation op;
-};
-
-namespace {
-
-HostOversight Oversight(const HostSession* s) {
+HostOversight SessionOversight(const HostSession* s) {
     HostOversight oversight;
     oversight.hangSeconds = s->options.hangSeconds;
-    // A new load in progress is watched with its own bytes.
     oversight.boss = s->op.freshStarted ? &s->op.fresh.boss : &s->lineage.boss;
     return oversight;
+}
+
+SnapshotPolicy SessionSnapshotPolicy(const HostSession* s) {
+    return SnapshotPolicy{s->options.snapshotSpacing, s->options.maxSnapshots};
 }
 
 void EndLineage(Lineage* lineage) {
     EndHost(lineage->host);
     lineage->host = nullptr;
-    for (Snapshot& snapshot : lineage->snapshots) EndHost(snapshot.process);
-    lineage->snapshots.clear();
+    DropAllSnapshots(&lineage->snapshots);
     ReleaseSealedBoss(&lineage->boss);
 }
 
-// ---- the mirror of the frame on screen ---------------------------------------
-
-void CopySceneRecords(HostSession* s) { MirrorScene(&s->mirror, *SceneOf(s->scene)); }
-
-// ---- the checkpoint store -------------------------------------------------------
-
-void StoreCheckpoint(HostSession* s, const HostCheckpointHashes& c) {
-    StateHashes hashes;
-    for (int g = 0; g < kStateGroupCount; ++g) hashes.group[g] = c.group[g];
-    const int interval = s->options.checkpointInterval;
-    if (interval > 0 && c.frame > 0 && c.frame % interval == 0) {
-        const auto index = static_cast<std::size_t>(c.frame / interval - 1);
-        if (s->storeHashes.size() <= index) {
-            s->storeHashes.resize(index + 1);
-            s->storeKnown.resize(index + 1, 0);
-        }
-        s->storeHashes[index] = hashes;
-        s->storeKnown[index] = 1;
-    }
-    if (c.frame == static_cast<int>(s->input.size())) {
-        s->endFrame = c.frame;
-        s->endHashes = hashes;
-    }
-}
-
-// The input changed from `frame` on: what was known of later frames is not.
-void ForgetFrom(HostSession* s, int frame) {
-    const int interval = s->options.checkpointInterval;
-    if (interval > 0) {
-        const auto keep = static_cast<std::size_t>(frame / interval);
-        if (s->storeHashes.size() > keep) {
-            s->storeHashes.resize(keep);
-            s->storeKnown.resize(keep);
-        }
-    }
-    if (s->endFrame > frame) s->endFrame = -1;
-    if (s->hits.size() > static_cast<std::size_t>(frame)) s->hits.resize(static_cast<std::size_t>(frame));
-    auto& snapshots = s->lineage.snapshots;
-    for (auto it = snapshots.begin(); it != snapshots.end();) {
-        if (it->frame > frame) {
-            EndHost(it->process);
-            it = snapshots.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-void ForgetAll(HostSession* s) {
-    s->storeHashes.clear();
-    s->storeKnown.clear();
-    s->endFrame = -1;
-}
-
-// ---- snapshots ----------------------------------------------------------------
-
-int AllowedGap(const HostSession* s, int frame, int focus) {
-    const int distance = frame > focus ? frame - focus : focus - frame;
-    return std::max(s->options.snapshotSpacing, distance / 8);
-}
-
-// Keeps snapshots dense near the frame worked on and sparse far from it:
-// one whose neighbours lie within the gap allowed at its distance goes, and
-// so does the most crowded one while there are too many. Frame 0 stays.
-void ThinSnapshots(HostSession* s, int focus) {
-    auto& snapshots = s->lineage.snapshots;
-    auto crowding = [&](std::size_t i) {
-        const int span = snapshots[i + 1].frame - snapshots[i - 1].frame;
-        return static_cast<double>(span) / AllowedGap(s, snapshots[i].frame, focus);
-    };
-    for (;;) {
-        std::size_t victim = 0;
-        double lowest = 0;
-        for (std::size_t i = 1; i + 1 < snapshots.size(); ++i) {
-            const double c = crowding(i);
-            if (victim == 0 || c < lowest) {
-                victim = i;
-                lowest = c;
-            }
-        }
-        const bool tooMany = static_cast<int>(snapshots.size()) > std::max(s->options.maxSnapshots, 2);
-        if (victim == 0 || (lowest > 1.0 && !tooMany)) return;
-        EndHost(snapshots[victim].process);
-        snapshots.erase(snapshots.begin() + static_cast<long>(victim));
-    }
-}
-
-void AddSnapshot(HostSession* s, HostProcess* process, int frame, int focus) {
-    auto& snapshots = s->lineage.snapshots;
-    auto at = std::lower_bound(snapshots.begin(), snapshots.end(), frame,
-                               [](const Snapshot& a, int f) { return a.frame < f; });
-    if (at != snapshots.end() && at->frame == frame) {
-        EndHost(process);  // one of that frame is enough
-        return;
-    }
-    snapshots.insert(at, Snapshot{process, frame});
-    ThinSnapshots(s, focus);
-}
-
-// Frames between `from` and `to` where a run should leave a snapshot: where
-// the gap from the one before would be wider than allowed near `focus`.
-std::vector<std::int32_t> WantedSnapshots(const HostSession* s, int from, int to, int focus) {
-    std::vector<std::int32_t> wanted;
-    const int spacing = s->options.snapshotSpacing;
-    if (spacing <= 0) return wanted;
-    const auto& snapshots = s->lineage.snapshots;
-    int previous = -1;
-    for (const Snapshot& snapshot : snapshots) {
-        if (snapshot.frame <= from) previous = snapshot.frame;
-    }
-    std::size_t nextExisting = 0;
-    for (int m = (from / spacing + 1) * spacing; m <= to; m += spacing) {
-        while (nextExisting < snapshots.size() && snapshots[nextExisting].frame <= m) {
-            previous = std::max(previous, snapshots[nextExisting].frame);
-            ++nextExisting;
-        }
-        if (previous >= 0 && m - previous < AllowedGap(s, m, focus)) continue;
-        wanted.push_back(m);
-        previous = m;
-    }
-    return wanted;
-}
-
-Snapshot* BestSnapshot(HostSession* s, int frame) {
-    Snapshot* best = nullptr;
-    for (Snapshot& snapshot : s->lineage.snapshots) {
-        if (snapshot.frame <= frame) best = &snapshot;
-    }
-    return best;
-}
-
-void DropSnapshot(HostSession* s, Snapshot* snapshot) {
-    auto& snapshots = s->lineage.snapshots;
-    const auto index = snapshot - snapshots.data();
-    EndHost(snapshot->process);
-    snapshots.erase(snapshots.begin() + index);
-}
-
-// ---- operations -------------------------------------------------------------------
-
-void Fail(HostSession* s, const HostFailure& failure) {
-    s->failure = failure;
+void FailSession(HostSession* s, HostFailure&& failure) {
     s->crashFrame = failure.loading ? -1 : failure.frame;
+    s->failure = std::move(failure);
 }
 
-void FinishOp(HostSession* s) {
-    if (s->op.replay != nullptr) EndHost(s->op.replay);
-    if (s->op.freshStarted) EndLineage(&s->op.fresh);
-    s->op = Operation{};
+void ForgetSessionAfter(HostSession* s, int frame) {
+    ForgetCheckpointsAfter(&s->checkpoints, frame);
+    if (s->hits.size() > static_cast<std::size_t>(frame)) s->hits.resize(static_cast<std::size_t>(frame));
+    DropSnapshotsAfter(&s->lineage.snapshots, frame);
 }
 
-bool Begin(HostSession* s, OpKind kind, std::vector<Step> steps) {
+bool BeginSessionOp(HostSession* s, OpKind kind, std::vector<Step> steps) {
     if (s->op.kind != OpKind::kNone) return false;
     s->error.clear();
     s->op.kind = kind;
@@ -286,326 +46,11 @@ bool Begin(HostSession* s, OpKind kind, std::vector<Step> steps) {
     return true;
 }
 
-bool SendRun(HostSession* s, HostProcess* process, int target) {
-    const HostAdvance& advance = s->op.advance;
-    HostRunRequest request{};
-    request.fromFrame = process->frame;
-    request.count = std::max(target - process->frame, 0);
-    request.flags = 0;
-    const bool onHost = process == s->lineage.host;
-    if (advance.draw && onHost) request.flags |= kRunDraw;
-    if (advance.values) request.flags |= kRunValues;
-    if (advance.drawEvery) request.flags |= kRunDrawEvery;
-    if (advance.heatmap) request.flags |= kRunHeatmap;
-    if (s->options.trails) request.flags |= kRunTrails;
-    if (s->options.lostShots) request.flags |= kRunLostShots;
-    if (advance.checkpointAtEnd || target == static_cast<int>(s->input.size())) {
-        request.flags |= kRunCheckpointAtEnd;
-    }
-    request.flags |= advance.stopFlags;
-    request.stopShots = advance.stopShots;
-    request.stopExportUs = advance.stopExportUs;
-    request.checkpointInterval = s->options.checkpointInterval;
-    request.expectedCount = static_cast<std::int32_t>(advance.expected.size());
-    request.watchCount = static_cast<std::int32_t>(advance.watches.size());
-    request.conditionCount = static_cast<std::int32_t>(advance.conditions.size());
-    const std::vector<std::int32_t> wanted =
-        onHost ? WantedSnapshots(s, process->frame, target, target) : std::vector<std::int32_t>{};
-    request.snapshotCount = static_cast<std::int32_t>(wanted.size());
-    const HostPayloadPart parts[] = {
-        {&request, sizeof request},
-        {s->input.data() + process->frame, static_cast<std::size_t>(request.count)},
-        {advance.expected.data(), advance.expected.size() * sizeof(HostCheckpointHashes)},
-        {wanted.data(), wanted.size() * sizeof(std::int32_t)},
-        {advance.watches.data(), advance.watches.size() * sizeof(WatchSlot)},
-        {advance.conditions.data(), advance.conditions.size() * sizeof(HostWatchCondition)},
-    };
-    s->op.talking = process;
-    s->op.progressFrame = process->frame;
-    // A cancel asked for before this run began stops it at once (it still
-    // draws where it stands); an old one must not stop it.
-    ControlOf(process->control)->cancel.store(s->op.cancelled ? 1 : 0);
-    return SendToHost(process, HostMessage::kRun, parts, 6);
+void FinishSessionOp(HostSession* s) {
+    if (s->op.replay != nullptr) EndHost(s->op.replay);
+    if (s->op.freshStarted) EndLineage(&s->op.fresh);
+    s->op = Operation{};
 }
-
-}  // namespace
-
-FrameStats FrameStatsFromWire(const HostFrameStats& w) {
-    FrameStats stats{};
-    stats.updateUs = w.updateUs;
-    stats.updateShotUs = w.updateShotUs;
-    stats.bossShots = w.bossShots;
-    stats.playerShots = w.playerShots;
-    stats.hitsOnBoss = w.hitsOnBoss;
-    stats.hitsOnPlayer = w.hitsOnPlayer;
-    stats.exportAllocations = w.allocations;
-    stats.nullShots = w.nullShotCount > 0;
-    stats.nullShotCount = w.nullShotCount;
-    return stats;
-}
-
-namespace {
-
-void TakeRunDone(HostSession* s, HostProcess* process, const char* payload, std::uint32_t size) {
-    HostRunDone done;
-    std::memcpy(&done, payload, sizeof done);
-    const auto* frames = reinterpret_cast<const HostFrameStats*>(payload + sizeof done);
-    const int count = std::min<int>(done.framesRun, static_cast<int>((size - sizeof done) / sizeof(HostFrameStats)));
-    const int first = done.frame - count;
-    const bool onHost = process == s->lineage.host;
-    for (int i = 0; i < count; ++i) {
-        HostFrameStats wire;
-        std::memcpy(&wire, frames + i, sizeof wire);
-        const FrameStats stats = FrameStatsFromWire(wire);
-        if (onHost) {
-            const auto index = static_cast<std::size_t>(first + i);
-            if (s->hits.size() < index) s->hits.resize(index);
-            const FrameHits hits{static_cast<std::uint16_t>(std::min(stats.hitsOnBoss, 0xFFFF)),
-                                 static_cast<std::uint16_t>(std::min(stats.hitsOnPlayer, 0xFFFF))};
-            if (s->hits.size() == index) {
-                s->hits.push_back(hits);
-            } else {
-                s->hits[index] = hits;
-            }
-            s->last = stats;
-        }
-        if (s->op.advance.listener.frame != nullptr) {
-            s->op.advance.listener.frame(s->op.advance.listener.context, first + i, stats);
-        }
-    }
-    const std::size_t statsBytes = static_cast<std::size_t>(count) * sizeof(HostFrameStats);
-    const auto watchCount = static_cast<std::size_t>(std::max(done.watchCount, 0));
-    if (watchCount > 0 && s->op.advance.listener.watches != nullptr &&
-        size >= sizeof done + statsBytes + static_cast<std::size_t>(count) * watchCount * sizeof(double)) {
-        std::vector<double> values(watchCount);
-        for (int i = 0; i < count; ++i) {
-            std::memcpy(values.data(), payload + sizeof done + statsBytes + static_cast<std::size_t>(i) * watchCount * sizeof(double),
-                        watchCount * sizeof(double));
-            s->op.advance.listener.watches(s->op.advance.listener.context, first + i, values.data(),
-                                           static_cast<int>(watchCount));
-        }
-    }
-    process->frame = done.frame;
-    s->lastStop = done.stop;
-    s->lastStopCondition = done.stopCondition;
-    if (onHost) {
-        s->longestFarOutside = done.longestFarOutside;
-        s->longestFarOutsideShot = done.longestFarOutsideShot;
-        s->frame = done.frame;
-        if (done.drawn) CopySceneRecords(s);
-    }
-}
-
-void TakeCheckpoint(HostSession* s, HostProcess* process, const char* payload, std::uint32_t size) {
-    HostCheckpoint checkpoint;
-    std::memcpy(&checkpoint, payload, sizeof checkpoint);
-    const bool sameLoad = process == s->lineage.host || process == s->op.replay;
-    if (sameLoad) StoreCheckpoint(s, checkpoint.hashes);
-    if (s->op.advance.listener.checkpoint != nullptr) {
-        const std::size_t valueBytes = size - sizeof checkpoint;
-        if (static_cast<std::size_t>(checkpoint.valueCount) * sizeof(std::int32_t) > valueBytes) {
-            checkpoint.valueCount = 0;
-        }
-        std::vector<std::int32_t> values(static_cast<std::size_t>(checkpoint.valueCount));
-        if (!values.empty()) std::memcpy(values.data(), payload + sizeof checkpoint, values.size() * sizeof(std::int32_t));
-        s->op.advance.listener.checkpoint(s->op.advance.listener.context, checkpoint, values.data());
-    }
-}
-
-HostProcess* TakeFork(HostProcess* from, const char* payload) {
-    HostForked forked;
-    std::memcpy(&forked, payload, sizeof forked);
-    if (forked.pid <= 0) return nullptr;
-    const int channel = TakeHostFd(&from->inbox);
-    const int control = TakeHostFd(&from->inbox);
-    return AdoptHost(forked, channel, control);
-}
-
-// The current step's request goes out. Returns false when the step could
-// not be started (the operation then fails with s->error).
-bool StartStep(HostSession* s) {
-    Operation& op = s->op;
-    Step& step = op.steps[op.next];
-    switch (step.kind) {
-        case StepKind::kSpawn: {
-            HostStart start{&op.fresh.boss, s->scene.fd, s->options.wallClock, s->options.directHost};
-            op.fresh.host = StartHost(start, &s->error);
-            if (op.fresh.host == nullptr) return false;
-            op.talking = op.fresh.host;
-            return true;
-        }
-        case StepKind::kSnapshotZero:
-            op.talking = s->lineage.host;
-            return s->lineage.host != nullptr && SendToHost(s->lineage.host, HostMessage::kFork, nullptr, 0);
-        case StepKind::kEnsureHost: {
-            HostProcess* host = s->lineage.host;
-            Snapshot* best = BestSnapshot(s, step.frame);
-            const bool hostUsable = host != nullptr && !host->ended && host->frame <= step.frame;
-            if (hostUsable &&
-                (best == nullptr || step.frame - host->frame <= step.frame - best->frame + kForkCostFrames)) {
-                op.talking = nullptr;  // nothing to wait for
-                return true;
-            }
-            if (best == nullptr) {
-                s->error = "no forked of the fight at or before frame " + std::to_string(step.frame) + " is left";
-                return false;
-            }
-            op.forkingFrom = best;
-            op.talking = best->process;
-            return SendToHost(best->process, HostMessage::kFork, nullptr, 0);
-        }
-        case StepKind::kForkTemp: {
-            Snapshot* zero = BestSnapshot(s, 0);
-            if (zero == nullptr) {
-                s->error = "no forked of frame 0 is left to replay from";
-                return false;
-            }
-            op.forkingFrom = zero;
-            op.talking = zero->process;
-            return SendToHost(zero->process, HostMessage::kFork, nullptr, 0);
-        }
-        case StepKind::kRun: {
-            HostProcess* process = op.kind == OpKind::kReplay ? op.replay : s->lineage.host;
-            if (process == nullptr) {
-                s->error = "no plug-in host to run";
-                return false;
-            }
-            return SendRun(s, process, step.frame);
-        }
-    }
-    return false;
-}
-
-enum class StepResult { kWaiting, kDone, kFailed };
-
-// A message for the current step.
-StepResult TakeMessage(HostSession* s, HostProcess* from, const HostMessageHeader& header, const char* payload) {
-    Operation& op = s->op;
-    const Step& step = op.steps[op.next];
-    switch (header.type) {
-        case HostMessage::kHello: {
-            if (step.kind != StepKind::kSpawn || header.size < sizeof(HostHello)) return StepResult::kFailed;
-            HostHello hello;
-            std::memcpy(&hello, payload, sizeof hello);
-            std::vector<std::string> texts;
-            for (const char* p = payload + sizeof hello; p < payload + header.size; p += std::strlen(p) + 1) {
-                texts.emplace_back(p);
-            }
-            texts.resize(6);
-            if (!hello.loaded) {
-                s->error = texts[0];
-                s->loadFailedAt = hello.failedAt;
-                return StepResult::kFailed;
-            }
-            Lineage& fresh = op.fresh;
-            fresh.loadBias = hello.loadBias;
-            fresh.bossImageLoaded = hello.bossImageLoaded != 0;
-            fresh.bossShotImageLoaded = hello.bossShotImageLoaded != 0;
-            fresh.bossImagePath = texts[1];
-            fresh.bossShotImagePath = texts[2];
-            fresh.slotProblem = texts[3];
-            fresh.bossImageFailure = texts[4];
-            fresh.bossShotImageFailure = texts[5];
-            // The new load takes over: the old one and all it knew go.
-            EndLineage(&s->lineage);
-            s->lineage = fresh;
-            op.fresh = Lineage{};
-            op.freshStarted = false;
-            ForgetAll(s);
-            s->hits.clear();
-            s->longestFarOutside = 0;
-            s->longestFarOutsideShot = -1;
-            return StepResult::kDone;
-        }
-        case HostMessage::kForked: {
-            HostProcess* forked = TakeFork(from, payload);
-            if (step.kind == StepKind::kSnapshotZero) {
-                if (forked == nullptr) {
-                    s->error = "the plug-in host could not forked itself";
-                    return StepResult::kFailed;
-                }
-                AddSnapshot(s, forked, 0, 0);
-                return StepResult::kDone;
-            }
-            if (forked == nullptr) {
-                s->error = "the plug-in host could not forked itself";
-                return StepResult::kFailed;
-            }
-            if (step.kind == StepKind::kForkTemp) {
-                op.replay = forked;
-            } else {
-                EndHost(s->lineage.host);
-                s->lineage.host = forked;
-            }
-            return StepResult::kDone;
-        }
-        case HostMessage::kSnapshot: {
-            if (HostProcess* forked = TakeFork(from, payload)) AddSnapshot(s, forked, forked->frame, op.target);
-            return StepResult::kWaiting;
-        }
-        case HostMessage::kProgress: {
-            HostProgress progress;
-            std::memcpy(&progress, payload, sizeof progress);
-            op.progressFrame = progress.frame;
-            return StepResult::kWaiting;
-        }
-        case HostMessage::kCheckpoint:
-            TakeCheckpoint(s, from, payload, header.size);
-            return StepResult::kWaiting;
-        case HostMessage::kRunDone: {
-            TakeRunDone(s, from, payload, header.size);
-            const HostStop stop = s->lastStop;
-            if (op.advance.throughStops && stop != HostStop::kNone && stop != HostStop::kCancelled &&
-                from->frame < step.frame) {
-                if (op.advance.listener.stopped != nullptr) {
-                    op.advance.listener.stopped(op.advance.listener.context, from->frame, stop, s->lastStopCondition);
-                }
-                op.sent = false;  // the same step again, from where it stopped
-                return StepResult::kWaiting;
-            }
-            if (op.advance.throughStops && stop != HostStop::kNone && stop != HostStop::kCancelled &&
-                op.advance.listener.stopped != nullptr) {
-                op.advance.listener.stopped(op.advance.listener.context, from->frame, stop, s->lastStopCondition);
-            }
-            return StepResult::kDone;
-        }
-        default: return StepResult::kWaiting;
-    }
-}
-
-// The process the step waited for ended on its own.
-StepResult TakeEnd(HostSession* s, HostProcess* process) {
-    Operation& op = s->op;
-    const Step& step = op.steps[op.next];
-    if (op.forkingFrom != nullptr && process == op.forkingFrom->process) {
-        // A snapshot that is gone is only one fewer: try the next best.
-        DropSnapshot(s, op.forkingFrom);
-        op.forkingFrom = nullptr;
-        op.sent = false;
-        return StepResult::kWaiting;
-    }
-    Fail(s, process->failure);
-    if (step.kind == StepKind::kSpawn) {
-        // The new build failed while loading: the running one stays.
-        return StepResult::kFailed;
-    }
-    if (process == s->lineage.host) {
-        EndHost(s->lineage.host);
-        s->lineage.host = nullptr;
-    }
-    return StepResult::kFailed;
-}
-
-HostPoll Finish(HostSession* s, bool failed) {
-    if (s->op.kind == OpKind::kReload && !failed) {
-        s->reloadFrames = s->op.target;
-        s->reloadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s->op.started).count();
-    }
-    FinishOp(s);
-    return failed ? HostPoll::kFailed : HostPoll::kDone;
-}
-
-}  // namespace
 
 // ---- opening and closing ----------------------------------------------------------
 
@@ -616,6 +61,7 @@ HostSession* OpenHostSession(const std::string& bossPath, const HostSessionOptio
     auto* s = new HostSession{};
     s->bossPath = bossPath;
     s->options = options;
+    s->checkpoints.interval = options.checkpointInterval;
     s->input.reserve(60u * 60u * 59u);
     s->hits.reserve(60u * 60u * 59u);
     Operation& op = s->op;
@@ -639,17 +85,17 @@ HostSession* OpenHostSession(const std::string& bossPath, const HostSessionOptio
     std::vector<Step> steps = {{StepKind::kSpawn, 0}};
     if (options.snapshotSpacing > 0) steps.push_back({StepKind::kSnapshotZero, 0});
     steps.push_back({StepKind::kRun, 0});
-    Begin(s, OpKind::kSeek, steps);
+    BeginSessionOp(s, OpKind::kSeek, steps);
     s->op.advance.draw = options.drawOpening;
     const HostPoll result = WaitHostSession(s);
     if (result != HostPoll::kDone) {
         if (result == HostPoll::kBusy) {
             *how = HostOpenFailure::kInterrupted;
             *error = "interrupted while the plug-in was being loaded";
-        } else if (s->failure.kind != HostFailureKind::kNone) {
+        } else if (result == HostPoll::kHostFailed) {
             *how = HostOpenFailure::kCrashed;
-            *failure = s->failure;
             *error = s->failure.line;
+            *failure = std::move(s->failure);
         } else {
             *how = s->loadFailedAt == 1   ? HostOpenFailure::kBadLibrary
                    : s->loadFailedAt == 2 ? HostOpenFailure::kBadBoss
@@ -664,162 +110,12 @@ HostSession* OpenHostSession(const std::string& bossPath, const HostSessionOptio
 
 void CloseHostSession(HostSession* s) {
     if (s == nullptr) return;
-    FinishOp(s);
+    FinishSessionOp(s);
     EndLineage(&s->lineage);
     if (s->scene.memory != nullptr && KitFramePixels() == SceneOf(s->scene)->pixels) KitUseFrameMemory(nullptr);
     ReleaseSharedMapping(&s->scene);
     delete s;
 }
-
-// ---- what it holds --------------------------------------------------------------
-
-int HostSessionFrame(const HostSession* s) { return s->frame; }
-const std::uint32_t* HostSessionPixels(const HostSession* s) { return SceneOf(s->scene)->pixels; }
-const HostTrail& HostSessionTrail(const HostSession* s) { return SceneOf(s->scene)->trail; }
-const std::vector<std::uint8_t>& HostSessionInput(const HostSession* s) { return s->input; }
-const Simulation* HostSessionSimulation(const HostSession* s) { return &s->mirror.simulation; }
-const FrameStats& HostSessionLastFrameStats(const HostSession* s) { return s->last; }
-const std::vector<FrameHits>& HostSessionHits(const HostSession* s) { return s->hits; }
-const std::string& HostSessionBossPath(const HostSession* s) { return s->bossPath; }
-BossDigest HostSessionDigest(const HostSession* s) { return s->lineage.boss.digest; }
-const std::string& HostSessionBossImagePath(const HostSession* s) { return s->lineage.bossImagePath; }
-const std::string& HostSessionBossShotImagePath(const HostSession* s) { return s->lineage.bossShotImagePath; }
-bool HostSessionBossImageLoaded(const HostSession* s) { return s->lineage.bossImageLoaded; }
-const std::string& HostSessionBossImageFailure(const HostSession* s) { return s->lineage.bossImageFailure; }
-std::string HostSessionImageProblems(const HostSession* s) {
-    std::string text;
-    if (!s->lineage.bossImageLoaded) {
-        text = "the boss image \"" + s->lineage.bossImagePath + "\" does not load: " + s->lineage.bossImageFailure;
-    }
-    if (!s->lineage.bossShotImageLoaded) {
-        text += std::string(text.empty() ? "" : "; ") + "the boss-shot image \"" + s->lineage.bossShotImagePath +
-                "\" does not load: " + s->lineage.bossShotImageFailure;
-    }
-    return text;
-}
-const std::string& HostSessionBossShotImageFailure(const HostSession* s) { return s->lineage.bossShotImageFailure; }
-bool HostSessionBossShotImageLoaded(const HostSession* s) { return s->lineage.bossShotImageLoaded; }
-const std::string& HostSessionSlotProblem(const HostSession* s) { return s->lineage.slotProblem; }
-std::uint64_t HostSessionLoadBias(const HostSession* s) { return s->lineage.loadBias; }
-int HostSessionBossFd(const HostSession* s) { return s->lineage.boss.fd; }
-int HostSessionPid(const HostSession* s) { return s->lineage.host != nullptr ? s->lineage.host->pid : -1; }
-int HostSessionSnapshotCount(const HostSession* s) { return static_cast<int>(s->lineage.snapshots.size()); }
-std::vector<int> HostSessionSnapshotFrames(const HostSession* s) {
-    std::vector<int> frames;
-    for (const Snapshot& snapshot : s->lineage.snapshots) frames.push_back(snapshot.frame);
-    return frames;
-}
-std::vector<int> HostSessionSnapshotPids(const HostSession* s) {
-    std::vector<int> pids;
-    for (const Snapshot& snapshot : s->lineage.snapshots) pids.push_back(snapshot.process->pid);
-    return pids;
-}
-int HostSessionLongestFarOutside(const HostSession* s, int* shot) {
-    *shot = s->longestFarOutsideShot;
-    return s->longestFarOutside;
-}
-const HostFailure& HostSessionFailure(const HostSession* s) { return s->failure; }
-int HostSessionCrashFrame(const HostSession* s) { return s->crashFrame; }
-void ClearHostSessionFailure(HostSession* s) {
-    s->failure = HostFailure{};
-    s->crashFrame = -1;
-}
-HostStop HostSessionLastStop(const HostSession* s) { return s->lastStop; }
-int HostSessionLastStopCondition(const HostSession* s) { return s->lastStopCondition; }
-void HostSessionReloadFigures(const HostSession* s, int* framesRerun, double* milliseconds) {
-    *framesRerun = s->reloadFrames;
-    *milliseconds = s->reloadMs;
-}
-const std::string& HostSessionError(const HostSession* s) { return s->error; }
-
-std::uint32_t HostSessionKnownCheckpoints(const HostSession* s, std::uint32_t interval,
-                                          std::vector<std::uint32_t>* frames, std::vector<StateHashes>* hashes) {
-    frames->clear();
-    hashes->clear();
-    const auto total = static_cast<std::uint32_t>(s->input.size());
-    if (interval == 0 || static_cast<int>(interval) != s->options.checkpointInterval) return 0;
-    std::uint32_t covered = 0;
-    for (std::uint32_t f = interval; f <= total; f += interval) {
-        const std::size_t index = f / interval - 1;
-        if (index >= s->storeKnown.size() || !s->storeKnown[index]) return covered;
-        frames->push_back(f);
-        hashes->push_back(s->storeHashes[index]);
-        covered = f;
-    }
-    if (covered < total && s->endFrame == static_cast<int>(total)) {
-        frames->push_back(total);
-        hashes->push_back(s->endHashes);
-        covered = total;
-    }
-    return covered;
-}
-
-namespace {
-
-// Asks the host one question and waits for the answer of `answer`'s type.
-// The host must be idle. False (and the failure kept) when it ended.
-bool AskHost(HostSession* s, HostMessage question, HostMessage answer, std::string* reply) {
-    HostProcess* host = s->lineage.host;
-    if (s->op.kind != OpKind::kNone || host == nullptr || !SendToHost(host, question, nullptr, 0)) {
-        return false;
-    }
-    std::string error;
-    if (AwaitHostAnswer(host, Oversight(s), answer, reply, &error)) return true;
-    Fail(s, host->failure);
-    EndHost(host);
-    s->lineage.host = nullptr;
-    return false;
-}
-
-}  // namespace
-
-bool QueryHostSessionSlots(HostSession* s, std::string* problem) {
-    std::string reply;
-    if (!AskHost(s, HostMessage::kQuery, HostMessage::kFacts, &reply) || reply.size() < sizeof(HostFacts)) {
-        return false;
-    }
-    problem->assign(reply.c_str() + sizeof(HostFacts));
-    return true;
-}
-
-bool TakeHostSessionHeatmap(HostSession* s, Heatmap* heatmap) {
-    std::string reply;
-    return AskHost(s, HostMessage::kTakeHeatmap, HostMessage::kHeatmap, &reply) &&
-           DecodeHeatmap(reply.data(), reply.size(), heatmap);
-}
-
-// ---- copies for tools that branch the fight (fight_run.h) -------------------------
-
-HostOversight HostSessionOversight(const HostSession* s) { return Oversight(s); }
-
-HostProcess* ForkSessionHost(HostSession* s, std::string* error) {
-    if (s->op.kind != OpKind::kNone || s->lineage.host == nullptr) {
-        *error = "the session's plug-in host is busy or gone";
-        return nullptr;
-    }
-    return ForkHost(s->lineage.host, Oversight(s), error);
-}
-
-HostProcess* ForkSessionAt(HostSession* s, int frame, std::string* error) {
-    if (s->op.kind != OpKind::kNone) {
-        *error = "the session's plug-in host is busy";
-        return nullptr;
-    }
-    for (;;) {
-        Snapshot* best = BestSnapshot(s, frame);
-        if (best == nullptr) {
-            *error = "no forked of the fight at or before frame " + std::to_string(frame) + " is left";
-            return nullptr;
-        }
-        HostProcess* forked = ForkHost(best->process, Oversight(s), error);
-        // A snapshot found gone is dropped, as a seek drops it, and the next
-        // best is tried: left in the list it would fail the session's next seek.
-        if (forked != nullptr || !best->process->ended) return forked;
-        DropSnapshot(s, best);
-    }
-}
-
-HostProcess* ForkSessionStart(HostSession* s, std::string* error) { return ForkSessionAt(s, 0, error); }
 
 // ---- input -------------------------------------------------------------------------
 
@@ -829,7 +125,7 @@ void AppendHostSessionPads(HostSession* s, int frame, std::uint8_t pad, int coun
     if (s->input.size() > at) {
         *dropped = static_cast<int>(s->input.size() - at);
         s->input.resize(at);
-        ForgetFrom(s, static_cast<int>(at));
+        ForgetSessionAfter(s, static_cast<int>(at));
     }
     s->input.insert(s->input.end(), static_cast<std::size_t>(std::max(count, 0)),
                     static_cast<std::uint8_t>(pad & 0x3F));
@@ -839,7 +135,7 @@ void SetHostSessionInput(HostSession* s, const std::vector<std::uint8_t>& input)
     // Whatever was known holds up to the first frame where the inputs part.
     std::size_t same = 0;
     while (same < input.size() && same < s->input.size() && input[same] == s->input[same]) ++same;
-    ForgetFrom(s, static_cast<int>(same));
+    ForgetSessionAfter(s, static_cast<int>(same));
     s->input = input;
     for (std::uint8_t& pad : s->input) pad &= 0x3F;
     if (s->lineage.host != nullptr && s->lineage.host->frame > static_cast<int>(same)) {
@@ -852,7 +148,9 @@ void SetHostSessionInput(HostSession* s, const std::vector<std::uint8_t>& input)
 
 bool StartHostAdvance(HostSession* s, int target, const HostAdvance& advance) {
     if (target < s->frame || target > static_cast<int>(s->input.size())) return false;
-    if (!Begin(s, OpKind::kAdvance, {{StepKind::kEnsureHost, s->frame}, {StepKind::kRun, target}})) return false;
+    if (!BeginSessionOp(s, OpKind::kAdvance, {{StepKind::kEnsureHost, s->frame}, {StepKind::kRun, target}})) {
+        return false;
+    }
     s->op.advance = advance;
     s->op.target = target;
     return true;
@@ -864,7 +162,7 @@ bool StartHostSeek(HostSession* s, int frame) {
                    std::to_string(s->input.size()) + ")";
         return false;
     }
-    if (!Begin(s, OpKind::kSeek, {{StepKind::kEnsureHost, frame}, {StepKind::kRun, frame}})) return false;
+    if (!BeginSessionOp(s, OpKind::kSeek, {{StepKind::kEnsureHost, frame}, {StepKind::kRun, frame}})) return false;
     s->op.advance.draw = true;
     s->op.target = frame;
     return true;
@@ -873,7 +171,7 @@ bool StartHostSeek(HostSession* s, int frame) {
 bool StartHostRestart(HostSession* s) {
     if (s->op.kind != OpKind::kNone) return false;
     s->input.clear();
-    ForgetFrom(s, 0);
+    ForgetSessionAfter(s, 0);
     EndHost(s->lineage.host);
     s->lineage.host = nullptr;
     ClearHostSessionFailure(s);
@@ -888,7 +186,7 @@ bool StartHostReload(HostSession* s, int target) {
     std::vector<Step> steps = {{StepKind::kSpawn, 0}};
     if (s->options.snapshotSpacing > 0) steps.push_back({StepKind::kSnapshotZero, 0});
     steps.push_back({StepKind::kRun, target});
-    Begin(s, OpKind::kReload, steps);
+    BeginSessionOp(s, OpKind::kReload, steps);
     s->op.fresh = fresh;
     s->op.freshStarted = true;
     s->op.advance.draw = true;
@@ -898,7 +196,7 @@ bool StartHostReload(HostSession* s, int target) {
 
 bool StartHostReplay(HostSession* s, int target, const HostAdvance& advance) {
     target = std::clamp(target, 0, static_cast<int>(s->input.size()));
-    if (!Begin(s, OpKind::kReplay, {{StepKind::kForkTemp, 0}, {StepKind::kRun, target}})) return false;
+    if (!BeginSessionOp(s, OpKind::kReplay, {{StepKind::kForkTemp, 0}, {StepKind::kRun, target}})) return false;
     s->op.advance = advance;
     s->op.advance.draw = false;
     s->op.target = target;
@@ -916,57 +214,4 @@ void CancelHostSession(HostSession* s) {
     if (s->op.kind == OpKind::kNone) return;
     s->op.cancelled = true;
     if (s->op.talking != nullptr) CancelHostRun(s->op.talking);
-}
-
-HostPoll PollHostSession(HostSession* s, int waitMs) {
-    if (s->op.kind == OpKind::kNone) return HostPoll::kIdle;
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-        Operation& op = s->op;
-        if (op.next >= op.steps.size()) return Finish(s, false);
-        if (!op.sent) {
-            op.sent = true;
-            if (!StartStep(s)) return Finish(s, true);
-            if (op.talking == nullptr) {
-                ++op.next;
-                op.sent = false;
-                continue;
-            }
-        }
-        int left = -1;
-        if (waitMs >= 0) {
-            const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now() - start)
-                                   .count();
-            left = std::max<int>(0, waitMs - static_cast<int>(spent));
-        }
-        HostMessageHeader header;
-        const char* payload = nullptr;
-        HostProcess* talking = op.talking;
-        const HostEvent event = NextHostEvent(talking, Oversight(s), left, &header, &payload);
-        if (event == HostEvent::kNothing) return HostPoll::kBusy;
-        const StepResult result = event == HostEvent::kMessage ? TakeMessage(s, talking, header, payload)
-                                                                : TakeEnd(s, talking);
-        if (result == StepResult::kFailed) return Finish(s, true);
-        if (result == StepResult::kDone) {
-            ++op.next;
-            op.sent = false;
-            op.forkingFrom = nullptr;
-            op.talking = nullptr;
-            if (op.cancelled && op.steps[op.next - 1].kind == StepKind::kRun) return Finish(s, false);
-        }
-        if (result == StepResult::kWaiting && !op.sent) continue;  // a step to start again
-        if (waitMs == 0) {
-            // Take in everything already there, but do not wait.
-            continue;
-        }
-    }
-}
-
-HostPoll WaitHostSession(HostSession* s) {
-    for (;;) {
-        if (s->options.interrupted != nullptr && s->options.interrupted() != 0) return HostPoll::kBusy;
-        const HostPoll poll = PollHostSession(s, 50);
-        if (poll != HostPoll::kBusy) return poll;
-    }
 }

@@ -88,7 +88,8 @@ const std::uint32_t* HostSessionPixels(const HostSession* session);
 // (sessions opened with `trails`).
 const HostTrail& HostSessionTrail(const HostSession* session);
 const FrameStats& HostSessionLastFrameStats(const HostSession* session);
-// Entry i: the hits of frame i, for the frames the session has seen run.
+// Entry i: the hits of frame i, for the frames a host of the running build
+// has run on the input as it is (the session's host or a replay's fork).
 const std::vector<FrameHits>& HostSessionHits(const HostSession* session);
 const std::string& HostSessionBossPath(const HostSession* session);
 BossDigest HostSessionDigest(const HostSession* session);
@@ -115,7 +116,8 @@ std::vector<int> HostSessionSnapshotPids(const HostSession* session);
 int HostSessionLongestFarOutside(const HostSession* session, int* shot);
 
 // The last failure of a host of this session, kind kNone when none; and the
-// frame it happened at (-1 when none), which a timeline marks.
+// frame it happened at (-1 when none), which a timeline marks. Both are kept
+// until cleared (a restart clears them).
 const HostFailure& HostSessionFailure(const HostSession* session);
 int HostSessionCrashFrame(const HostSession* session);
 void ClearHostSessionFailure(HostSession* session);
@@ -143,9 +145,6 @@ bool TakeHostSessionHeatmap(HostSession* session, Heatmap* heatmap);
 void AppendHostSessionPads(HostSession* session, int frame, std::uint8_t pad, int count, int* dropped);
 // Replaces the input (a recording opened, a command's input).
 void SetHostSessionInput(HostSession* session, const std::vector<std::uint8_t>& input);
-
-// One frame's figures as a host sends them, in the engine's own record.
-FrameStats FrameStatsFromWire(const HostFrameStats& wire);
 
 // ---- operations ----------------------------------------------------------------
 
@@ -195,10 +194,11 @@ bool StartHostReload(HostSession* session, int target);
 bool StartHostReplay(HostSession* session, int target, const HostAdvance& advance);
 
 enum class HostPoll {
-    kIdle,     // nothing under way
-    kBusy,     // still working
-    kDone,     // the operation just finished
-    kFailed,   // it ended with a failure (HostSessionFailure says which)
+    kIdle,        // nothing under way
+    kBusy,        // still working
+    kDone,        // the operation just finished
+    kFailed,      // it failed without a host failing (HostSessionError says why)
+    kHostFailed,  // a host crashed, hung or exited (HostSessionFailure says how)
 };
 
 // Moves the operation on, waiting up to waitMs (0: not at all, -1: until

@@ -6,11 +6,8 @@
 #include <cstdio>
 
 #include "lab/window/lab_window_state.h"
+#include "lab/window/panel_colours.h"
 #include "lab/workbench/lab_controller.h"
-
-namespace {
-const ImVec4 kQuiet{0.6f, 0.6f, 0.6f, 1.0f};
-}  // namespace
 
 void DrawDodgeSection(LabWindowState* state) {
     LabController* lab = &state->lab;
@@ -34,7 +31,7 @@ void DrawDodgeSection(LabWindowState* state) {
     state->dodgeFrames = std::clamp(state->dodgeFrames, 1, 35400);
     ImGui::SameLine();
     if (ImGui::Button("Dodge from here")) StartLabDodge(lab, state->dodgeFrames);
-    ImGui::TextColored(kQuiet, "looks for inputs that get through the next frames with no hit");
+    ImGui::TextColored(kQuietColour, "looks for inputs that get through the next frames with no hit");
     if (!dodge.answered) return;
     ImGui::TextWrapped("%s", dodge.text.c_str());
     if (dodge.answer.dodgeable) {

@@ -7,9 +7,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "lab/window/compare_panel.h"
 #include "lab/window/graph_plot.h"
 #include "lab/window/lab_help.h"
 #include "lab/window/lab_window_state.h"
+#include "lab/window/panel_colours.h"
+#include "lab/window/stops_panel.h"
 #include "lab/window/watch_panels.h"
 #include "lab/workbench/clip_export.h"
 #include "lab/workbench/heat_layer.h"
@@ -22,9 +25,6 @@
 
 namespace {
 
-const ImVec4 kChangedColour{1.0f, 0.85f, 0.2f, 1.0f};
-const ImVec4 kErrorColour{1.0f, 0.35f, 0.35f, 1.0f};
-const ImVec4 kQuietColour{0.6f, 0.6f, 0.6f, 1.0f};
 constexpr double kNoticeSeconds = 6.0;
 
 // Room for the largest shot list the inspector shows, and for a graph's
@@ -294,14 +294,15 @@ void TimeControls(LabController* lab) {
 
 // What the plug-in did when it failed: the one line, then its stack.
 void FailureTab(const LabController* lab) {
+    const HostFailure& failure = LabFailure(lab);
     ImGui::PushStyleColor(ImGuiCol_Text, kErrorColour);
-    ImGui::TextWrapped("%s", lab->failure.line.c_str());
+    ImGui::TextWrapped("%s", failure.line.c_str());
     ImGui::PopStyleColor();
-    if (lab->failure.backtrace.empty()) {
+    if (failure.backtrace.empty()) {
         ImGui::TextColored(kQuietColour, "no stack could be read");
     } else {
-        for (std::size_t i = 0; i < lab->failure.backtrace.size(); ++i) {
-            ImGui::TextWrapped("#%zu %s", i, lab->failure.backtrace[i].c_str());
+        for (std::size_t i = 0; i < failure.backtrace.size(); ++i) {
+            ImGui::TextWrapped("#%zu %s", i, failure.backtrace[i].c_str());
         }
     }
     ImGui::Separator();
@@ -346,12 +347,12 @@ void SidePanel(LabWindowState* state, int width, int height) {
             FilesTab(state);
             ImGui::EndTabItem();
         }
-        if (lab->failure.kind != HostFailureKind::kNone) {
+        if (LabFailure(lab).kind != HostFailureKind::kNone) {
             // Brought to the front once, when the failure is new.
             static int shownFailureFrame = -2;
             ImGuiTabItemFlags failureFlags = 0;
-            if (shownFailureFrame != lab->crashFrame) failureFlags |= ImGuiTabItemFlags_SetSelected;
-            shownFailureFrame = lab->crashFrame;
+            if (shownFailureFrame != LabCrashFrame(lab)) failureFlags |= ImGuiTabItemFlags_SetSelected;
+            shownFailureFrame = LabCrashFrame(lab);
             if (ImGui::BeginTabItem("Failure", nullptr, failureFlags)) {
                 FailureTab(lab);
                 ImGui::EndTabItem();
@@ -374,9 +375,15 @@ void SidePanel(LabWindowState* state, int width, int height) {
 void HitMarks(const LabController* lab, ImVec2 min, ImVec2 max) {
     static int bins[4096];
     const int width = std::clamp(static_cast<int>(max.x - min.x), 1, 4096);
-    const int frames = static_cast<int>(lab->hitMarks.size());
-    BinHitMarks(frames, [&](int frame) { return int{lab->hitMarks[static_cast<std::size_t>(frame - 1)]}; },
-                bins, width);
+    const std::vector<FrameHits>& hits = LabHits(lab);
+    const int frames = static_cast<int>(hits.size());
+    BinHitMarks(
+        frames,
+        [&](int frame) {
+            const FrameHits& h = hits[static_cast<std::size_t>(frame - 1)];
+            return h.onBoss + h.onPlayer;
+        },
+        bins, width);
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const float span = static_cast<float>(width) * static_cast<float>(frames) /
                        static_cast<float>(std::max(LabRecordedFrames(lab), 1));
@@ -468,16 +475,17 @@ void TimelinePanel(LabWindowState* state, int width, int height) {
     }
     ClipRangeBand(lab, scrubMin, scrubMax);
     HitMarks(lab, ImVec2(scrubMin.x, scrubMax.y + 1), ImVec2(scrubMax.x, scrubMax.y + 7));
-    PhaseBandAndStopMarks(lab, ImVec2(scrubMin.x, scrubMax.y + 8), ImVec2(scrubMax.x, scrubMax.y + 12), recorded);
-    if (lab->crashFrame >= 0) {
+    DrawPhaseBand(lab, ImVec2(scrubMin.x, scrubMax.y + 8), ImVec2(scrubMax.x, scrubMax.y + 12), recorded);
+    DrawStopMarks(lab, ImVec2(scrubMin.x, scrubMax.y + 8), ImVec2(scrubMax.x, scrubMax.y + 12), recorded);
+    if (const int crashFrame = LabCrashFrame(lab); crashFrame >= 0) {
         // Where the plug-in failed: a mark across the scrubber.
-        const float x = scrubMin.x + (scrubMax.x - scrubMin.x) * static_cast<float>(lab->crashFrame) /
+        const float x = scrubMin.x + (scrubMax.x - scrubMin.x) * static_cast<float>(crashFrame) /
                                          static_cast<float>(std::max(recorded, 1));
         const float left = std::floor(std::min(x, scrubMax.x - 2.0f));
         ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(left, scrubMin.y - 2), ImVec2(left + 2.0f, scrubMax.y + 7),
                                                   IM_COL32(255, 150, 0, 255));
         if (ImGui::IsMouseHoveringRect(ImVec2(left - 3, scrubMin.y - 2), ImVec2(left + 5, scrubMax.y + 7))) {
-            ImGui::SetTooltip("frame %d: %s", lab->crashFrame, lab->failure.line.c_str());
+            ImGui::SetTooltip("frame %d: %s", crashFrame, LabFailure(lab).line.c_str());
         }
     }
     ImGui::Dummy(ImVec2(0, 13));

@@ -9,7 +9,8 @@
 // records behind it).
 //
 // Messages are a HostMessageHeader and `size` bytes of payload, in this
-// machine's own layout: both ends are the same program. The set:
+// machine's own layout: both ends are the same program, of the same build
+// (kHostProtocolVersion makes sure). The set:
 //
 //   lab -> host
 //     kRun     HostRunRequest, pads[count], HostCheckpointHashes[expected],
@@ -33,7 +34,10 @@
 //              over the frame on screen. Answered by kSceneTaken.
 //
 //   host -> lab
-//     kHello       HostHello, texts: the plug-in loaded (or why not).
+//     kHello       HostHello, texts: the plug-in loaded (or why not). The
+//                  first message of a host started anew; it begins with the
+//                  protocol version, which the lab checks before it reads
+//                  anything else.
 //     kProgress    HostProgress: a long run's frame, about ten times a second.
 //     kCheckpoint  HostCheckpoint, values[valueCount]: the state at a frame.
 //     kSnapshot    HostForked, and the fork's socket and control block as
@@ -54,6 +58,11 @@
 #include <cstdint>
 
 #include "lab/debug/watch_slot.h"
+
+// Raised whenever a message or a shared block changes, so a host of another
+// build (a veldrake-lab elsewhere on the path, a stale one left in a build
+// folder) is refused at its first message instead of misread.
+constexpr std::uint32_t kHostProtocolVersion = 1;
 
 enum class HostMessage : std::uint32_t {
     kRun = 1,
@@ -188,6 +197,7 @@ struct HostFrameStats {
 // boss-shot image path the plug-in gave, the slot problem ("" none), and why
 // each image did not load ("" when it did).
 struct HostHello {
+    std::uint32_t version;    // kHostProtocolVersion; first, whatever else changes
     std::int32_t loaded;      // 1: the boss is made and the images loaded
     std::int32_t failedAt;    // when not: 1 the library (load, exports), 2 the boss (DLL_Create)
     std::int32_t pid;

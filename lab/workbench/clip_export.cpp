@@ -8,6 +8,7 @@
 
 #include "kit/kit.h"
 #include "lab/media/clip_writer.h"
+#include "lab/session/host_session.h"
 #include "lab/session/scene_mirror.h"
 #include "lab/wire/shared_memory.h"
 #include "lab/workbench/hitbox_layer.h"

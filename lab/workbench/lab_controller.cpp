@@ -31,18 +31,9 @@ void ClearGraphs(LabController* lab) {
 
 // After a jump the per-export timings of the frames before it are gone, but
 // the session keeps the hits of every frame it ran: the hit graph is refilled
-// so it still shows the last 10 s, and the timeline's marks up to here.
-void MarkSessionHits(LabController* lab) {
-    const auto& hits = HostSessionHits(lab->session);
-    if (lab->hitMarks.size() < hits.size()) lab->hitMarks.resize(hits.size());
-    for (std::size_t i = 0; i < hits.size(); ++i) {
-        lab->hitMarks[i] = static_cast<std::uint16_t>(std::min(hits[i].onBoss + hits[i].onPlayer, 0xFFFF));
-    }
-}
-
+// so it still shows the last 10 s.
 void RefillAfterJump(LabController* lab) {
     ClearGraphs(lab);
-    MarkSessionHits(lab);
     const auto& hits = HostSessionHits(lab->session);
     const int frames = std::min(static_cast<int>(hits.size()), LabFrame(lab));
     for (int i = std::max(0, frames - kGraphFrames); i < frames; ++i) {
@@ -51,15 +42,9 @@ void RefillAfterJump(LabController* lab) {
     }
 }
 
-// An hour of frames: the marks grow into this room without allocating.
-constexpr std::size_t kReservedMarks = 60u * 60u * 59u;
-
 // The figures of each frame a pass ran, as the host sends them.
-void OnPassFrame(void* context, int frameIndex, const FrameStats& stats) {
+void OnPassFrame(void* context, int, const FrameStats& stats) {
     auto* lab = static_cast<LabController*>(context);
-    const auto frame = static_cast<std::size_t>(frameIndex) + 1;
-    if (lab->hitMarks.size() < frame) lab->hitMarks.resize(frame);
-    lab->hitMarks[frame - 1] = static_cast<std::uint16_t>(std::min(stats.hitsOnBoss + stats.hitsOnPlayer, 0xFFFF));
     PushGraph(&lab->graphs[kGraphUpdateUs], static_cast<float>(stats.updateUs));
     PushGraph(&lab->graphs[kGraphUpdateShotUs], static_cast<float>(stats.updateShotUs));
     PushGraph(&lab->graphs[kGraphBossShots], static_cast<float>(stats.bossShots));
@@ -68,14 +53,12 @@ void OnPassFrame(void* context, int frameIndex, const FrameStats& stats) {
 }
 
 // The values of the watches a run read after each frame: the first ones
-// are the graphed series (their entries in g_seriesEntries), the rest the
+// are the graphed series (their entries in lab->seriesEntries), the rest the
 // stops' and of no interest here.
-std::vector<int> g_seriesEntries;
-
 void OnRunWatches(void* context, int frameIndex, const double* values, int count) {
     auto* lab = static_cast<LabController*>(context);
-    if (static_cast<int>(g_seriesEntries.size()) <= count) {
-        AddLabWatchSeries(&lab->bossWatch, g_seriesEntries, frameIndex + 1, values);
+    if (static_cast<int>(lab->seriesEntries.size()) <= count) {
+        AddLabWatchSeries(&lab->bossWatch, lab->seriesEntries, frameIndex + 1, values);
     }
 }
 
@@ -103,16 +86,13 @@ std::string FileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A failure of the plug-in: kept for the window's report and the timeline,
-// said in the notice, the session autosaved, and the fight paused so it does
-// not run into the same failure pass after pass.
+// A failure of the plug-in: the session keeps it for the window's report
+// and the timeline; it is said in the notice, the session autosaved, and the
+// fight paused so it does not run into the same failure pass after pass.
 void TakeFailure(LabController* lab) {
-    lab->failure = HostSessionFailure(lab->session);
-    lab->crashFrame = HostSessionCrashFrame(lab->session);
-    ClearHostSessionFailure(lab->session);
     ForgetLabWatchValues(&lab->bossWatch);
     SetPaused(&lab->time, true);
-    std::string text = lab->failure.line;
+    std::string text = LabFailure(lab).line;
     std::string written;
     std::string error;
     if (lab->unsaved && AutosaveLab(lab, &written, &error) && !written.empty()) {
@@ -146,8 +126,6 @@ void DoneSeek(LabController* lab) {
 
 void DoneReload(LabController* lab) {
     MarkBossReloaded(&lab->rebuildDetector, ReadFileStamp(lab->bossPath.c_str()));
-    // The new build may hit elsewhere in the frames ahead.
-    lab->hitMarks.resize(std::min(lab->hitMarks.size(), static_cast<std::size_t>(LabFrame(lab))));
     // The new build's variables, found again by name.
     LoadLabWatch(&lab->bossWatch, lab->session, lab->bossPath);
     CompileLabStops(&lab->stops, lab->bossWatch.info);
@@ -158,10 +136,9 @@ void DoneReload(LabController* lab) {
     char text[512];
     std::snprintf(text, sizeof text, "reloaded %s in %.0f ms, %d frames re-run", lab->bossPath.c_str(), ms, frames);
     std::string notice = text;
-    if (lab->failure.kind != HostFailureKind::kNone) {
+    if (LabFailure(lab).kind != HostFailureKind::kNone) {
         notice += "; paused at frame " + std::to_string(LabFrame(lab)) + ", the frame before the failure";
-        lab->failure = HostFailure{};
-        lab->crashFrame = -1;
+        ClearHostSessionFailure(lab->session);
         SetPaused(&lab->time, true);
     }
     SetLabNotice(lab, notice, false);
@@ -210,14 +187,14 @@ void DoneCompare(LabController* lab);
 void Done(LabController* lab, HostPoll result) {
     const LabWork work = lab->work;
     SetWork(lab, LabWork::kNone);
+    if (result == HostPoll::kHostFailed) {
+        // A crash, a hang, an exit: the last frame drawn stays on screen.
+        TakeFailure(lab);
+        if (work == LabWork::kReload) MarkBossReloaded(&lab->rebuildDetector, ReadFileStamp(lab->bossPath.c_str()));
+        AfterNewFrame(lab);
+        return;
+    }
     if (result == HostPoll::kFailed) {
-        if (HostSessionFailure(lab->session).kind != HostFailureKind::kNone) {
-            // A crash, a hang, an exit: the last frame drawn stays on screen.
-            TakeFailure(lab);
-            if (work == LabWork::kReload) MarkBossReloaded(&lab->rebuildDetector, ReadFileStamp(lab->bossPath.c_str()));
-            AfterNewFrame(lab);
-            return;
-        }
         const std::string& error = HostSessionError(lab->session);
         switch (work) {
             case LabWork::kReload:
@@ -266,7 +243,6 @@ void Done(LabController* lab, HostPoll result) {
             break;
         case LabWork::kSeek: DoneSeek(lab); break;
         case LabWork::kRestart:
-            lab->hitMarks.clear();
             DoneSeek(lab);
             ClearGraphs(lab);
             break;
@@ -274,7 +250,6 @@ void Done(LabController* lab, HostPoll result) {
         case LabWork::kSave: DoneSave(lab); break;
         case LabWork::kOpen:
             // Run through once to the end (its hits marked), now back to 0.
-            MarkSessionHits(lab);
             if (lab->openedInput.empty()) {
                 SeekLab(lab, 0);
                 SetPaused(&lab->time, true);
@@ -300,13 +275,6 @@ struct Comparison {
     RecordingComparer comparer;
 };
 Comparison g_comparison;
-
-void OnCompareFrame(void* context, int frameIndex, const FrameStats& stats) {
-    auto* lab = static_cast<LabController*>(context);
-    const auto frame = static_cast<std::size_t>(frameIndex) + 1;
-    if (lab->hitMarks.size() < frame) lab->hitMarks.resize(frame);
-    lab->hitMarks[frame - 1] = static_cast<std::uint16_t>(std::min(stats.hitsOnBoss + stats.hitsOnPlayer, 0xFFFF));
-}
 
 void OnCompareCheckpoint(void*, const HostCheckpoint& checkpoint, const std::int32_t* values) {
     CompareCheckpoint(&g_comparison.comparer, checkpoint, values);
@@ -334,7 +302,6 @@ bool StartOpenRun(LabController* lab) {
     SetHostSessionInput(lab->session, lab->openedInput);
     const int frames = static_cast<int>(lab->openedInput.size());
     lab->openedInput.clear();
-    lab->hitMarks.clear();
     // From frame 0 to the end without drawing: its hits are marked and
     // snapshots are left along the way, so every frame is near one.
     if (!StartHostSeek(lab->session, 0)) return false;
@@ -362,6 +329,10 @@ int LabFrame(const LabController* lab) { return HostSessionFrame(lab->session); 
 int LabRecordedFrames(const LabController* lab) {
     return static_cast<int>(HostSessionInput(lab->session).size());
 }
+
+const HostFailure& LabFailure(const LabController* lab) { return HostSessionFailure(lab->session); }
+int LabCrashFrame(const LabController* lab) { return HostSessionCrashFrame(lab->session); }
+const std::vector<FrameHits>& LabHits(const LabController* lab) { return HostSessionHits(lab->session); }
 
 const Simulation* LabSimulation(const LabController* lab) { return HostSessionSimulation(lab->session); }
 
@@ -423,18 +394,15 @@ bool OpenLab(LabController* lab, const std::string& bossPath, const LabOptions& 
     lab->droppedAtFrame = -1;
     lab->frameVersion = 0;
     lab->rebuildDetector = MakeRebuildDetector(ReadFileStamp(bossPath.c_str()));
-    lab->hitMarks.clear();
-    lab->hitMarks.reserve(kReservedMarks);
     lab->notice.text.reserve(1024);
     SetWork(lab, LabWork::kNone);
-    lab->failure = HostFailure{};
-    lab->crashFrame = -1;
     BeginNewSession(lab);
     ClearGraphs(lab);
     AfterNewFrame(lab);
     lab->bossWatch = LabWatch{};
     LoadLabWatch(&lab->bossWatch, lab->session, bossPath);
     lab->stops = LabStops{};
+    lab->seriesEntries.clear();
     lab->differences.clear();
     lab->compared = false;
     lab->searchFound = -1;
@@ -535,7 +503,7 @@ int RunLabPass(LabController* lab, std::uint8_t livePad) {
     HostAdvance advance;
     advance.draw = true;
     std::vector<WatchSlot> series;
-    LabWatchSeriesSlots(lab->bossWatch, &series, &g_seriesEntries);
+    LabWatchSeriesSlots(lab->bossWatch, &series, &lab->seriesEntries);
     const LabStopPlan plan = PlanLabStops(lab->stops, frame, static_cast<int>(series.size()));
     if (plan.frameLimit >= 0) steps = std::min(steps, plan.frameLimit - frame);
     advance.watches = series;
@@ -559,7 +527,6 @@ int RunLabPass(LabController* lab, std::uint8_t livePad) {
             std::snprintf(text, sizeof text, "live input took over at frame %d: %d recorded frames dropped",
                           frame, dropped);
             SetLabNotice(lab, text, false);
-            lab->hitMarks.resize(static_cast<std::size_t>(frame));
             CutLabWatchSeries(&lab->bossWatch, frame);
         }
         lab->unsaved = true;
@@ -613,8 +580,6 @@ bool RestartLab(LabController* lab) {
     }
     lab->unsaved = false;
     lab->droppedAtFrame = -1;
-    lab->failure = HostFailure{};
-    lab->crashFrame = -1;
     BeginNewSession(lab);
     SetLabNotice(lab, autosaved.empty() ? "restarted with a fresh plug-in"
                                         : "restarted; the last session was autosaved to " + autosaved,
@@ -630,7 +595,8 @@ bool ReloadLab(LabController* lab) {
     // be of the old build.
     EndLabDodge(lab);
     // After a failure the new build is taken to the frame before it.
-    const int target = lab->crashFrame >= 0 ? std::min(lab->crashFrame, LabRecordedFrames(lab)) : LabFrame(lab);
+    const int crashFrame = LabCrashFrame(lab);
+    const int target = crashFrame >= 0 ? std::min(crashFrame, LabRecordedFrames(lab)) : LabFrame(lab);
     if (!StartHostReload(lab->session, target)) {
         MarkBossRejected(&lab->rebuildDetector, ReadFileStamp(lab->bossPath.c_str()));
         SetLabNotice(lab, "reload failed, the running build stays: " + HostSessionError(lab->session), true);
@@ -651,7 +617,7 @@ void ReloadLabIfRebuilt(LabController* lab, int elapsedMs) {
 bool FillLabWatchGraphs(LabController* lab) {
     if (LabBusy(lab)) return false;
     HostAdvance replay;
-    LabWatchSeriesSlots(lab->bossWatch, &replay.watches, &g_seriesEntries);
+    LabWatchSeriesSlots(lab->bossWatch, &replay.watches, &lab->seriesEntries);
     if (replay.watches.empty()) return false;
     replay.listener = HostRunListener{lab, nullptr, nullptr, OnRunWatches};
     return Start(lab, LabWork::kFill, StartHostReplay(lab->session, LabRecordedFrames(lab), replay));
@@ -711,18 +677,16 @@ bool CompareLabRecording(LabController* lab, const std::string& path) {
     lab->unsaved = false;
     lab->droppedAtFrame = -1;
     lab->recordingPath = path;
-    lab->failure = HostFailure{};
-    lab->crashFrame = -1;
+    ClearHostSessionFailure(lab->session);
     lab->differences.clear();
     lab->compared = false;
-    lab->hitMarks.clear();
     BeginNewSession(lab);
     SetPaused(&lab->time, true);
     SetHostSessionInput(lab->session, g_comparison.recording.input);
     g_comparison.comparer.recording = &g_comparison.recording;
     HostAdvance replay;
     replay.expected = ExpectedCheckpoints(g_comparison.recording);
-    replay.listener = HostRunListener{lab, OnCompareFrame, OnCompareCheckpoint};
+    replay.listener = HostRunListener{lab, nullptr, OnCompareCheckpoint};
     return Start(lab, LabWork::kCompare,
                  StartHostReplay(lab->session, static_cast<int>(g_comparison.recording.input.size()), replay));
 }
@@ -786,8 +750,7 @@ bool OpenLabRecording(LabController* lab, const std::string& path) {
     lab->unsaved = false;
     lab->droppedAtFrame = -1;
     lab->recordingPath = path;
-    lab->failure = HostFailure{};
-    lab->crashFrame = -1;
+    ClearHostSessionFailure(lab->session);
     BeginNewSession(lab);
     std::string text = "opened " + path + ": " + std::to_string(recording.input.size()) +
                        " frames, paused at frame 0";

@@ -94,10 +94,6 @@ struct LabController {
     int droppedFrames;         // recorded frames dropped when live input took over
     int droppedAtFrame;        // -1 when nothing was dropped
     int frameVersion;          // moves on whenever the frame in the kit changes
-    // Hits (both ways) of frames 1..size, for the timeline's marks. Kept
-    // across rewinds (the same input gives the same hits); cut where live
-    // input or a reloaded build makes the frames ahead unknown.
-    std::vector<std::uint16_t> hitMarks;
     LabNotice notice;
 
     // The operation under way and what is to follow it.
@@ -107,8 +103,11 @@ struct LabController {
     std::vector<std::uint8_t> openedInput;  // an opened recording's input, until it is taken
     std::string openedNote;
 
-    // The boss's own variables, and where the fight stops by itself.
+    // The boss's own variables, and where the fight stops by itself. A run
+    // reads the graphed watches first: entry i of seriesEntries says which
+    // watch its i-th value is.
     LabWatch bossWatch;
+    std::vector<int> seriesEntries;
     LabStops stops;
     // "Dodge from here": a search under way, or its answer.
     LabDodge dodge;
@@ -117,11 +116,6 @@ struct LabController {
     bool compared;
     int searchFound;  // a search's last stop before where it began, -1 none
     int searchFrom;
-
-    // When the plug-in failed: the report (kind kNone when it has not) and
-    // the frame the timeline marks, -1 none.
-    HostFailure failure;
-    int crashFrame;
 
     // Autosaves: this session's file (empty until the first), when the
     // session began, and the input length last written.
@@ -209,6 +203,15 @@ std::string LabRecordingPath(const std::string& bossPath);
 
 int LabFrame(const LabController* lab);
 int LabRecordedFrames(const LabController* lab);  // input length
+// When the plug-in failed: the report (kind kNone when it has not) and the
+// frame the timeline marks (-1 none), as the session keeps them.
+const HostFailure& LabFailure(const LabController* lab);
+int LabCrashFrame(const LabController* lab);
+// The hits (both ways) of the frames the running build has run on the input
+// as it is, for the timeline's marks: kept across rewinds (the same input
+// gives the same hits), cut where live input or a reloaded build makes the
+// frames ahead unknown.
+const std::vector<FrameHits>& LabHits(const LabController* lab);
 // The records of the frame on screen.
 const Simulation* LabSimulation(const LabController* lab);
 // Copies the text into room made when the session opened, so a notice set

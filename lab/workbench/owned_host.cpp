@@ -3,6 +3,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "lab/session/session_forks.h"
+
 namespace {
 
 // As `nice -n 10`: well behind the window, still ahead of whatever runs

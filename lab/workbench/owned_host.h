@@ -1,14 +1,16 @@
-// A host that one of the lab's own threads drives:
-// forked from the session's nearest snapshot on the window's thread, then
-// the thread's alone. It keeps its own descriptor of the boss's bytes, so a
-// reload of the session while the host runs does not pull them away from
-// the backtrace of a failure.
+// A host that one of the lab's own threads drives: forked from the
+// session's nearest snapshot on the window's thread, then the thread's
+// alone. It keeps its own descriptor of the boss's bytes, so a reload of the
+// session while the host runs does not pull them away from the backtrace of
+// a failure.
 #pragma once
 
 #include <string>
 
 #include "lab/session/host_calls.h"
 #include "lab/session/sealed_boss.h"
+
+struct HostSession;
 
 struct OwnedHost {
     HostProcess* host = nullptr;

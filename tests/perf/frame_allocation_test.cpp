@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "draw/frame_step.h"
 #include "draw/overlay.h"
 #include "kit/kit.h"
 #include "kit/kit_testing.h"

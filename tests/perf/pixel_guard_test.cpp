@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/frame_step.h"
 #include "kit/font_lookup.h"
 #include "kit/kit.h"
 #include "kit/kit_testing.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/frame_step.h"
 #include "frame_probe.h"
 #include "headless_fixture.h"
 #include "lab/media/png_write.h"

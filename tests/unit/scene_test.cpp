@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/frame_step.h"
 #include "draw/scene.h"
 #include "headless_fixture.h"
 #include "lab/media/png_write.h"

@@ -117,7 +117,7 @@ TEST_F(LabControllerTest, AfterARewindRecordedInputReplaysUntilAGameKeyTakesOver
     EXPECT_EQ(LabRecordedFrames(lab_), 121);
     EXPECT_EQ(lab_->droppedAtFrame, 120);
     EXPECT_EQ(lab_->droppedFrames, 80);
-    EXPECT_EQ(static_cast<int>(lab_->hitMarks.size()), 121);
+    EXPECT_EQ(static_cast<int>(LabHits(lab_).size()), 121);
 }
 
 TEST_F(LabControllerTest, JumpsStayWithinTheRecording) {
@@ -220,9 +220,9 @@ TEST_P(LabFailureTest, TheLabStaysAtTheLastGoodFrameAndLosesNothing) {
     const std::string boss = InstallFile(c.plugin, "FaultyBoss.so");
     Open(boss, 0.5);
     PlayLive(c.frame + 1);
-    EXPECT_NE(lab_->failure.kind, HostFailureKind::kNone);
-    EXPECT_NE(lab_->failure.line.find(c.line), std::string::npos) << lab_->failure.line;
-    EXPECT_EQ(lab_->crashFrame, c.frame);
+    EXPECT_NE(LabFailure(lab_).kind, HostFailureKind::kNone);
+    EXPECT_NE(LabFailure(lab_).line.find(c.line), std::string::npos) << LabFailure(lab_).line;
+    EXPECT_EQ(LabCrashFrame(lab_), c.frame);
     EXPECT_EQ(LabFrame(lab_), c.frame) << "the last good frame stays on screen";
     EXPECT_TRUE(lab_->time.paused);
     EXPECT_TRUE(lab_->notice.error);
@@ -260,7 +260,7 @@ TEST_F(LabControllerTest, AFixedBuildAfterACrashResumesAtTheFrameBeforeIt) {
     const std::string boss = InstallFile(LAB_FAULT_SEGV, "FaultyBoss.so");
     Open(boss);
     PlayLive(101);
-    ASSERT_EQ(lab_->crashFrame, 100);
+    ASSERT_EQ(LabCrashFrame(lab_), 100);
     // Going back does not forget where it failed.
     ASSERT_TRUE(SeekLab(lab_, 30));
 
@@ -268,13 +268,33 @@ TEST_F(LabControllerTest, AFixedBuildAfterACrashResumesAtTheFrameBeforeIt) {
     ASSERT_TRUE(ReloadLab(lab_)) << lab_->notice.text;
     EXPECT_EQ(LabFrame(lab_), 100);
     EXPECT_TRUE(lab_->time.paused);
-    EXPECT_EQ(lab_->failure.kind, HostFailureKind::kNone);
-    EXPECT_EQ(lab_->crashFrame, -1);
+    EXPECT_EQ(LabFailure(lab_).kind, HostFailureKind::kNone);
+    EXPECT_EQ(LabCrashFrame(lab_), -1);
     EXPECT_NE(lab_->notice.text.find("frame before the failure"), std::string::npos) << lab_->notice.text;
     EXPECT_EQ(SimulationBoss(LabSimulation(lab_))->param, 100);
     PlayLive(5);
     EXPECT_EQ(LabFrame(lab_), 105) << "the fixed build runs on past the frame that failed";
     EXPECT_EQ(SimulationBoss(LabSimulation(lab_))->param, 105);
+}
+
+// A build that does not load, after a crash: told as a reload that failed,
+// never as the crash again, and the crash's report and mark stay.
+TEST_F(LabControllerTest, ABrokenBuildAfterACrashSaysSoAndKeepsTheCrashsReport) {
+    const std::string boss = InstallFile(LAB_FAULT_SEGV, "FaultyBoss.so");
+    Open(boss);
+    PlayLive(101);
+    ASSERT_EQ(LabCrashFrame(lab_), 100);
+    const std::string crash = LabFailure(lab_).line;
+
+    InstallFile(fs::path(kBuilds) / "broken" / "DriftBoss.so", "FaultyBoss.so");
+    ReloadLab(lab_);
+    EXPECT_TRUE(lab_->notice.error);
+    EXPECT_NE(lab_->notice.text.find("reload failed, the running build stays"), std::string::npos)
+        << lab_->notice.text;
+    EXPECT_NE(lab_->notice.text.find("DLL_UpdateShot"), std::string::npos) << lab_->notice.text;
+    EXPECT_EQ(LabFailure(lab_).line, crash);
+    EXPECT_EQ(LabCrashFrame(lab_), 100);
+    EXPECT_EQ(LabFrame(lab_), 100);
 }
 
 // ---- files -----------------------------------------------------------------
@@ -293,7 +313,7 @@ TEST_F(LabControllerTest, ASavedSessionOpensPausedAtFrameZeroAndReplaysTheSameFi
     EXPECT_EQ(LabFrame(lab_), 0);
     EXPECT_EQ(LabRecordedFrames(lab_), 180);
     EXPECT_TRUE(lab_->time.paused);
-    EXPECT_EQ(static_cast<int>(lab_->hitMarks.size()), 180);
+    EXPECT_EQ(static_cast<int>(LabHits(lab_).size()), 180);
 
     SetPaused(&lab_->time, false);
     SetSpeed(&lab_->time, 5);
@@ -337,6 +357,28 @@ TEST_F(LabControllerTest, ARecordingComparedWithARebuiltBossListsEveryDifference
     ASSERT_TRUE(StepToLabDifference(lab_, false));
     EXPECT_EQ(LabFrame(lab_), 60);
     EXPECT_FALSE(StepToLabDifference(lab_, false)) << "nothing differs before frame 60";
+}
+
+// The timeline marks the hits of a compared recording, frames the session's
+// own host never ran on this input: the replay's hits are the session's.
+TEST_F(LabControllerTest, AComparedRecordingsHitsAreMarkedAsPlayed) {
+    Open(VELDRAKE_SAMPLE_BOSS);
+    PlayLive(180);
+    const std::vector<FrameHits> played = LabHits(lab_);
+    ASSERT_EQ(played.size(), 180u);
+    const std::string path = (dir_ / "played.vrec").string();
+    ASSERT_TRUE(SaveLabRecording(lab_, path)) << lab_->notice.text;
+    ASSERT_TRUE(RestartLab(lab_)) << lab_->notice.text;
+    ASSERT_TRUE(LabHits(lab_).empty());
+
+    ASSERT_TRUE(CompareLabRecording(lab_, path)) << lab_->notice.text;
+    EXPECT_EQ(LabFrame(lab_), 0);
+    const std::vector<FrameHits>& compared = LabHits(lab_);
+    ASSERT_EQ(compared.size(), played.size());
+    for (std::size_t i = 0; i < played.size(); ++i) {
+        EXPECT_EQ(compared[i].onBoss, played[i].onBoss) << "frame " << i + 1;
+        EXPECT_EQ(compared[i].onPlayer, played[i].onPlayer) << "frame " << i + 1;
+    }
 }
 
 TEST_F(LabControllerTest, OpeningADamagedRecordingKeepsTheSession) {
