@@ -44,6 +44,38 @@ install(TARGETS veldrake-lab EXPORT VeldrakeTargets
 install(TARGETS veldrake_lab_video
   LIBRARY DESTINATION ${VELDRAKE_INSTALL_RUNDIR} COMPONENT bench)
 
+# ---- the commands on PATH ---------------------------------------------------
+
+# Links rather than launchers: the loader follows a link to the real binary,
+# so the bench's RUNPATH $ORIGIN is still the run folder and its boss the one
+# beside it, and the lab still finds its images, its video encoder and the
+# template from there; and the working directory stays the caller's, where
+# the bench reads Image/ and setting.ini. Relative, so the prefix can move.
+function(_veldrake_relative_to_prefix out from to)
+  if(IS_ABSOLUTE "${to}")
+    set(${out} "${to}" PARENT_SCOPE)
+  else()
+    file(RELATIVE_PATH relative /prefix/${from} /prefix/${to})
+    set(${out} "${relative}" PARENT_SCOPE)
+  endif()
+endfunction()
+_veldrake_relative_to_prefix(bin_to_run ${CMAKE_INSTALL_BINDIR} ${VELDRAKE_INSTALL_RUNDIR})
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/bin-links)
+foreach(program veldrake veldrake-lab)
+  file(CREATE_LINK ${bin_to_run}/${program} ${CMAKE_BINARY_DIR}/bin-links/${program} SYMBOLIC)
+  install(FILES ${CMAKE_BINARY_DIR}/bin-links/${program}
+    DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT bench)
+endforeach()
+
+# `veldrake-lab new` copies the installed template, found from the lab's own
+# folder; run from this build folder, it takes the source tree's.
+_veldrake_relative_to_prefix(run_to_template ${VELDRAKE_INSTALL_RUNDIR}
+  ${CMAKE_INSTALL_DATADIR}/veldrake/boss-template)
+target_compile_definitions(veldrake_lab_commands PRIVATE
+  VELDRAKE_LAB_TEMPLATE_FROM_LAB="${run_to_template}"
+  VELDRAKE_LAB_BUILD_DIR="${CMAKE_BINARY_DIR}"
+  VELDRAKE_LAB_SOURCE_TEMPLATE="${CMAKE_SOURCE_DIR}/bosses/template")
+
 # ---- the boss author's kit --------------------------------------------------
 
 install(FILES ${CMAKE_SOURCE_DIR}/plugin/boss_plugin.h
