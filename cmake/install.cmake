@@ -1,16 +1,26 @@
 # What `cmake --install` lays out under the prefix:
 #
+#   <bindir>/veldrake, veldrake-lab  links to the two programs in the run folder
 #   <libdir>/veldrake/             the run folder: veldrake, veldrake-lab (and
 #                                  its veldrake-lab-video.so), libQuorvane.so
-#                                  and Image/ side by side (run the bench from
-#                                  here)
+#                                  and Image/ side by side
 #   <includedir>/veldrake/         boss_plugin.h, the one header a boss needs
 #   <libdir>/cmake/Veldrake/       the CMake package: Veldrake::BossPlugin,
 #                                  Veldrake::lab and the boss test functions
-#   <libdir>/pkgconfig/veldrake.pc the same for plain Makefiles
-#   <datadir>/veldrake/boss-template/  the smallest complete boss, to copy
+#   <datadir>/pkgconfig/veldrake.pc the same for plain Makefiles
+#   <datadir>/veldrake/boss-template/  the smallest complete boss, which
+#                                  `veldrake-lab new` makes projects from
 #   <docdir>/                      the author's guide writing-a-boss.md, lab.md
 #                                  (the window), recording-format.md, images/
+#   <mandir>/man1/                 veldrake.1, veldrake-lab.1
+#   <datadir>/bash-completion/, applications/, icons/  the lab's completion,
+#                                  its desktop entry and its icon
+#
+# cmake/package.cmake makes the Debian package and the tarball of the same.
+# The package's name, in lower case as packages are named.
+if(NOT CMAKE_INSTALL_DOCDIR)
+  set(CMAKE_INSTALL_DOCDIR share/doc/veldrake)
+endif()
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -115,14 +125,16 @@ install(FILES
   DESTINATION ${VELDRAKE_INSTALL_CMAKEDIR} COMPONENT dev)
 
 # pkg-config: the prefix is worked out from where the .pc file lies, so the
-# file stays right under any `cmake --install --prefix`.
+# file stays right under any `cmake --install --prefix`. It names no library,
+# only the header, so it goes with the files that do not depend on the
+# machine.
 file(RELATIVE_PATH VELDRAKE_PC_TO_PREFIX
-  /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+  /prefix/${CMAKE_INSTALL_DATADIR}/pkgconfig /prefix)
 string(REGEX REPLACE "/$" "" VELDRAKE_PC_TO_PREFIX "${VELDRAKE_PC_TO_PREFIX}")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/veldrake.pc.in
   ${CMAKE_BINARY_DIR}/cmake/veldrake.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/cmake/veldrake.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/pkgconfig COMPONENT dev)
 
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/bosses/template/
   DESTINATION ${CMAKE_INSTALL_DATADIR}/veldrake/boss-template COMPONENT dev
@@ -151,3 +163,7 @@ if(doc_images)
   list(REMOVE_DUPLICATES doc_images)
   install(FILES ${doc_images} DESTINATION ${CMAKE_INSTALL_DOCDIR}/images COMPONENT dev)
 endif()
+
+# ---- manual pages, completion, desktop entry --------------------------------
+
+include(${CMAKE_SOURCE_DIR}/cmake/install_desktop.cmake)
