@@ -17,7 +17,8 @@
 #                                  its desktop entry and its icon
 #
 # cmake/package.cmake makes the Debian package and the tarball of the same.
-# The package's name, in lower case as packages are named.
+
+# The docs under the package's name, in lower case as packages are named.
 if(NOT CMAKE_INSTALL_DOCDIR)
   set(CMAKE_INSTALL_DOCDIR share/doc/veldrake)
 endif()
