@@ -63,8 +63,8 @@ FormatChoice ChoiceFor(ClipFormat format) {
 
 // Settings for the bench's frames: large flat areas, small sharp sprites and
 // text, a scrolling background. Chosen on a 30 s clip of the sample boss
-// (docs/performance.md): each encodes in well under 15 s of one core and
-// comes within 4 dB of what 4:2:0 colour alone allows.
+// (docs/performance-history.md): each encodes in well under 15 s of one core
+// and comes within 4 dB of what 4:2:0 colour alone allows.
 void SetEncoderOptions(ClipFormat format, AVCodecContext* encoder) {
     switch (format) {
         case ClipFormat::kMp4:

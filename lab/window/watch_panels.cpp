@@ -32,7 +32,7 @@ ImU32 PhaseColour(float value) {
 
 // One variable from the debug information, with its fields and elements
 // to open, each a click away from the watch list.
-void VariableNode(LabController* lab, const std::string& expression, const std::string& label, int depth) {
+void DrawVariableNode(LabController* lab, const std::string& expression, const std::string& label, int depth) {
     LabWatch& watch = lab->bossWatch;
     WatchPath path;
     std::string error;
@@ -45,7 +45,7 @@ void VariableNode(LabController* lab, const std::string& expression, const std::
     } else if (ImGui::TreeNode(text.c_str())) {
         if (ImGui::SmallButton("watch all of it")) AddLabWatch(&watch, expression, &error);
         for (const WatchChild& child : WatchChildren(watch.info, path, 0, std::min<std::size_t>(children, 64))) {
-            VariableNode(lab, child.path.expression, child.label, depth + 1);
+            DrawVariableNode(lab, child.path.expression, child.label, depth + 1);
         }
         if (children > 64) ImGui::TextColored(kQuietColour, "and %zu more: type [N] to watch one", children - 64);
         ImGui::TreePop();
@@ -138,7 +138,7 @@ void DrawWatchTab(LabWindowState* state) {
         ImGui::BeginChild("variables", ImVec2(0, 220), true);
         for (const DebugVariable& variable : watch.info.variables) {
             if (ui.filter[0] != '\0' && variable.name.find(ui.filter) == std::string::npos) continue;
-            VariableNode(lab, variable.name, variable.name, 0);
+            DrawVariableNode(lab, variable.name, variable.name, 0);
         }
         ImGui::EndChild();
     }

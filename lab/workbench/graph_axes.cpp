@@ -40,7 +40,7 @@ void FormatValue(float value, const char* unit, char* out, std::size_t size) {
 
 GraphAxis LinearGraphAxis(float max, const char* unit) {
     GraphAxis axis{};
-    axis.scale = GraphScale::Linear;
+    axis.scale = GraphScale::kLinear;
     float top = 1.0f;
     if (std::isfinite(max) && max > 1.0f) {
         const float decade = std::pow(10.0f, std::floor(std::log10(max)));
@@ -58,7 +58,7 @@ GraphAxis LinearGraphAxis(float max, const char* unit) {
 
 GraphAxis MicrosecondLogAxis() {
     GraphAxis axis{};
-    axis.scale = GraphScale::Log;
+    axis.scale = GraphScale::kLog;
     axis.top = kLogTopUs;
     for (float us = 1.0f; us <= kLogTopUs; us *= 10.0f) {
         const char* label = us == 10.0f ? "10 us" : us == 1000.0f ? "1 ms" : "";
@@ -69,18 +69,18 @@ GraphAxis MicrosecondLogAxis() {
 
 float GraphAxisAt(const GraphAxis* axis, float value) {
     if (!(value > 0.0f)) return 0.0f;  // NaN too
-    const float at = axis->scale == GraphScale::Log ? LogOf(value) / LogOf(axis->top) : value / axis->top;
+    const float at = axis->scale == GraphScale::kLog ? LogOf(value) / LogOf(axis->top) : value / axis->top;
     return std::min(at, 1.0f);
 }
 
 GraphTimeAxis MakeGraphTimeAxis(GraphTime time) {
     GraphTimeAxis axis{};
-    const int every = time == GraphTime::Frames ? kFramesPerTick : kFramesPerSecond;
+    const int every = time == GraphTime::kFrames ? kFramesPerTick : kFramesPerSecond;
     for (int n = 0; n * every < kGraphFrames; ++n) {
         char label[24] = "";
         if (n == 0) {
             std::snprintf(label, sizeof label, "now");
-        } else if (time == GraphTime::Frames) {
+        } else if (time == GraphTime::kFrames) {
             std::snprintf(label, sizeof label, "-%d", n * every);
         } else if (n % kPassSecondsPerLabel == 0) {
             std::snprintf(label, sizeof label, "-%d s", n);

@@ -8,8 +8,8 @@ inline constexpr float kGraphBudgetUs = 17000.0f;
 inline constexpr const char* kGraphBudgetLabel = "17 ms";
 
 enum class GraphScale {
-    Linear,  // 0 to a round value above the largest
-    Log,     // microseconds as log10(1 + v), 0 to 100 ms: decades apart evenly
+    kLinear,  // 0 to a round value above the largest
+    kLog,     // microseconds as log10(1 + v), 0 to 100 ms: decades apart evenly
 };
 
 struct GraphTick {
@@ -41,8 +41,8 @@ float GraphAxisAt(const GraphAxis* axis, float value);
 
 // The time axis, newest at the right over kGraphFrames values.
 enum class GraphTime {
-    Frames,  // one value a frame: ticks every 100 frames ago
-    Passes,  // one value a window pass: ticks every second ago, at 17 ms a pass
+    kFrames,  // one value a frame: ticks every 100 frames ago
+    kPasses,  // one value a window pass: ticks every second ago, at 17 ms a pass
 };
 
 struct GraphTimeAxis {

@@ -60,10 +60,10 @@ void CollectHitBoxes(HitBoxLayer* layer, const Simulation* simulation) {
     const Boss* boss = SimulationBoss(simulation);
     // The characters go first so their overlap flags can be set once the
     // shots have been tested against them.
-    Add(layer, BoxOf(player, HitBoxKind::Player, -1, false));
-    Add(layer, BoxOf(boss, HitBoxKind::Boss, -1, false));
-    const bool bossHit = AddShots(layer, player, boss, HitBoxKind::PlayerShot);
-    const bool playerHit = AddShots(layer, boss, player, HitBoxKind::BossShot);
+    Add(layer, BoxOf(player, HitBoxKind::kPlayer, -1, false));
+    Add(layer, BoxOf(boss, HitBoxKind::kBoss, -1, false));
+    const bool bossHit = AddShots(layer, player, boss, HitBoxKind::kPlayerShot);
+    const bool playerHit = AddShots(layer, boss, player, HitBoxKind::kBossShot);
     layer->boxes[0].overlapping = playerHit;
     layer->boxes[1].overlapping = bossHit;
     // A character out of play has no outline in the bench either.
@@ -74,10 +74,10 @@ void CollectHitBoxes(HitBoxLayer* layer, const Simulation* simulation) {
 std::uint32_t LayerBoxColour(const LayerBox& box) {
     if (box.overlapping) return 0xFF0000u;
     switch (box.kind) {
-        case HitBoxKind::Player: return 0x00C8FFu;
-        case HitBoxKind::PlayerShot: return 0x28DC28u;
-        case HitBoxKind::Boss: return 0xFF8C00u;
-        case HitBoxKind::BossShot: return 0xE600E6u;
+        case HitBoxKind::kPlayer: return 0x00C8FFu;
+        case HitBoxKind::kPlayerShot: return 0x28DC28u;
+        case HitBoxKind::kBoss: return 0xFF8C00u;
+        case HitBoxKind::kBossShot: return 0xE600E6u;
     }
     return 0xFFFFFFu;
 }

@@ -9,7 +9,7 @@
 
 #include "sim/simulation.h"
 
-enum class HitBoxKind { Player, PlayerShot, Boss, BossShot };
+enum class HitBoxKind { kPlayer, kPlayerShot, kBoss, kBossShot };
 
 struct LayerBox {
     // Screen pixels as the bench outlines them: right and bottom exclusive.

@@ -554,7 +554,7 @@ bool StepBackLab(LabController* lab) {
     SetPaused(&lab->time, true);
     const int frame = LabFrame(lab);
     if (frame == 0) return true;
-    return SeekLab(lab, TimelineTarget(TimelineMove::BackOne, frame, LabRecordedFrames(lab)));
+    return SeekLab(lab, TimelineTarget(TimelineMove::kBackOne, frame, LabRecordedFrames(lab)));
 }
 
 bool JumpLab(LabController* lab, int framesBy) {
@@ -609,7 +609,7 @@ bool ReloadLab(LabController* lab) {
 
 void ReloadLabIfRebuilt(LabController* lab, int elapsedMs) {
     const FileStamp now = ReadFileStamp(lab->bossPath.c_str());
-    if (PollRebuildDetector(&lab->rebuildDetector, now, elapsedMs) == RebuildVerdict::Reload && !LabBusy(lab)) ReloadLab(lab);
+    if (PollRebuildDetector(&lab->rebuildDetector, now, elapsedMs) == RebuildVerdict::kReload && !LabBusy(lab)) ReloadLab(lab);
 }
 
 // ---- watched values and stops over the whole session ------------------------------

@@ -30,10 +30,10 @@ RebuildVerdict PollRebuildDetector(RebuildDetector* detector, const FileStamp& n
     }
     // A file that is gone (mid-copy, or a rebuild that removes it first) is
     // waited for; the running build is private and goes on.
-    if (!now.exists || SameStamp(now, detector->loaded)) return RebuildVerdict::Unchanged;
-    if (detector->hasRejected && SameStamp(now, detector->rejected)) return RebuildVerdict::Unchanged;
-    if (detector->unchangedMs < kBossFileSettleMs) return RebuildVerdict::Settling;
-    return RebuildVerdict::Reload;
+    if (!now.exists || SameStamp(now, detector->loaded)) return RebuildVerdict::kUnchanged;
+    if (detector->hasRejected && SameStamp(now, detector->rejected)) return RebuildVerdict::kUnchanged;
+    if (detector->unchangedMs < kBossFileSettleMs) return RebuildVerdict::kSettling;
+    return RebuildVerdict::kReload;
 }
 
 void MarkBossReloaded(RebuildDetector* detector, const FileStamp& loaded) {

@@ -31,9 +31,9 @@ struct RebuildDetector {
 RebuildDetector MakeRebuildDetector(const FileStamp& loaded);
 
 enum class RebuildVerdict {
-    Unchanged,  // the running build is the file's current build
-    Settling,   // the file changed and may still be being written
-    Reload,     // a new build has held still long enough: load it now
+    kUnchanged,  // the running build is the file's current build
+    kSettling,   // the file changed and may still be being written
+    kReload,     // a new build has held still long enough: load it now
 };
 
 // One poll: `now` is the file's stamp, `elapsedMs` the time since the last poll.

@@ -5,11 +5,11 @@
 int TimelineTarget(TimelineMove move, int current, int last) {
     int target = current;
     switch (move) {
-        case TimelineMove::BackOne: target = current - 1; break;
-        case TimelineMove::BackSecond: target = current - kFramesPerSecond; break;
-        case TimelineMove::ForwardSecond: target = current + kFramesPerSecond; break;
-        case TimelineMove::ToStart: target = 0; break;
-        case TimelineMove::ToEnd: target = last; break;
+        case TimelineMove::kBackOne: target = current - 1; break;
+        case TimelineMove::kBackSecond: target = current - kFramesPerSecond; break;
+        case TimelineMove::kForwardSecond: target = current + kFramesPerSecond; break;
+        case TimelineMove::kToStart: target = 0; break;
+        case TimelineMove::kToEnd: target = last; break;
     }
     // Forward never goes past what was recorded; back never before frame 0.
     // A move forward from beyond the recording (cannot happen while the

@@ -5,7 +5,7 @@
 // A second of frames at the bench's rhythm (1000 / 17 = 58.8, rounded).
 inline constexpr int kFramesPerSecond = 59;
 
-enum class TimelineMove { BackOne, BackSecond, ForwardSecond, ToStart, ToEnd };
+enum class TimelineMove { kBackOne, kBackSecond, kForwardSecond, kToStart, kToEnd };
 
 // The frame a move lands on from `current`, within 0 and `last` (the last
 // frame the session has input for). Forward moves replay recorded input, so

@@ -37,9 +37,9 @@ const SeriesCase kSeries[] = {
 
 // The tab's kinds of plot, stacked as it stacks them.
 const GraphPlot kStack[] = {
-    {"DLL_Update", "us", GraphScale::Log, GraphTime::Frames, false},
-    {"boss shots in play", "", GraphScale::Linear, GraphTime::Frames, true},
-    {"lab CPU a pass", "us", GraphScale::Linear, GraphTime::Passes, true},
+    {"DLL_Update", "us", GraphScale::kLog, GraphTime::kFrames, false},
+    {"boss shots in play", "", GraphScale::kLinear, GraphTime::kFrames, true},
+    {"lab CPU a pass", "us", GraphScale::kLinear, GraphTime::kPasses, true},
 };
 
 class GraphPlotLayout : public ::testing::TestWithParam<SeriesCase> {};
@@ -109,7 +109,7 @@ TEST_P(GraphPlotLayout, LabelsStayClearOfValuesLinesAndEachOther) {
         }
 
         // The 17 ms line crosses the whole plot of export times.
-        const bool log = kStack[p].scale == GraphScale::Log;
+        const bool log = kStack[p].scale == GraphScale::kLog;
         const auto budget = std::find_if(budgets.begin(), budgets.end(),
                                          [&](const DrawnShape& b) { return Overlap(b, frame); });
         EXPECT_EQ(budget != budgets.end(), log) << "the budget line is only on export times";

@@ -91,8 +91,8 @@ struct TimeCase {
 };
 
 const TimeCase kTimeCases[] = {
-    {GraphTime::Frames, 100, "-500,-400,-300,-200,-100,now"},
-    {GraphTime::Passes, kFramesPerSecond, "-8 s,-6 s,-4 s,-2 s,now"},
+    {GraphTime::kFrames, 100, "-500,-400,-300,-200,-100,now"},
+    {GraphTime::kPasses, kFramesPerSecond, "-8 s,-6 s,-4 s,-2 s,now"},
 };
 
 TEST(GraphAxesTest, TimeTicksCountBackFromTheNewestAtTheRight) {

@@ -58,7 +58,7 @@ TEST(HitBoxLayerTest, EveryBoxInPlayByKindWithTheHitPairsFlagged) {
     CollectHitBoxes(&layer, &fight.records);
 
     ASSERT_EQ(layer.boxes.size(), 6u);  // 2 characters, 2 player shots, 2 boss shots
-    const LayerBox* player = Find(layer, HitBoxKind::Player, -1);
+    const LayerBox* player = Find(layer, HitBoxKind::kPlayer, -1);
     ASSERT_NE(player, nullptr);
     // The bench's own outline of the player at (320000, 240000).
     EXPECT_EQ(player->left, 332);
@@ -66,12 +66,12 @@ TEST(HitBoxLayerTest, EveryBoxInPlayByKindWithTheHitPairsFlagged) {
     EXPECT_EQ(player->right, 340);
     EXPECT_EQ(player->bottom, 260);
     EXPECT_TRUE(player->overlapping);
-    EXPECT_TRUE(Find(layer, HitBoxKind::Boss, -1)->overlapping);
-    EXPECT_TRUE(Find(layer, HitBoxKind::PlayerShot, 0)->overlapping);
-    EXPECT_FALSE(Find(layer, HitBoxKind::PlayerShot, 1)->overlapping);
-    EXPECT_EQ(Find(layer, HitBoxKind::PlayerShot, 2), nullptr);
-    EXPECT_TRUE(Find(layer, HitBoxKind::BossShot, 0)->overlapping);
-    EXPECT_FALSE(Find(layer, HitBoxKind::BossShot, 1)->overlapping);
+    EXPECT_TRUE(Find(layer, HitBoxKind::kBoss, -1)->overlapping);
+    EXPECT_TRUE(Find(layer, HitBoxKind::kPlayerShot, 0)->overlapping);
+    EXPECT_FALSE(Find(layer, HitBoxKind::kPlayerShot, 1)->overlapping);
+    EXPECT_EQ(Find(layer, HitBoxKind::kPlayerShot, 2), nullptr);
+    EXPECT_TRUE(Find(layer, HitBoxKind::kBossShot, 0)->overlapping);
+    EXPECT_FALSE(Find(layer, HitBoxKind::kBossShot, 1)->overlapping);
     EXPECT_EQ(layer.dropped, 0);
 }
 
@@ -91,9 +91,9 @@ TEST(HitBoxLayerTest, CharacterOutOfPlayHasNoBoxButItsShotsStillHit) {
     HitBoxLayer layer;
     PrepareHitBoxLayer(&layer, &fight.records);
     CollectHitBoxes(&layer, &fight.records);
-    EXPECT_EQ(Find(layer, HitBoxKind::Boss, -1), nullptr);
+    EXPECT_EQ(Find(layer, HitBoxKind::kBoss, -1), nullptr);
     // The bench counts a hit on a boss out of play too; the layer agrees.
-    EXPECT_TRUE(Find(layer, HitBoxKind::PlayerShot, 0)->overlapping);
+    EXPECT_TRUE(Find(layer, HitBoxKind::kPlayerShot, 0)->overlapping);
 }
 
 TEST(HitBoxLayerTest, NullShotsWithACountAndAGrownCountAreSafe) {
@@ -102,7 +102,7 @@ TEST(HitBoxLayerTest, NullShotsWithACountAndAGrownCountAreSafe) {
     PrepareHitBoxLayer(&layer, &fight.records);
     fight.boss.shots = nullptr;
     CollectHitBoxes(&layer, &fight.records);
-    EXPECT_EQ(Find(layer, HitBoxKind::BossShot, 0), nullptr);
+    EXPECT_EQ(Find(layer, HitBoxKind::kBossShot, 0), nullptr);
 
     // A plug-in that raises its count after the layer was sized: the list
     // stays within the room it was given and says how many it left out.
@@ -123,11 +123,11 @@ TEST(HitBoxLayerTest, BoxesDrawnIntoAFrameOutlineTheirEdgePixels) {
     auto at = [&](int x, int y) { return frame[static_cast<std::size_t>(y) * kKitScreenWidth + x]; };
     HitBoxLayer layer;
     layer.boxes = {
-        {10, 20, 16, 30, HitBoxKind::BossShot, false, 0},     // columns 10..15, rows 20..29
-        {13, 25, 40, 50, HitBoxKind::Player, true, -1},       // hit: over the shot where they cross
-        {-5, 100, 8, 110, HitBoxKind::PlayerShot, false, 3},  // across the left edge
-        {636, 470, 650, 490, HitBoxKind::Boss, false, -1},    // across the bottom right corner
-        {200, 200, 200, 200, HitBoxKind::BossShot, false, 1}, // no size: one pixel
+        {10, 20, 16, 30, HitBoxKind::kBossShot, false, 0},     // columns 10..15, rows 20..29
+        {13, 25, 40, 50, HitBoxKind::kPlayer, true, -1},       // hit: over the shot where they cross
+        {-5, 100, 8, 110, HitBoxKind::kPlayerShot, false, 3},  // across the left edge
+        {636, 470, 650, 490, HitBoxKind::kBoss, false, -1},    // across the bottom right corner
+        {200, 200, 200, 200, HitBoxKind::kBossShot, false, 1}, // no size: one pixel
     };
     layer.dropped = 0;
     DrawHitBoxes(layer, frame.data());

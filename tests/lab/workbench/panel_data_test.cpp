@@ -80,15 +80,15 @@ TEST_P(TimelineMoveTest, LandsWithinTheRecording) {
 
 INSTANTIATE_TEST_SUITE_P(
     Moves, TimelineMoveTest,
-    ::testing::Values(MoveCase{TimelineMove::BackOne, 100, 100, 99},
-                      MoveCase{TimelineMove::BackOne, 0, 0, 0},
-                      MoveCase{TimelineMove::BackSecond, 100, 500, 100 - kFramesPerSecond},
-                      MoveCase{TimelineMove::BackSecond, 20, 500, 0},
-                      MoveCase{TimelineMove::ForwardSecond, 100, 500, 100 + kFramesPerSecond},
-                      MoveCase{TimelineMove::ForwardSecond, 480, 500, 500},
-                      MoveCase{TimelineMove::ForwardSecond, 500, 500, 500},
-                      MoveCase{TimelineMove::ToStart, 300, 500, 0},
-                      MoveCase{TimelineMove::ToEnd, 300, 500, 500}));
+    ::testing::Values(MoveCase{TimelineMove::kBackOne, 100, 100, 99},
+                      MoveCase{TimelineMove::kBackOne, 0, 0, 0},
+                      MoveCase{TimelineMove::kBackSecond, 100, 500, 100 - kFramesPerSecond},
+                      MoveCase{TimelineMove::kBackSecond, 20, 500, 0},
+                      MoveCase{TimelineMove::kForwardSecond, 100, 500, 100 + kFramesPerSecond},
+                      MoveCase{TimelineMove::kForwardSecond, 480, 500, 500},
+                      MoveCase{TimelineMove::kForwardSecond, 500, 500, 500},
+                      MoveCase{TimelineMove::kToStart, 300, 500, 0},
+                      MoveCase{TimelineMove::kToEnd, 300, 500, 500}));
 
 TEST(TimelineTest, HitMarksLandInTheBinOfTheirFrame) {
     // Hits at frames 1, 50 and 100 of 100 frames on a 10-wide timeline.
@@ -205,38 +205,38 @@ constexpr FileStamp kGone{false, 0, 0};
 
 TEST(RebuildDetectorTest, UntouchedFileIsNeverReloaded) {
     RebuildDetector detector = MakeRebuildDetector(kBuild1);
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(PollRebuildDetector(&detector, kBuild1, 100), RebuildVerdict::Unchanged);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(PollRebuildDetector(&detector, kBuild1, 100), RebuildVerdict::kUnchanged);
 }
 
 TEST(RebuildDetectorTest, ReloadsOnlyOnceTheNewBuildHasHeldStill) {
     RebuildDetector detector = MakeRebuildDetector(kBuild1);
-    EXPECT_EQ(PollRebuildDetector(&detector, kHalfWritten, 100), RebuildVerdict::Settling);
-    EXPECT_EQ(PollRebuildDetector(&detector, kHalfWritten, 100), RebuildVerdict::Settling);
+    EXPECT_EQ(PollRebuildDetector(&detector, kHalfWritten, 100), RebuildVerdict::kSettling);
+    EXPECT_EQ(PollRebuildDetector(&detector, kHalfWritten, 100), RebuildVerdict::kSettling);
     // Still growing: the wait starts again.
-    EXPECT_EQ(PollRebuildDetector(&detector, kBuild2, 100), RebuildVerdict::Settling);
-    EXPECT_EQ(PollRebuildDetector(&detector, kBuild2, 100), RebuildVerdict::Settling);
-    EXPECT_EQ(PollRebuildDetector(&detector, kBuild2, 100), RebuildVerdict::Settling);
-    EXPECT_EQ(PollRebuildDetector(&detector, kBuild2, 100), RebuildVerdict::Reload);
+    EXPECT_EQ(PollRebuildDetector(&detector, kBuild2, 100), RebuildVerdict::kSettling);
+    EXPECT_EQ(PollRebuildDetector(&detector, kBuild2, 100), RebuildVerdict::kSettling);
+    EXPECT_EQ(PollRebuildDetector(&detector, kBuild2, 100), RebuildVerdict::kSettling);
+    EXPECT_EQ(PollRebuildDetector(&detector, kBuild2, 100), RebuildVerdict::kReload);
     MarkBossReloaded(&detector, kBuild2);
-    EXPECT_EQ(PollRebuildDetector(&detector, kBuild2, 100), RebuildVerdict::Unchanged);
+    EXPECT_EQ(PollRebuildDetector(&detector, kBuild2, 100), RebuildVerdict::kUnchanged);
 }
 
 TEST(RebuildDetectorTest, MissingFileIsWaitedForNotLoaded) {
     RebuildDetector detector = MakeRebuildDetector(kBuild1);
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(PollRebuildDetector(&detector, kGone, 100), RebuildVerdict::Unchanged);
-    EXPECT_EQ(PollRebuildDetector(&detector, kBuild2, 100), RebuildVerdict::Settling);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(PollRebuildDetector(&detector, kGone, 100), RebuildVerdict::kUnchanged);
+    EXPECT_EQ(PollRebuildDetector(&detector, kBuild2, 100), RebuildVerdict::kSettling);
 }
 
 TEST(RebuildDetectorTest, RejectedBuildIsNotRetriedUntilItChanges) {
     RebuildDetector detector = MakeRebuildDetector(kBuild1);
     for (int i = 0; i < 4; ++i) PollRebuildDetector(&detector, kHalfWritten, 100);
-    ASSERT_EQ(PollRebuildDetector(&detector, kHalfWritten, 100), RebuildVerdict::Reload);
+    ASSERT_EQ(PollRebuildDetector(&detector, kHalfWritten, 100), RebuildVerdict::kReload);
     MarkBossRejected(&detector, kHalfWritten);
     for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(PollRebuildDetector(&detector, kHalfWritten, 100), RebuildVerdict::Unchanged);
+        EXPECT_EQ(PollRebuildDetector(&detector, kHalfWritten, 100), RebuildVerdict::kUnchanged);
     }
     for (int i = 0; i < 3; ++i) PollRebuildDetector(&detector, kBuild2, 100);
-    EXPECT_EQ(PollRebuildDetector(&detector, kBuild2, 100), RebuildVerdict::Reload);
+    EXPECT_EQ(PollRebuildDetector(&detector, kBuild2, 100), RebuildVerdict::kReload);
 }
 
 // ---- inspector -------------------------------------------------------------
