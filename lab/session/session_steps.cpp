@@ -40,7 +40,8 @@ bool SendRun(HostSession* s, HostProcess* process, int target) {
     request.watchCount = static_cast<std::int32_t>(advance.watches.size());
     request.conditionCount = static_cast<std::int32_t>(advance.conditions.size());
     const std::vector<std::int32_t> wanted =
-        onHost ? WantedSnapshots(s->lineage.snapshots, SessionSnapshotPolicy(s), process->frame, target, target) : std::vector<std::int32_t>{};
+        onHost ? WantedSnapshots(s->lineage.snapshots, SessionSnapshotPolicy(s), process->frame, target, target)
+               : std::vector<std::int32_t>{};
     request.snapshotCount = static_cast<std::int32_t>(wanted.size());
     const HostPayloadPart parts[] = {
         {&request, sizeof request},

@@ -1,4 +1,4 @@
-// Messages over a host's socket (host_protocol.h): sending, with descriptors
+// Messages over a host's socket (lab/wire/protocol.h): sending, with descriptors
 // when a fork of a host is handed over, and taking them in, blocking (the
 // host) or as they come (the lab, which never waits on a host it did not
 // mean to).
