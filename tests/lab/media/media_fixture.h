@@ -14,7 +14,7 @@
 
 struct Simulation;
 
-// tests/lab_media/lib<name>.so
+// tests/lab/media/lib<name>.so in the build folder
 std::string MediaPlugin(const std::string& name);
 
 constexpr std::size_t kFramePixels = 640 * 480;

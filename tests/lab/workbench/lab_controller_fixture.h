@@ -21,7 +21,7 @@
 namespace fs = std::filesystem;
 
 
-inline const std::string kBuilds = LAB_WINDOW_TEST_OUT;
+inline const std::string kBuilds = LAB_WORKBENCH_TEST_OUT;
 
 // Frame pixels, less the frame-rate readout's corner: the readout measures
 // the clock between drawn frames, which is not part of the session.
