@@ -66,7 +66,7 @@ std::vector<WatchValue> ReadWatchList(const HostSession* session, const WatchLis
         values.assign(list.paths.size(), WatchValue{false, kUnreadable, false, 0});
         return values;
     }
-    ReadWatches(list.info, list.paths, HostSessionLoadBias(session), ProcessMemoryReader(HostSessionPid(session)),
+    ReadWatches(list.info, list.paths, HostSessionWatchBases(session), ProcessMemoryReader(HostSessionPid(session)),
                 &values);
     return values;
 }

@@ -104,6 +104,9 @@ const std::string& HostSessionBossShotImageFailure(const HostSession* session);
 std::string HostSessionImageProblems(const HostSession* session);
 const std::string& HostSessionSlotProblem(const HostSession* session);  // at load
 std::uint64_t HostSessionLoadBias(const HostSession* session);
+// What the Watch's roots are measured from in the session's hosts (the load
+// bias, the bench's records): the same in every host of the running build.
+WatchBases HostSessionWatchBases(const HostSession* session);
 // The boss library's bytes the running build was loaded from (a sealed
 // memfd: read its debug information from it).
 int HostSessionBossFd(const HostSession* session);

@@ -1,28 +1,10 @@
 #include "lab/workbench/lab_stops.h"
 
-#include <cstdlib>
+#include <cstdio>
 
 #include "lab/debug/watch.h"
 
 namespace {
-
-struct CompareWord {
-    const char* text;
-    HostCompare compare;
-};
-
-// Longest first, so "<=" is not read as "<".
-constexpr CompareWord kCompares[] = {
-    {"==", HostCompare::kEqual}, {"!=", HostCompare::kNotEqual},   {"<=", HostCompare::kLessEqual},
-    {">=", HostCompare::kGreaterEqual}, {"<", HostCompare::kLess}, {">", HostCompare::kGreater},
-};
-
-std::string Trimmed(const std::string& text) {
-    std::size_t start = text.find_first_not_of(" \t");
-    if (start == std::string::npos) return {};
-    std::size_t end = text.find_last_not_of(" \t");
-    return text.substr(start, end - start + 1);
-}
 
 std::string Number(double value) {
     char text[32];
@@ -32,47 +14,16 @@ std::string Number(double value) {
 
 }  // namespace
 
-const char* CompareText(HostCompare compare) {
-    if (compare == HostCompare::kChanges) return "changes";
-    for (const CompareWord& word : kCompares) {
-        if (word.compare == compare) return word.text;
-    }
-    return "?";
-}
+const char* CompareText(HostCompare compare) { return WatchCompareText(compare); }
 
 bool ParseLabStopCondition(const std::string& text, LabStop* stop, std::string* error) {
-    const std::string condition = Trimmed(text);
+    WatchCondition condition;
+    if (!ParseWatchCondition(text, &condition, error)) return false;
     stop->kind = LabStopKind::kWatch;
-    const std::string changes = " changes";
-    if (condition.size() > changes.size() &&
-        condition.compare(condition.size() - changes.size(), changes.size(), changes) == 0) {
-        stop->expression = Trimmed(condition.substr(0, condition.size() - changes.size()));
-        stop->compare = HostCompare::kChanges;
-        return true;
-    }
-    for (const CompareWord& word : kCompares) {
-        const std::size_t at = condition.find(word.text);
-        if (at == std::string::npos) continue;
-        // "a<=b" must not be taken as "<" followed by "=b".
-        const std::size_t after = at + std::string(word.text).size();
-        const std::string value = Trimmed(condition.substr(after));
-        char* end = nullptr;
-        const double number = std::strtod(value.c_str(), &end);
-        if (value.empty() || end == value.c_str() || *end != '\0') {
-            *error = "\"" + value + "\" is not a number to compare with";
-            return false;
-        }
-        stop->expression = Trimmed(condition.substr(0, at));
-        stop->compare = word.compare;
-        stop->value = number;
-        if (stop->expression.empty()) {
-            *error = "name a watched value before " + std::string(word.text);
-            return false;
-        }
-        return true;
-    }
-    *error = "write NAME == 3 (or !=, <, <=, >, >=), or NAME changes";
-    return false;
+    stop->expression = condition.expression;
+    stop->compare = condition.compare;
+    stop->value = condition.value;
+    return true;
 }
 
 void CompileLabStops(LabStops* stops, const DebugInfo& info) {
@@ -81,9 +32,7 @@ void CompileLabStops(LabStops* stops, const DebugInfo& info) {
         stop.compiled = false;
         stop.error.clear();
         WatchPath path;
-        if (!info.hasDebugInfo) {
-            stop.error = "no debug information in this build";
-        } else if (CompileWatch(info, stop.expression, &path, &stop.error)) {
+        if (CompileWatch(info, stop.expression, &path, &stop.error)) {
             stop.compiled = MakeWatchSlot(info, path, &stop.slot, &stop.error);
         }
     }
@@ -111,8 +60,8 @@ LabStopPlan PlanLabStops(const LabStops& stops, int frame, int firstSlot) {
                 break;
             case LabStopKind::kWatch:
                 if (!stop.compiled) break;
-                plan.conditions.push_back(HostWatchCondition{
-                    firstSlot + static_cast<std::int32_t>(plan.slots.size()), stop.compare, stop.value});
+                plan.conditions.push_back(HostWatchCondition{firstSlot + static_cast<std::int32_t>(plan.slots.size()),
+                                                             stop.compare, stop.value, stop.whileTrue ? 1 : 0, 0});
                 plan.slots.push_back(stop.slot);
                 break;
         }
@@ -130,7 +79,8 @@ std::string DescribeLabStop(const LabStop& stop) {
             return "the exports of a frame take over " + std::to_string(stop.number) + " us";
         case LabStopKind::kWatch:
             if (stop.compare == HostCompare::kChanges) return stop.expression + " changes";
-            return stop.expression + " " + CompareText(stop.compare) + " " + Number(stop.value);
+            return stop.expression + " " + CompareText(stop.compare) + " " + Number(stop.value) +
+                   (stop.whileTrue ? ", every frame while true" : "");
     }
     return {};
 }

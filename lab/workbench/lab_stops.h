@@ -22,6 +22,9 @@ struct LabStop {
     std::string expression;     // kWatch: the value
     HostCompare compare = HostCompare::kChanges;
     double value = 0;
+    // A comparison stops where it becomes true; with whileTrue on every
+    // frame it holds.
+    bool whileTrue = false;
     bool compiled = false;      // kWatch: the expression reads as a number in this build
     WatchSlot slot{};
     std::string error;
@@ -32,8 +35,9 @@ struct LabStops {
     std::vector<int> marks;  // frames where a stop paused the fight, for the timeline
 };
 
-// "phase == 3", "downTimer > 0", "state.timer changes": false with one line
-// in *error when it is not that shape or the value not a number.
+// "phase == 3", "g_state->phase > 1", "state.timer changes", as the Watch
+// reads them (ParseWatchCondition): false with one line in *error when it is
+// not that shape or the value not a number.
 bool ParseLabStopCondition(const std::string& text, LabStop* stop, std::string* error);
 
 // (Re)compiles the watch stops against this build's debug information.

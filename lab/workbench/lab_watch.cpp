@@ -26,10 +26,6 @@ void Compile(const LabWatch& watch, LabWatchEntry* entry) {
     entry->compiled = false;
     entry->numeric = false;
     entry->error.clear();
-    if (!watch.hasDebugInfo) {
-        entry->error = "no debug information in this build";
-        return;
-    }
     if (!CompileWatch(watch.info, entry->expression, &entry->path, &entry->error)) return;
     entry->compiled = true;
     std::string notNumber;
@@ -166,7 +162,7 @@ void ReadLabWatch(LabWatch* watch, const HostSession* session, bool fresh) {
     std::vector<WatchValue> values;
     const int pid = HostSessionPid(session);
     if (!paths.empty() && pid > 0) {
-        ReadWatches(watch->info, paths, HostSessionLoadBias(session), ProcessMemoryReader(pid), &values);
+        ReadWatches(watch->info, paths, HostSessionWatchBases(session), ProcessMemoryReader(pid), &values);
     }
     const bool compare = fresh && watch->valuesValid;
     for (LabWatchEntry& entry : watch->entries) {

@@ -131,7 +131,16 @@ const StopCase kStops[] = {
      [](const FrameStats&, int frame) { return frame == 61; }},
     {"value_changes", LAB_WATCH_BOSS, [] { return Condition("phase changes"); },
      [](const FrameStats&, int frame) { return frame % 4 == 0; }},
+    // A comparison stops where it becomes true, once; "while true" on every
+    // frame it holds.
     {"comparison", LAB_WATCH_BOSS, [] { return Condition("quorvane::g_state.timer <= 70"); },
+     [](const FrameStats&, int frame) { return 100 - frame <= 70 && !(100 - (frame - 1) <= 70); }},
+    {"comparison_while_true", LAB_WATCH_BOSS,
+     [] {
+         LabStop stop = Condition("quorvane::g_state.timer <= 70");
+         stop.whileTrue = true;
+         return stop;
+     },
      [](const FrameStats&, int frame) { return 100 - frame <= 70; }},
 };
 
