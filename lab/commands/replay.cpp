@@ -29,7 +29,8 @@ void OnCheckpoint(void* context, const HostCheckpoint& checkpoint, const std::in
 
 }  // namespace
 
-ReplayResult ReplayAndCompare(HostSession* session, const Recording& recording, FightStats* stats, bool all) {
+ReplayResult ReplayAndCompare(HostSession* session, const Recording& recording, FightStats* stats, bool all,
+                              bool report) {
     ReplayResult result;
     SetHostSessionInput(session, recording.input);
     const int frames = static_cast<int>(recording.input.size());
@@ -42,7 +43,7 @@ ReplayResult ReplayAndCompare(HostSession* session, const Recording& recording, 
     if (!all) advance.stopFlags = kRunStopOnMismatch;
     advance.expected = ExpectedCheckpoints(recording);
     advance.listener = HostRunListener{&comparing, OnFrame, OnCheckpoint};
-    result.finished = StartHostAdvance(session, frames, advance) && FinishHeadless(session, &result.exitStatus);
+    result.finished = StartHostAdvance(session, frames, advance) && FinishHeadless(session, &result.exitStatus, report);
     progress.Finish();
     result.differences = std::move(comparing.comparer.differences);
     result.checkpointsCompared = comparing.comparer.compared;

@@ -47,7 +47,7 @@ HostSession* OpenHeadlessSession(const std::string& bossPath, const HostSessionO
 
 void CloseHeadlessSession(HostSession* session) { CloseHostSession(session); }
 
-bool FinishHeadless(HostSession* session, int* exitStatus) {
+bool FinishHeadless(HostSession* session, int* exitStatus, bool report) {
     for (;;) {
         if (const int signal = StopSignal()) {
             int frame = 0;
@@ -63,7 +63,7 @@ bool FinishHeadless(HostSession* session, int* exitStatus) {
             case HostPoll::kDone: return true;
             case HostPoll::kBusy: continue;
             case HostPoll::kHostFailed:
-                PrintFailure(HostSessionFailure(session));
+                if (report) PrintFailure(HostSessionFailure(session));
                 *exitStatus = kLabExitCrashed;
                 return false;
             case HostPoll::kFailed:

@@ -22,6 +22,7 @@
 #include "lab/engine/boss_library.h"
 #include "lab/engine/state_values.h"
 #include "lab/host/boss_dispatch.h"
+#include "lab/host/exit_hook.h"
 #include "lab/host/host_fight.h"
 #include "lab/host/host_guard.h"
 #include "lab/host/lost_shots.h"
@@ -665,7 +666,12 @@ int RunPluginHost(const PluginHostArguments& arguments) {
     BossLibrary* library = LoadBossLibraryFd(arguments.boss, arguments.bossPath, &error);
     control->busySinceNs.store(0);
     close(arguments.boss);
-    if (library != nullptr) g_host.fight = OpenHostFightOnLibrary(library, arguments.bossPath, &error);
+    if (library != nullptr) {
+        // From DLL_Create on, an exit() of the plug-in's is told with its stack.
+        std::string unhooked;
+        RedirectBossExit(library, OnPluginExit, &unhooked);
+        g_host.fight = OpenHostFightOnLibrary(library, arguments.bossPath, &error);
+    }
     SetActivity(HostActivity::kIdle);
     SendHello(arguments, error, library == nullptr ? 1 : 2);
     if (g_host.fight == nullptr) Quit(0);

@@ -288,7 +288,8 @@ HostEvent NextHostEvent(HostProcess* host, const HostOversight& oversight, int w
             kill(host->pid, SIGKILL);
             Reap(host, false);
             host->failure.kind = HostFailureKind::kHung;
-            host->failure.frame = control->frame.load();
+            host->failure.frame = control->frame.load() + 1;
+            host->failure.lastGoodFrame = control->frame.load();
             host->failure.line = "the plug-in did not return within the limit and did not answer; ended";
             return HostEvent::kEnded;
         }

@@ -302,7 +302,11 @@ void DrawFailureTab(const LabController* lab) {
         ImGui::TextColored(kQuietColour, "no stack could be read");
     } else {
         for (std::size_t i = 0; i < failure.backtrace.size(); ++i) {
-            ImGui::TextWrapped("#%zu %s", i, failure.backtrace[i].c_str());
+            if (failure.backtrace[i].rfind("... ", 0) == 0) {
+                ImGui::TextColored(kQuietColour, "%s", failure.backtrace[i].c_str());
+            } else {
+                ImGui::TextWrapped("#%zu %s", i, failure.backtrace[i].c_str());
+            }
         }
     }
     ImGui::Separator();

@@ -92,6 +92,9 @@ struct HostMessageHeader {
 // The signal the lab sends to a host whose export does not return: the
 // host's fault handler answers it with the stack, as it does a fault.
 inline int HostHangSignal() { return SIGRTMIN + 2; }
+// The signal the host raises itself when the plug-in calls exit(): its fault
+// handler answers it as it does a fault, so the lab reads where it was called.
+inline int HostExitSignal() { return SIGRTMIN + 3; }
 
 // A payload larger than this is a broken peer, not a message.
 constexpr std::uint32_t kHostMaxPayload = 64u << 20;

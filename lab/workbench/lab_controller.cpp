@@ -595,8 +595,9 @@ bool ReloadLab(LabController* lab) {
     // be of the old build.
     EndLabDodge(lab);
     // After a failure the new build is taken to the frame before it.
-    const int crashFrame = LabCrashFrame(lab);
-    const int target = crashFrame >= 0 ? std::min(crashFrame, LabRecordedFrames(lab)) : LabFrame(lab);
+    const HostFailure& failure = LabFailure(lab);
+    const int lastGood = failure.kind != HostFailureKind::kNone ? failure.lastGoodFrame : -1;
+    const int target = lastGood >= 0 ? std::min(lastGood, LabRecordedFrames(lab)) : LabFrame(lab);
     if (!StartHostReload(lab->session, target)) {
         MarkBossRejected(&lab->rebuildDetector, ReadFileStamp(lab->bossPath.c_str()));
         SetLabNotice(lab, "reload failed, the running build stays: " + HostSessionError(lab->session), true);

@@ -30,15 +30,17 @@ int g_lastShot;
 
 TrialState& StateOf(Boss* boss) { return *reinterpret_cast<TrialState*>(boss); }
 
+// Read at run time, so the compiler cannot see that they lead nowhere.
+int* volatile g_nowhere = nullptr;
+volatile bool g_forever = true;
+
 void Fail(int frame) {
 #if defined(TRIAL_CRASH_AT)
-    if (frame == TRIAL_CRASH_AT) *static_cast<volatile int*>(nullptr) = frame;
+    if (frame == TRIAL_CRASH_AT) *g_nowhere = frame;
 #elif defined(TRIAL_EXIT_AT)
     if (frame == TRIAL_EXIT_AT) std::exit(3);
 #elif defined(TRIAL_HANG_AT)
-    if (frame == TRIAL_HANG_AT) {
-        for (volatile int spin = 0;; spin = spin + 1) {
-        }
+    while (frame == TRIAL_HANG_AT && g_forever) {
     }
 #else
     (void)frame;

@@ -196,18 +196,18 @@ TEST_F(LabControllerTest, ABrokenBuildLeavesTheRunningBossInPlaceAndSaysWhy) {
 struct WindowFailureCase {
     const char* name;
     const char* plugin;
-    int frame;         // the frame it fails at
+    int frame;         // the last good frame: it fails making the next
     const char* line;  // what the report says
 };
 
 void PrintTo(const WindowFailureCase& c, std::ostream* out) { *out << c.name; }
 
 const WindowFailureCase kWindowFailures[] = {
-    {"segv", LAB_FAULT_SEGV, 100, "the plug-in crashed in DLL_Update at frame 100 (segmentation fault"},
-    {"abort", LAB_FAULT_ABORT, 100, "the plug-in crashed in DLL_Update at frame 100 (aborted"},
-    {"exit", LAB_FAULT_EXIT, 99, "the plug-in called exit(3) in DLL_Update at frame 99"},
+    {"segv", LAB_FAULT_SEGV, 100, "the plug-in crashed in DLL_Update at frame 101 (segmentation fault"},
+    {"abort", LAB_FAULT_ABORT, 100, "the plug-in crashed in DLL_Update at frame 101 (aborted"},
+    {"exit", LAB_FAULT_EXIT, 99, "the plug-in called exit(3) in DLL_Update at frame 100 (the last good frame is 99)"},
     {"throw", LAB_FAULT_THROW, 100, "uncaught exception std::runtime_error: the boss gave up"},
-    {"loop", LAB_FAULT_LOOP, 100, "DLL_Update at frame 100 did not return within 0.5 s"},
+    {"loop", LAB_FAULT_LOOP, 100, "DLL_Update at frame 101 did not return within 0.5 s"},
 };
 
 class LabFailureTest : public LabControllerTest, public ::testing::WithParamInterface<WindowFailureCase> {};
@@ -222,7 +222,7 @@ TEST_P(LabFailureTest, TheLabStaysAtTheLastGoodFrameAndLosesNothing) {
     PlayLive(c.frame + 1);
     EXPECT_NE(LabFailure(lab_).kind, HostFailureKind::kNone);
     EXPECT_NE(LabFailure(lab_).line.find(c.line), std::string::npos) << LabFailure(lab_).line;
-    EXPECT_EQ(LabCrashFrame(lab_), c.frame);
+    EXPECT_EQ(LabCrashFrame(lab_), c.frame + 1) << "the timeline marks the frame that failed";
     EXPECT_EQ(LabFrame(lab_), c.frame) << "the last good frame stays on screen";
     EXPECT_TRUE(lab_->time.paused);
     EXPECT_TRUE(lab_->notice.error);
@@ -260,7 +260,7 @@ TEST_F(LabControllerTest, AFixedBuildAfterACrashResumesAtTheFrameBeforeIt) {
     const std::string boss = InstallFile(LAB_FAULT_SEGV, "FaultyBoss.so");
     Open(boss);
     PlayLive(101);
-    ASSERT_EQ(LabCrashFrame(lab_), 100);
+    ASSERT_EQ(LabCrashFrame(lab_), 101);
     // Going back does not forget where it failed.
     ASSERT_TRUE(SeekLab(lab_, 30));
 
@@ -283,7 +283,7 @@ TEST_F(LabControllerTest, ABrokenBuildAfterACrashSaysSoAndKeepsTheCrashsReport) 
     const std::string boss = InstallFile(LAB_FAULT_SEGV, "FaultyBoss.so");
     Open(boss);
     PlayLive(101);
-    ASSERT_EQ(LabCrashFrame(lab_), 100);
+    ASSERT_EQ(LabCrashFrame(lab_), 101);
     const std::string crash = LabFailure(lab_).line;
 
     InstallFile(fs::path(kBuilds) / "broken" / "DriftBoss.so", "FaultyBoss.so");
@@ -293,7 +293,7 @@ TEST_F(LabControllerTest, ABrokenBuildAfterACrashSaysSoAndKeepsTheCrashsReport) 
         << lab_->notice.text;
     EXPECT_NE(lab_->notice.text.find("DLL_UpdateShot"), std::string::npos) << lab_->notice.text;
     EXPECT_EQ(LabFailure(lab_).line, crash);
-    EXPECT_EQ(LabCrashFrame(lab_), 100);
+    EXPECT_EQ(LabCrashFrame(lab_), 101);
     EXPECT_EQ(LabFrame(lab_), 100);
 }
 
