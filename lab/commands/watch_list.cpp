@@ -77,6 +77,13 @@ nlohmann::json WatchJson(const WatchList& list, const std::vector<WatchValue>& v
         const WatchValue& v = values[i];
         if (!v.readable) {
             out[list.names[i]] = nullptr;
+        } else if (v.integer) {
+            // Exactly: a 64-bit counter is past what a double holds.
+            if (v.isSigned) {
+                out[list.names[i]] = static_cast<std::int64_t>(v.bits);
+            } else {
+                out[list.names[i]] = v.bits;
+            }
         } else if (v.numeric && std::isfinite(v.number)) {
             out[list.names[i]] = v.number;
         } else {

@@ -133,6 +133,7 @@ void Reap(HostProcess* host, bool describe) {
 void TakeCaughtFailure(HostProcess* host, const HostOversight& oversight) {
     host->failure = DescribeCaughtFailure(host->pid, *ControlOf(host->control), oversight.boss,
                                           oversight.hangSeconds);
+    if (oversight.caught != nullptr) oversight.caught(oversight.caughtContext, host->pid, oversight.bases);
     kill(host->pid, SIGKILL);
     Reap(host, false);
 }

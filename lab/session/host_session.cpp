@@ -12,6 +12,10 @@ HostOversight SessionOversight(const HostSession* s) {
     HostOversight oversight;
     oversight.hangSeconds = s->options.hangSeconds;
     oversight.boss = s->op.freshStarted ? &s->op.fresh.boss : &s->lineage.boss;
+    const Lineage& load = s->op.freshStarted ? s->op.fresh : s->lineage;
+    oversight.bases = WatchBases{load.loadBias, load.records};
+    oversight.caught = s->options.caught;
+    oversight.caughtContext = s->options.caughtContext;
     return oversight;
 }
 
@@ -208,6 +212,16 @@ bool HostSessionBusy(const HostSession* s) { return s->op.kind != OpKind::kNone;
 void HostSessionProgress(const HostSession* s, int* frame, int* target) {
     *frame = s->op.progressFrame;
     *target = s->op.target;
+}
+
+int HostSessionLiveFrame(const HostSession* s, std::string* inExport) {
+    inExport->clear();
+    const HostProcess* host = s->op.talking != nullptr ? s->op.talking : s->lineage.host;
+    if (host == nullptr || host->control.memory == nullptr) return s->frame;
+    const HostControl* control = ControlOf(host->control);
+    const int index = control->exportIndex.load();
+    if (index >= 0 && index < 6) *inExport = kBossExports[index].plain;
+    return control->frame.load();
 }
 
 void CancelHostSession(HostSession* s) {

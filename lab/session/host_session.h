@@ -57,6 +57,10 @@ struct HostSessionOptions {
     // Looked at while the session waits for a host: non-zero stops the wait
     // (a headless command that got SIGINT).
     int (*interrupted)() = nullptr;
+    // Told of a host of this session that failed while it still lives
+    // (HostOversight::caught): the plug-in's memory can be read there.
+    void (*caught)(void* context, pid_t pid, const WatchBases& bases) = nullptr;
+    void* caughtContext = nullptr;
 };
 
 // How opening failed.
@@ -213,6 +217,9 @@ HostPoll WaitHostSession(HostSession* session);
 bool HostSessionBusy(const HostSession* session);
 // How far the operation is: the frame reached and the frame it goes to.
 void HostSessionProgress(const HostSession* session, int* frame, int* target);
+// Where the host the operation waits on stands now, as its control block
+// says (never late, unlike progress), and the export it is in ("" none).
+int HostSessionLiveFrame(const HostSession* session, std::string* inExport);
 // Asks the operation to stop where it is; PollHostSession then finishes it.
 void CancelHostSession(HostSession* session);
 // The reason the last advance stopped early (kNone when it ran to the end),

@@ -139,7 +139,10 @@ TEST_P(StopSignalTest, AHungRunStopsAtOnceAndLeavesNothingBehind) {
     std::string leftover;
     result >> leftover;
     EXPECT_EQ(leftover, "") << "a plug-in host outlived the command";
-    EXPECT_TRUE(Contains(ReadText(Path("err.txt")), "stopped by")) << ReadText(Path("err.txt"));
+    // Named where the host truly is: hung in the frame after 100.
+    EXPECT_TRUE(Contains(ReadText(Path("err.txt")), "stopped by " + std::string(signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                                                        " at frame 100, while DLL_Update was making frame 101"))
+        << ReadText(Path("err.txt"));
     std::filesystem::remove(script);
     EXPECT_TRUE(std::filesystem::is_empty(temp));
 }
