@@ -27,8 +27,8 @@ std::string Frames(int first, int last) {
 }
 
 std::string How(const DodgeAnswer& answer) {
-    if (answer.proved) {
-        return "exact sweep: the boss and its shots do not depend on the player's input" +
+    if (answer.exact) {
+        return "exact sweep: the boss's shots do not depend on the player's input" +
                std::string(answer.independentUntil >= answer.goalFrame
                                ? ""
                                : " up to frame " + std::to_string(answer.independentUntil));
@@ -86,7 +86,7 @@ std::string DodgeJson(const DodgeAnswer& answer, const DodgeReport& report) {
         {"first_unavoidable_frame", answer.dodgeable ? nlohmann::json(nullptr) : nlohmann::json(answer.firstUnavoidableFrame)},
         {"path", report.recordingPath},
         {"picture", report.picturePath.empty() ? nlohmann::json(nullptr) : nlohmann::json(report.picturePath)},
-        {"method", answer.proved ? "exact" : "search"},
+        {"method", answer.exact ? "exact" : "search"},
         {"player_independent_until", answer.independentUntil},
         {"search", {{"nodes", answer.nodes},
                     {"copies", answer.forks},

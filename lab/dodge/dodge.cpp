@@ -130,10 +130,10 @@ void ProbeUnit(DodgeRun* run) {
         }
         if (probe > 0) {
             const StateHashes& still = run->still.hashes[static_cast<std::size_t>(frame - run->startFrame - 1)];
-            if (hashes.group[kGroupBoss] != still.group[kGroupBoss] ||
-                hashes.group[kGroupBossShots] != still.group[kGroupBossShots]) {
-                NoteDifference(run, frame);
-            }
+            // Only the boss's shots can hit the player: a boss whose own
+            // record answers the player's shots (damage taken) still fires
+            // the same sequence.
+            if (hashes.group[kGroupBossShots] != still.group[kGroupBossShots]) NoteDifference(run, frame);
         }
     }
     run->probeDone[probe] += chunk;
@@ -240,7 +240,7 @@ void CheckUnit(DodgeRun* run) {
         for (std::size_t i = 0; i < seen.hashes.size() && i < run->still.hashes.size(); ++i) {
             const StateHashes& a = seen.hashes[i];
             const StateHashes& b = run->still.hashes[i];
-            if (a.group[kGroupBoss] != b.group[kGroupBoss] || a.group[kGroupBossShots] != b.group[kGroupBossShots]) {
+            if (a.group[kGroupBossShots] != b.group[kGroupBossShots]) {
                 NoteDifference(run, run->startFrame + 1 + static_cast<int>(i));
                 break;
             }
@@ -261,8 +261,9 @@ void CheckUnit(DodgeRun* run) {
         return;
     }
     DodgeAnswer& answer = run->answer;
-    answer.proved = exact;
+    answer.exact = exact;
     answer.dodgeable = hit < 0;
+    answer.proved = exact && !answer.dodgeable;
     answer.firstUnavoidableFrame = hit;
     if (!answer.dodgeable) {
         answer.picture = PictureOfHit(run->shape, run->startPlayer.x, run->startPlayer.y, run->startFrame, seen.track, hit);

@@ -60,9 +60,11 @@ struct DodgeRequest {
 
 struct DodgeAnswer {
     bool dodgeable = false;
-    // The exact sweep settled it: the boss did not depend on the player's
-    // input over the frames it took. Not dodgeable and proved: no input at
-    // all gets past firstUnavoidableFrame.
+    // The exact sweep settled it: the boss's shots did not depend on the
+    // player's input over the frames it took.
+    bool exact = false;
+    // Not dodgeable, by the exact sweep: no input at all gets past
+    // firstUnavoidableFrame. A path found needs no proof.
     bool proved = false;
     int startFrame = 0;
     int goalFrame = 0;                // startFrame + frames

@@ -12,8 +12,11 @@
 //                     where few inputs go
 //   DODGE_STREAM      a stream of shots aimed at the player, one every third
 //                     frame: standing still is hit, a steady sidestep is not
-// None of them looks at the player's shots, so the first two do not depend
-// on the player's input at all.
+//   DODGE_TAKES_DAMAGE  (with the wall) counts the player's shots that hit it
+//                     in its param, as the template does: the boss's record
+//                     follows the player, its shots do not
+// Only the last looks at the player's shots, so the wall alone does not
+// depend on the player's input at all.
 #if defined(DODGE_WALL_GUARD) && !defined(DODGE_WALL_GAP)
 #define DODGE_WALL_GAP
 #endif
@@ -103,8 +106,21 @@ Boss* DLL_Create(int* bossGraphic, int* bossShotGraphic) {
 char* DLL_GetGraphicPath() { return const_cast<char*>(LAB_BOSS_IMAGE_DIR "/quorvane_boss.png"); }
 char* DLL_GetShotGraphicPath() { return const_cast<char*>(LAB_BOSS_IMAGE_DIR "/quorvane_shot.png"); }
 
-void DLL_Update(Boss*, Player* player) {
+void DLL_Update(Boss* boss, Player* player) {
     ++g_frame;
+#ifdef DODGE_TAKES_DAMAGE
+    for (int i = 0; i < player->shotCount; ++i) {
+        Shot& shot = player->shots[i];
+        const bool overlaps = shot.x + shot.width > boss->x && boss->x + boss->width > shot.x &&
+                              shot.y + shot.height > boss->y && boss->y + boss->height > shot.y;
+        if (shot.active != 0 && overlaps) {
+            shot.active = 0;
+            ++boss->param;
+        }
+    }
+#else
+    (void)boss;
+#endif
 #ifdef DODGE_WALL_GUARD
     if (player->x == kGapPlayerX) g_gapFound = true;
 #else
