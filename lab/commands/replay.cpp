@@ -38,6 +38,8 @@ ReplayResult ReplayAndCompare(HostSession* session, const Recording& recording, 
     ProgressLine progress(frames);
     Comparing comparing{RecordingComparer{}, stats, &progress, all};
     comparing.comparer.recording = &recording;
+    // --all promises every field of every checkpoint.
+    if (all) comparing.comparer.fieldsKept = static_cast<std::size_t>(-1);
     HostAdvance advance;
     advance.draw = false;
     if (!all) advance.stopFlags = kRunStopOnMismatch;
