@@ -182,7 +182,7 @@ bool StartHostRestart(HostSession* s) {
     return StartHostSeek(s, 0);
 }
 
-bool StartHostReload(HostSession* s, int target) {
+bool StartHostReload(HostSession* s, int target, const HostAdvance& advance) {
     if (s->op.kind != OpKind::kNone) return false;
     target = std::clamp(target, 0, static_cast<int>(s->input.size()));
     Lineage fresh;
@@ -193,6 +193,7 @@ bool StartHostReload(HostSession* s, int target) {
     BeginSessionOp(s, OpKind::kReload, steps);
     s->op.fresh = fresh;
     s->op.freshStarted = true;
+    s->op.advance.listener = advance.listener;
     s->op.advance.draw = true;
     s->op.target = target;
     return true;

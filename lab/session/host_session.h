@@ -193,8 +193,10 @@ bool StartHostSeek(HostSession* session, int frame);
 bool StartHostRestart(HostSession* session);
 // Reads the boss file anew, starts a host on it and runs the input up to
 // `target`. When the new build does not load, the running one stays (false
-// now, or a failure when PollHostSession finishes).
-bool StartHostReload(HostSession* session, int target);
+// now, or a failure when PollHostSession finishes). The re-run tells
+// `advance`'s listener of its frames (its watches: none, they are the old
+// build's), and draws the last.
+bool StartHostReload(HostSession* session, int target, const HostAdvance& advance = HostAdvance{});
 // Replays the input up to `target` on a fork of frame 0, for the listener
 // (checkpoints with values when asked, watches, stops gone through): the
 // frame on screen and the session's host stay as they are.

@@ -31,8 +31,11 @@ int g_lastShot;
 TrialState& StateOf(Boss* boss) { return *reinterpret_cast<TrialState*>(boss); }
 
 // Read at run time, so the compiler cannot see that they lead nowhere.
+#if defined(TRIAL_CRASH_AT)
 int* volatile g_nowhere = nullptr;
+#elif defined(TRIAL_HANG_AT)
 volatile bool g_forever = true;
+#endif
 
 void Fail(int frame) {
 #if defined(TRIAL_CRASH_AT)
