@@ -72,9 +72,9 @@ void OnReloadFrame(void* context, int frameIndex, const FrameStats& stats) {
 
 // The plug-in (and with it the shot arrays) may be new: size the inspector's
 // and the layer's lists to it. Runs between passes, never inside one.
-void AfterNewFrame(LabController* lab) {
+void AfterNewFrame(LabController* lab, bool keepPrevious = false) {
     const Simulation* simulation = LabSimulation(lab);
-    PreparePreviousRecords(&lab->previous, simulation);
+    if (!keepPrevious) PreparePreviousRecords(&lab->previous, simulation);
     PrepareHitBoxLayer(&lab->layer, simulation);
     CollectHitBoxes(&lab->layer, simulation);
     ++lab->frameVersion;
@@ -188,7 +188,7 @@ std::string KeepInputBeforeDrop(LabController* lab) {
 // ---- what each operation does when it is done ----------------------------------
 
 void DoneSeek(LabController* lab) {
-    AfterNewFrame(lab);
+    AfterNewFrame(lab, lab->stepBack);
     // A step back keeps what the frame left held, so the inspector and the
     // Watch show what differs from it; a jump has nothing to compare with.
     if (!lab->stepBack) ForgetRecords(&lab->previous);
@@ -704,10 +704,10 @@ bool SeekLab(LabController* lab, int frame) {
     if (frame > reachable && frame > LabFrame(lab)) {
         const HostFailure& failure = LabFailure(lab);
         SetLabNotice(lab,
-                     "frame " + std::to_string(frame) + " lies past frame " + std::to_string(failure.frame) +
-                         ", where this build fails (" + failure.cause + "): " +
+                     "not to frame " + std::to_string(frame) + ": this build fails at frame " +
+                         std::to_string(failure.frame) + " (" + failure.cause + "); " +
                          (reachable == LabFrame(lab) ? "this is" : "going to") + " frame " + std::to_string(reachable) +
-                         ", the last good one; '.' steps into the failure again, a fixed build runs on",
+                         ", the last good one. '.' steps into the failure again; a fixed build runs on",
                      true);
         if (reachable == LabFrame(lab)) return false;
         frame = reachable;
@@ -802,7 +802,9 @@ bool UndoLabSession(LabController* lab) {
     lab->clipRange = back.clipRange;
     lab->stops.marks = back.stopMarks;
     lab->droppedAtFrame = -1;
-    KeepPreviousSession(lab, now);
+    // A swap, even with an empty session: undoing again goes back.
+    lab->previousSession = now;
+    lab->hasPreviousSession = true;
     SetPaused(&lab->time, true);
     ClearGraphs(lab);
     if (!SeekLab(lab, std::min(back.frame, static_cast<int>(back.input.size())))) return false;
