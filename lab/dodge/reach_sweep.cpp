@@ -71,15 +71,14 @@ std::uint64_t WordMask(int word, const CellRange& columns) {
     return upTo & ~((std::uint64_t{1} << low) - 1);
 }
 
-// Step one frame: spread, then the frame's shots close what they hit.
+}  // namespace
+
 void AdvanceReach(const ReachLattice& l, const FightTrack& track, int frame, int margin, const ReachBits& from,
                   ReachBits* to) {
     SpreadReach(l, from, to);
     const FrameShots shots = TrackShotsAt(track, frame);
     CloseReach(l, shots.boxes, shots.count, margin, to);
 }
-
-}  // namespace
 
 bool MakeReachLattice(const PlayerShape& shape, int x, int y, ReachLattice* lattice) {
     if (!PlayerInsidePlayfield(shape, x, y)) return false;
@@ -96,6 +95,24 @@ bool MakeReachLattice(const PlayerShape& shape, int x, int y, ReachLattice* latt
 
 ReachBits EmptyReach(const ReachLattice& lattice) {
     return ReachBits(static_cast<std::size_t>(lattice.rows * lattice.words), 0);
+}
+
+ReachBits FullReach(const ReachLattice& lattice) {
+    ReachBits bits = EmptyReach(lattice);
+    const int spare = lattice.words * 64 - lattice.columns;
+    for (int row = 0; row < lattice.rows; ++row) {
+        std::uint64_t* out = bits.data() + static_cast<std::size_t>(row * lattice.words);
+        for (int w = 0; w < lattice.words; ++w) out[w] = ~std::uint64_t{0};
+        if (spare > 0) out[lattice.words - 1] = ~std::uint64_t{0} >> spare;
+    }
+    return bits;
+}
+
+ReachBits SafeReach(const ReachLattice& lattice, const FightTrack& track, int frame, int margin) {
+    ReachBits bits = FullReach(lattice);
+    const FrameShots shots = TrackShotsAt(track, frame);
+    CloseReach(lattice, shots.boxes, shots.count, margin, &bits);
+    return bits;
 }
 
 bool ReachEmpty(const ReachBits& bits) {
