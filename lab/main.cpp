@@ -127,6 +127,17 @@ int main(int argc, char** argv) {
     dodgeApp->add_option("--out", dodge.outPath,
                          "the path's recording (default: <boss>.dodge.vrec beside the boss; a picture .png beside it)");
     dodgeApp->add_flag("--json", dodge.json, "print the answer as JSON");
+    auto* horizonOption =
+        dodgeApp->add_option("--horizon", dodge.horizon,
+                             "a planner that knows the next H frames only, not the whole future (frames, 0 or more)")
+            ->check(CLI::Range(0, 1'000'000));
+    auto* minHorizonFlag =
+        dodgeApp->add_flag("--min-horizon", dodge.minHorizon, "the least look-ahead a planner gets through with");
+    horizonOption->excludes(minHorizonFlag);
+    dodgeApp->add_option("--reaction", dodge.reaction,
+                         "the planner moves N frames after it knows (default 0; a person: about 12 to 15)")
+        ->check(CLI::Range(0, 1'000'000));
+    dodgeApp->add_option("--room-csv", dodge.roomCsvPath, "write every frame's room (positions left open) as CSV");
     dodgeApp->add_option("--hang-seconds", dodge.hangSeconds,
                          "an export running longer is reported as a hang (default 2)")
         ->check(CLI::Range(0.05, 3600.0));

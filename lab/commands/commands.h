@@ -55,6 +55,10 @@ struct DodgeOptions {
     std::string outPath;       // empty: <boss name>.dodge.vrec beside the boss
     bool json = false;
     double hangSeconds = 2.0;
+    int horizon = -1;          // >= 0: the planner with this look-ahead
+    bool minHorizon = false;   // the least look-ahead the planner gets through with
+    int reaction = 0;
+    std::string roomCsvPath;   // every frame's room as CSV
 };
 
 int RunCommand(const RunOptions& options);

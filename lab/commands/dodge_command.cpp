@@ -157,13 +157,20 @@ int DodgeCommand(const DodgeOptions& options) {
         }
         from.input.resize(static_cast<std::size_t>(options.at));
     }
-    const std::string recordingPath = DodgeRecordingPath(options.bossPath, options.outPath);
-    // Said before the work, not after it: the folder the answer goes to.
-    const std::filesystem::path folder = std::filesystem::path(recordingPath).parent_path();
-    std::error_code ec;
-    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
-        PrintError(folder.string() + ": no such folder for " + std::filesystem::path(recordingPath).filename().string());
+    if (options.reaction > 0 && options.horizon < 0 && !options.minHorizon) {
+        PrintError("--reaction is the planner's: give it with --horizon or --min-horizon");
         return kLabExitBadInput;
+    }
+    const std::string recordingPath = DodgeRecordingPath(options.bossPath, options.outPath);
+    // Said before the work, not after it: the folders the answer goes to.
+    for (const std::string& file : {recordingPath, options.roomCsvPath}) {
+        if (file.empty()) continue;
+        const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+        std::error_code ec;
+        if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+            PrintError(folder.string() + ": no such folder for " + std::filesystem::path(file).filename().string());
+            return kLabExitBadInput;
+        }
     }
 
     HostSessionOptions hostOptions;
@@ -197,6 +204,10 @@ int DodgeCommand(const DodgeOptions& options) {
     request.frames = options.frames;
     request.fire = options.fire;
     request.budgetSeconds = options.budgetSeconds;
+    request.horizon = options.horizon;
+    request.leastHorizon = options.minHorizon;
+    request.reaction = options.reaction;
+    request.path = options.horizon < 0 && !options.minHorizon;
     DodgeAnswer answer;
     if (!Dodge(session, request, &answer, &status)) {
         CloseHeadlessSession(session);
@@ -229,7 +240,7 @@ int DodgeCommand(const DodgeOptions& options) {
     }
 
     DodgeReport report{options.bossPath, BossDigestHex(out.bossDigest), options.fire, options.budgetSeconds,
-                       options.fromPath, recordingPath, ""};
+                       options.fromPath, recordingPath, "", ""};
     if (!answer.dodgeable) {
         std::vector<std::uint32_t> screen(HostSessionPixels(session),
                                           HostSessionPixels(session) + kKitScreenWidth * kKitScreenHeight);
@@ -246,6 +257,13 @@ int DodgeCommand(const DodgeOptions& options) {
     if (!WriteRecording(recordingPath, out, &error)) {
         PrintError(error);
         return kLabExitBadInput;
+    }
+    if (!options.roomCsvPath.empty()) {
+        if (!WriteRoomCsv(options.roomCsvPath, answer.room, &error)) {
+            PrintError(error);
+            return kLabExitBadInput;
+        }
+        report.roomCsvPath = options.roomCsvPath;
     }
     const std::string text = options.json ? DodgeJson(answer, report) : DodgeText(answer, report);
     std::fputs(text.c_str(), stdout);
