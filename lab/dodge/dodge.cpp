@@ -277,10 +277,16 @@ void TakePath(DodgeRun* run, const FightSeen& seen, int hit, bool exact) {
         answer.clearance = ClearanceOfTrack(run->shape, seen.track, run->startFrame + 1, run->goalFrame);
     }
     answer.room = Room{};
+    answer.tightest = answer.picture;
     if (run->haveLattice) {
         const FightTrack& shots = exact ? run->still.track : seen.track;
-        answer.room = RoomOf(run->lattice, sx, sy, run->startFrame, shots,
-                             std::min(run->goalFrame, std::max(TrackLastFrame(shots), run->startFrame)));
+        const int last = std::min(run->goalFrame, std::max(TrackLastFrame(shots), run->startFrame));
+        answer.room = RoomOf(run->lattice, sx, sy, run->startFrame, shots, last);
+        if (answer.dodgeable) {
+            const int frame = answer.clearance.frame >= 0 ? answer.clearance.frame : answer.room.leastFrame;
+            const ReachBits room = RoomSetAt(run->lattice, sx, sy, run->startFrame, shots, last, frame);
+            answer.tightest = PictureOfClearance(run->shape, run->lattice, room, seen.track, frame, answer.clearance.gap);
+        }
     }
     answer.shotsInPlay = seen.track.inPlay;
 }

@@ -115,6 +115,9 @@ struct DodgeAnswer {
     int nodes = 0;              // search nodes worked on
     int copies = 0;             // copies of the host the search made
     DodgePicture picture;       // not dodgeable: the frame where the best path is hit
+    // The tightest moment: the frame of the path's least clearance (when no
+    // shot comes near, of the least room), or where it is hit.
+    DodgePicture tightest;
     bool planner = false;       // `path` and what is said of it are the planner's
     Clearance clearance;        // of `path` (gap -1 when it is hit)
     // Every frame's room: over the probes' fight when proved, else over the

@@ -11,6 +11,14 @@ int CountBoth(const ReachBits& a, const ReachBits& b) {
     return count;
 }
 
+// How far the player's paths last: the end, or the frame before the first
+// one that leaves none.
+int LastingEnd(const ReachLattice& lattice, int startX, int startY, int startFrame, const FightTrack& track,
+               int lastFrame) {
+    const ReachSweep sweep = SweepReach(lattice, startX, startY, startFrame, track, lastFrame, 0);
+    return std::max(SweepAliveUntil(sweep), startFrame);
+}
+
 }  // namespace
 
 Room RoomOf(const ReachLattice& lattice, int startX, int startY, int startFrame, const FightTrack& track, int lastFrame) {
@@ -21,10 +29,7 @@ Room RoomOf(const ReachLattice& lattice, int startX, int startY, int startFrame,
     room.positions.assign(static_cast<std::size_t>(frames), 0);
     if (frames == 0) return room;
 
-    // How far the player's paths last: the end, or the frame before the
-    // first one that leaves none.
-    const ReachSweep sweep = SweepReach(lattice, startX, startY, startFrame, track, lastFrame, 0);
-    const int end = std::max(SweepAliveUntil(sweep), startFrame);
+    const int end = LastingEnd(lattice, startX, startY, startFrame, track, lastFrame);
 
     // The lasting sets, every kReachKeepEvery-th kept (counted back from the
     // end); those between are worked out again a block at a time.
@@ -70,6 +75,26 @@ Room RoomOf(const ReachLattice& lattice, int startX, int startY, int startFrame,
         }
     }
     return room;
+}
+
+ReachBits RoomSetAt(const ReachLattice& lattice, int startX, int startY, int startFrame, const FightTrack& track,
+                    int lastFrame, int frame) {
+    const int end = LastingEnd(lattice, startX, startY, startFrame, track, lastFrame);
+    if (frame <= startFrame || frame > end) return EmptyReach(lattice);
+    ReachBits lasting = SafeReach(lattice, track, end, 0);
+    for (int f = end - 1; f >= frame; --f) {
+        ReachBits before;
+        AdvanceReach(lattice, track, f, 0, lasting, &before);
+        lasting.swap(before);
+    }
+    ReachBits reach = FullReach(lattice);
+    for (int f = startFrame + 1; f <= frame; ++f) {
+        ReachBits next;
+        AdvanceReach(lattice, track, f, 0, reach, &next);
+        reach.swap(next);
+    }
+    for (std::size_t w = 0; w < reach.size(); ++w) reach[w] &= lasting[w];
+    return reach;
 }
 
 std::vector<int> NarrowestFrames(const Room& room) {

@@ -30,5 +30,9 @@ inline double RoomPercent(const Room& room, int positions) {
 // lacks has none).
 Room RoomOf(const ReachLattice& lattice, int startX, int startY, int startFrame, const FightTrack& track, int lastFrame);
 
+// The positions counted at one frame of those.
+ReachBits RoomSetAt(const ReachLattice& lattice, int startX, int startY, int startFrame, const FightTrack& track,
+                    int lastFrame, int frame);
+
 // The frames whose room is the least (the narrowest), in order.
 std::vector<int> NarrowestFrames(const Room& room);
