@@ -48,7 +48,7 @@ Clearance ClearanceOfTrack(const PlayerShape& shape, const FightTrack& track, in
 
 int NextMargin(const WidestSearch& s) {
     if (s.high < 0) return s.low >= kTrackReach ? -1 : kTrackReach;
-    if (s.high - s.low <= 1) return -1;
+    if (s.high - s.low <= kClearanceResolution) return -1;
     return s.low + (s.high - s.low) / 2;
 }
 

@@ -8,7 +8,10 @@
 // The widest path is the path with no hit whose clearance is largest: the
 // sweep with a margin m finds a path exactly when one keeps every gap at m
 // or more, so the largest such m is found by halving, each path found
-// raising the floor to its own clearance.
+// raising the floor to its own clearance, until the floor and the first
+// margin known to leave no path are within kClearanceResolution: the path
+// kept is then at most that much narrower than the widest (its own
+// clearance, the one told, is exact).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +20,8 @@
 #include "lab/dodge/dodge_moves.h"
 #include "lab/dodge/fight_track.h"
 #include "lab/dodge/reach_sweep.h"
+
+constexpr int kClearanceResolution = 125;  // milli-pixels: an eighth of a pixel
 
 struct Clearance {
     int gap = -1;     // milli-pixels, kTrackReach at most; -1: the path is hit

@@ -281,10 +281,14 @@ void TakePath(DodgeRun* run, const FightSeen& seen, int hit, bool exact) {
     if (run->haveLattice) {
         const FightTrack& shots = exact ? run->still.track : seen.track;
         const int last = std::min(run->goalFrame, std::max(TrackLastFrame(shots), run->startFrame));
-        answer.room = RoomOf(run->lattice, sx, sy, run->startFrame, shots, last);
+        ReachBits room;
+        answer.room = RoomOf(run->lattice, sx, sy, run->startFrame, shots, last, answer.clearance.frame, &room);
         if (answer.dodgeable) {
-            const int frame = answer.clearance.frame >= 0 ? answer.clearance.frame : answer.room.leastFrame;
-            const ReachBits room = RoomSetAt(run->lattice, sx, sy, run->startFrame, shots, last, frame);
+            int frame = answer.clearance.frame;
+            if (frame < 0) {
+                frame = answer.room.leastFrame;
+                room = RoomSetAt(run->lattice, sx, sy, run->startFrame, shots, last, frame);
+            }
             answer.tightest = PictureOfClearance(run->shape, run->lattice, room, seen.track, frame, answer.clearance.gap);
         }
     }

@@ -24,6 +24,7 @@ struct ReachLattice {
     int columns;
     int rows;
     int words;    // 64-bit words a row
+    HitBox hitOffsets;  // the player's hit box at (0, 0): at (x, y) it is these plus x and y
 };
 
 // The lattice through (x, y). False when (x, y) is not inside the playfield

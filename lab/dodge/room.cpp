@@ -21,7 +21,9 @@ int LastingEnd(const ReachLattice& lattice, int startX, int startY, int startFra
 
 }  // namespace
 
-Room RoomOf(const ReachLattice& lattice, int startX, int startY, int startFrame, const FightTrack& track, int lastFrame) {
+Room RoomOf(const ReachLattice& lattice, int startX, int startY, int startFrame, const FightTrack& track, int lastFrame,
+            int keepFrame, ReachBits* keep) {
+    if (keep != nullptr) *keep = EmptyReach(lattice);
     Room room;
     room.firstFrame = startFrame + 1;
     room.total = lattice.columns * lattice.rows;
@@ -65,8 +67,11 @@ Room RoomOf(const ReachLattice& lattice, int startX, int startY, int startFrame,
                              &block[static_cast<std::size_t>(f - blockFirst)]);
             }
         }
-        room.positions[static_cast<std::size_t>(frame - startFrame - 1)] =
-            CountBoth(reach, block[static_cast<std::size_t>(frame - blockFirst)]);
+        const ReachBits& lasting = block[static_cast<std::size_t>(frame - blockFirst)];
+        room.positions[static_cast<std::size_t>(frame - startFrame - 1)] = CountBoth(reach, lasting);
+        if (keep != nullptr && frame == keepFrame) {
+            for (std::size_t w = 0; w < keep->size(); ++w) (*keep)[w] = reach[w] & lasting[w];
+        }
     }
     for (std::size_t i = 0; i < room.positions.size(); ++i) {
         if (room.leastFrame < 0 || room.positions[i] < room.least) {

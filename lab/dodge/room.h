@@ -27,10 +27,12 @@ inline double RoomPercent(const Room& room, int positions) {
 }
 
 // Frames startFrame + 1 to lastFrame of the track's shots (a frame the track
-// lacks has none).
-Room RoomOf(const ReachLattice& lattice, int startX, int startY, int startFrame, const FightTrack& track, int lastFrame);
+// lacks has none). With `keep`, the positions counted at frame `keepFrame`
+// go into it too.
+Room RoomOf(const ReachLattice& lattice, int startX, int startY, int startFrame, const FightTrack& track, int lastFrame,
+            int keepFrame = -1, ReachBits* keep = nullptr);
 
-// The positions counted at one frame of those.
+// The positions counted at one frame of those (as RoomOf keeps them).
 ReachBits RoomSetAt(const ReachLattice& lattice, int startX, int startY, int startFrame, const FightTrack& track,
                     int lastFrame, int frame);
 

@@ -1,6 +1,7 @@
 // How close a path lets the shots come, and how much room a fight leaves,
 // held to the bench's own hit boxes and to the brute-force walk over every
-// pad: the widest path's clearance is the largest margin any walk keeps,
+// pad: the widest path's clearance is the largest margin any walk keeps (to
+// within an eighth of a pixel),
 // and a frame's room is the positions on some walk that gets through.
 #include "lab/dodge/clearance.h"
 
@@ -116,9 +117,10 @@ TEST(DodgeClearance, TheWidestPathKeepsTheLargestMarginAnyWalkKeeps) {
             continue;
         }
         ASSERT_EQ(static_cast<int>(pads.size()), kFrames);
+        // No walk keeps a margin wider by the resolution.
         EXPECT_TRUE(SomeWalkKeeps(kLargeShape, kLargeStart, fight, widest.gap));
         if (widest.gap < kTrackReach) {
-            EXPECT_FALSE(SomeWalkKeeps(kLargeShape, kLargeStart, fight, widest.gap + 1));
+            EXPECT_FALSE(SomeWalkKeeps(kLargeShape, kLargeStart, fight, widest.gap + kClearanceResolution));
         }
         // The path written keeps exactly that, first at the frame named.
         EXPECT_EQ(ClearanceOfPads(kLargeShape, kLargeStart.first, kLargeStart.second, 0, pads, track).gap, widest.gap);
@@ -167,7 +169,8 @@ TEST(DodgeRoom, AFramesRoomIsThePositionsOnSomeWalkThatLastsToTheEnd) {
         const FightTrack track = TrackOf(kLargeShape, kLargeStart, fight);
         ReachLattice lattice;
         ASSERT_TRUE(MakeReachLattice(kLargeShape, kLargeStart.first, kLargeStart.second, &lattice));
-        const Room room = RoomOf(lattice, kLargeStart.first, kLargeStart.second, 0, track, kFrames);
+        ReachBits kept;
+        const Room room = RoomOf(lattice, kLargeStart.first, kLargeStart.second, 0, track, kFrames, 37, &kept);
         ASSERT_EQ(room.positions.size(), static_cast<std::size_t>(kFrames));
         EXPECT_EQ(room.total, lattice.columns * lattice.rows);
 
@@ -216,6 +219,10 @@ TEST(DodgeRoom, AFramesRoomIsThePositionsOnSomeWalkThatLastsToTheEnd) {
                 leastFrame = f;
             }
         }
+        // The positions of one frame, kept on the way or worked out alone.
+        EXPECT_EQ(PositionsOf(lattice, kept), lasting[37]);
+        EXPECT_EQ(PositionsOf(lattice, RoomSetAt(lattice, kLargeStart.first, kLargeStart.second, 0, track, kFrames, 37)),
+                  lasting[37]);
         EXPECT_EQ(room.least, least);
         EXPECT_EQ(room.leastFrame, leastFrame);
         const std::vector<int> narrowest = NarrowestFrames(room);
