@@ -8,11 +8,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
 #include "lab/commands/headless.h"
 
 namespace {
+
+constexpr std::int64_t kStopGraceNs = 500'000'000;
 
 struct Child {
     int task = -1;
@@ -105,6 +108,7 @@ std::vector<WorkerResult> RunInWorkers(int tasks, int jobs, const std::function<
     std::vector<WorkerResult> results(static_cast<std::size_t>(std::max(tasks, 0)));
     std::vector<Child> running;
     *stoppedBy = 0;
+    std::int64_t stopNs = 0;
     int next = 0;
     for (;;) {
         if (*stoppedBy == 0) *stoppedBy = StopSignal();
@@ -121,14 +125,22 @@ std::vector<WorkerResult> RunInWorkers(int tasks, int jobs, const std::function<
         }
         if (running.empty()) break;
         if (*stoppedBy != 0) {
-            for (const Child& c : running) kill(c.pid, SIGTERM);
+            // Asked to end, a child ends its hosts and goes; one that does not
+            // within kStopGraceNs (its plug-in hung in an export) is killed,
+            // and its hosts end with it.
+            if (stopNs == 0) {
+                stopNs = SteadyNowNs();
+                for (const Child& c : running) kill(c.pid, SIGTERM);
+            } else if (SteadyNowNs() - stopNs > kStopGraceNs) {
+                for (const Child& c : running) kill(c.pid, SIGKILL);
+            }
         }
         std::vector<pollfd> fds;
         for (const Child& c : running) {
             fds.push_back(pollfd{c.out, POLLIN, 0});
             fds.push_back(pollfd{c.err, POLLIN, 0});
         }
-        poll(fds.data(), fds.size(), 100);
+        poll(fds.data(), fds.size(), 50);
         for (std::size_t i = 0; i < running.size();) {
             Child& c = running[i];
             WorkerResult& r = results[static_cast<std::size_t>(c.task)];

@@ -17,8 +17,9 @@ struct WorkerResult {
 };
 
 // Runs work(task, &result) for each task. A stop signal to this process
-// (StopSignal) ends the children under way and the tasks not begun: then
-// *stoppedBy holds the signal and the results are those that finished.
+// (StopSignal) ends the children under way (asked with SIGTERM first,
+// killed half a second later) and the tasks not begun: then *stoppedBy
+// holds the signal and the results are those that finished.
 std::vector<WorkerResult> RunInWorkers(int tasks, int jobs, const std::function<int(int task, std::string* result)>& work,
                                        int* stoppedBy);
 
