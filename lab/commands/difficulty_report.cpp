@@ -73,7 +73,7 @@ nlohmann::json PhaseRowJson(int number, const PhaseSpan& phase, const DodgeAnswe
     const LookAheadAnswer& look = answer.lookAhead;
     nlohmann::json tries = nlohmann::json::array();
     for (const HorizonTry& t : look.tries) tries.push_back({{"horizon", t.horizon}, {"through", t.through}});
-    return {
+    nlohmann::json row = {
         {"phase", number},
         {"from_frame", phase.from},
         {"first_frame", phase.from + 1},
@@ -90,19 +90,13 @@ nlohmann::json PhaseRowJson(int number, const PhaseSpan& phase, const DodgeAnswe
           {"exact", look.exact},
           {"tries", tries},
           {"cut_by_budget", look.budgetCut}}},
-        {"clearance_px", hit ? nlohmann::json(nullptr) : Pixels(answer.clearance.gap)},
-        {"clearance_frame", hit || answer.clearance.frame < 0 ? nlohmann::json(nullptr)
-                                                              : nlohmann::json(answer.clearance.frame)},
-        {"room_least_percent", answer.room.leastFrame < 0 ? nlohmann::json(nullptr)
-                                                          : nlohmann::json(RoomPercent(answer.room, answer.room.least))},
-        {"room_least_frame", answer.room.leastFrame < 0 ? nlohmann::json(nullptr) : nlohmann::json(answer.room.leastFrame)},
-        {"room_over", answer.proved ? "fight" : "path"},
-        {"shots_in_play", {{"mean", MeanShots(answer.shotsInPlay)}, {"most", MostShots(answer.shotsInPlay)}}},
         {"tightest_frame", answer.tightest.frame < 0 ? nlohmann::json(nullptr) : nlohmann::json(answer.tightest.frame)},
         {"path", path},
         {"picture", picture.empty() ? nlohmann::json(nullptr) : nlohmann::json(picture)},
         {"search", {{"nodes", answer.nodes}, {"copies", answer.copies}, {"cut_by_budget", answer.budgetCut}}},
     };
+    AddPathFigures(answer, &row);
+    return row;
 }
 
 std::vector<std::string> PhaseBreaks(const nlohmann::json& row, const DifficultyBounds& bounds) {

@@ -40,6 +40,19 @@ std::string RoomPercentText(const Room& room, int positions) {
     return text;
 }
 
+void AddPathFigures(const DodgeAnswer& answer, nlohmann::json* out) {
+    const bool hit = !answer.dodgeable;
+    const bool roomless = answer.room.leastFrame < 0;
+    (*out)["clearance_px"] = hit ? nlohmann::json(nullptr) : Pixels(answer.clearance.gap);
+    (*out)["clearance_frame"] =
+        hit || answer.clearance.frame < 0 ? nlohmann::json(nullptr) : nlohmann::json(answer.clearance.frame);
+    (*out)["room_least_percent"] =
+        roomless ? nlohmann::json(nullptr) : nlohmann::json(RoomPercent(answer.room, answer.room.least));
+    (*out)["room_least_frame"] = roomless ? nlohmann::json(nullptr) : nlohmann::json(answer.room.leastFrame);
+    (*out)["room_over"] = answer.proved ? "fight" : "path";
+    (*out)["shots_in_play"] = {{"mean", MeanShots(answer.shotsInPlay)}, {"most", MostShots(answer.shotsInPlay)}};
+}
+
 double MeanShots(const std::vector<int>& inPlay) {
     if (inPlay.empty()) return 0;
     double sum = 0;
@@ -212,19 +225,12 @@ std::string DodgeJson(const DodgeAnswer& answer, const DodgeReport& report) {
         {"picture", report.picturePath.empty() ? nlohmann::json(nullptr) : nlohmann::json(report.picturePath)},
         {"method", answer.proved ? "exact" : answer.planner ? "hosts" : "search"},
         {"player_independent_until", answer.independentUntil},
-        {"clearance_px", hit ? nlohmann::json(nullptr) : Pixels(answer.clearance.gap)},
-        {"clearance_frame", hit || answer.clearance.frame < 0 ? nlohmann::json(nullptr)
-                                                              : nlohmann::json(answer.clearance.frame)},
-        {"room_least_percent", answer.room.leastFrame < 0 ? nlohmann::json(nullptr)
-                                                          : nlohmann::json(RoomPercent(answer.room, answer.room.least))},
-        {"room_least_frame", answer.room.leastFrame < 0 ? nlohmann::json(nullptr) : nlohmann::json(answer.room.leastFrame)},
-        {"room_over", answer.proved ? "fight" : "path"},
-        {"shots_in_play", {{"mean", MeanShots(answer.shotsInPlay)}, {"most", MostShots(answer.shotsInPlay)}}},
         {"search", {{"nodes", answer.nodes},
                     {"copies", answer.copies},
                     {"budget_seconds", report.budgetSeconds},
                     {"cut_by_budget", answer.budgetCut}}},
     };
+    AddPathFigures(answer, &out);
     if (!report.fromPath.empty()) out["from_recording"] = report.fromPath;
     if (!report.roomCsvPath.empty()) out["room_csv"] = report.roomCsvPath;
     const LookAheadAnswer& look = answer.lookAhead;

@@ -42,6 +42,10 @@ std::string ClearancePixels(const Clearance& clearance);
 std::string RoomPercentText(const Room& room, int positions);
 // Milli-pixels as pixels: a whole number when whole.
 nlohmann::json Pixels(int milli);
+// The figures of an answer's path, added to a JSON object: clearance_px,
+// clearance_frame, room_least_percent, room_least_frame, room_over and
+// shots_in_play.
+void AddPathFigures(const DodgeAnswer& answer, nlohmann::json* out);
 // Mean and most of the shots in play.
 double MeanShots(const std::vector<int>& inPlay);
 int MostShots(const std::vector<int>& inPlay);

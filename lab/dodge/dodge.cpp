@@ -157,16 +157,14 @@ void ProbeUnit(DodgeRun* run) {
 
 // ---- the exact sweep -------------------------------------------------------------
 
+DodgeFrom From(const DodgeRun* run) {
+    return DodgeFrom{run->root,  run->watch,          run->startFrame,        run->goalFrame,
+                     run->shape, run->startPlayer.x, run->startPlayer.y, run->request.fire};
+}
+
 void StartSearchPhase(DodgeRun* run) {
     SearchStart start;
-    start.root = run->root;
-    start.watch = run->watch;
-    start.startFrame = run->startFrame;
-    start.goalFrame = run->goalFrame;
-    start.shape = run->shape;
-    start.startX = run->startPlayer.x;
-    start.startY = run->startPlayer.y;
-    start.fire = run->request.fire;
+    static_cast<DodgeFrom&>(start) = From(run);
     const SearchSettings settings;
     start.ahead = TrackSlice(run->still.track, run->startFrame + 1, run->startFrame + settings.lookahead);
     run->search = StartSearch(start, settings);
@@ -422,14 +420,7 @@ void LookAheadUnit(DodgeRun* run) {
     }
     if (run->planner == nullptr) {
         HostLookAheadStart start;
-        start.root = run->root;
-        start.watch = run->watch;
-        start.startFrame = run->startFrame;
-        start.goalFrame = run->goalFrame;
-        start.shape = run->shape;
-        start.startX = run->startPlayer.x;
-        start.startY = run->startPlayer.y;
-        start.fire = run->request.fire;
+        static_cast<DodgeFrom&>(start) = From(run);
         start.look = look;
         run->planner = StartHostLookAhead(start);
     }

@@ -18,18 +18,11 @@
 
 #include <string>
 
+#include "lab/dodge/fight_play.h"
 #include "lab/dodge/look_ahead.h"
 #include "lab/host/fight_run.h"
 
-struct HostLookAheadStart {
-    FightProcess* root;  // stands at startFrame; copied, never run or ended
-    FightWatch watch;
-    int startFrame;
-    int goalFrame;
-    PlayerShape shape;
-    int startX;
-    int startY;
-    bool fire;
+struct HostLookAheadStart : DodgeFrom {
     LookAhead look;
 };
 

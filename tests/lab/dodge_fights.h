@@ -40,7 +40,8 @@ inline Positions PositionsOf(const ReachLattice& l, const ReachBits& bits) {
     return out;
 }
 
-inline bool HitAt(const PlayerShape& shape, Position p, const std::vector<Shot>& shots) {
+// The bench's player record of this shape at p.
+inline Player PlayerRecord(const PlayerShape& shape, Position p) {
     Player player{};
     player.x = p.first;
     player.y = p.second;
@@ -48,6 +49,11 @@ inline bool HitAt(const PlayerShape& shape, Position p, const std::vector<Shot>&
     player.height = shape.height;
     player.hitWidth = shape.hitWidth;
     player.hitHeight = shape.hitHeight;
+    return player;
+}
+
+inline bool HitAt(const PlayerShape& shape, Position p, const std::vector<Shot>& shots) {
+    const Player player = PlayerRecord(shape, p);
     for (const Shot& shot : shots) {
         if (shot.active != 0 && IsHit(&shot, &player)) return true;
     }

@@ -22,13 +22,7 @@ constexpr Position kLargeStart{100000, 30000};
 // The gap between two records' hit boxes as the bench works them out, along
 // the axis where they lie furthest apart.
 long long GapOf(const PlayerShape& shape, Position p, const Shot& shot) {
-    Player player{};
-    player.x = p.first;
-    player.y = p.second;
-    player.width = shape.width;
-    player.height = shape.height;
-    player.hitWidth = shape.hitWidth;
-    player.hitHeight = shape.hitHeight;
+    const Player player = PlayerRecord(shape, p);
     const HitBox a = GetHitBox(&player);
     const HitBox b = GetHitBox(&shot);
     return std::max({static_cast<long long>(b.left) - a.right, static_cast<long long>(a.left) - b.right,

@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "dodge_boss_parts.h"
 #include "plugin/boss_plugin.h"
 
 namespace {
@@ -96,11 +97,6 @@ bool g_gapFound = false;   // the player stood in line with the gap
 bool g_gapFilled = false;
 #endif
 
-struct State {
-    Boss boss;
-    Shot shots[kShots];
-};
-
 Shot* FreeShot(Boss* boss) {
     for (int i = 0; i < boss->shotCount; ++i) {
         if (boss->shots[i].active == 0) return &boss->shots[i];
@@ -120,21 +116,7 @@ void Fire(Boss* boss, int centreX, int centreY, int vx, int vy) {
 }  // namespace
 
 Boss* DLL_Create(int* bossGraphic, int* bossShotGraphic) {
-    auto* s = static_cast<State*>(std::calloc(1, sizeof(State)));
-    s->boss.x = 192000;
-    s->boss.y = 40000;
-    s->boss.width = s->boss.height = 64000;
-    s->boss.hitWidth = s->boss.hitHeight = 40000;
-    s->boss.active = 1;
-    s->boss.graphic = bossGraphic;
-    s->boss.shots = s->shots;
-    s->boss.shotCount = kShots;
-    for (Shot& shot : s->shots) {
-        shot.width = shot.height = kShotSize;
-        shot.hitWidth = shot.hitHeight = kShotHit;
-        shot.graphic = bossShotGraphic;
-    }
-    return &s->boss;
+    return MakeBossWithShots<kShots>(bossGraphic, bossShotGraphic, kShotSize, kShotHit);
 }
 
 char* DLL_GetGraphicPath() { return const_cast<char*>(LAB_BOSS_IMAGE_DIR "/quorvane_boss.png"); }
@@ -149,19 +131,6 @@ void DLL_Update(Boss*, Player* player) {
 #endif
 }
 
-#ifdef DODGE_LATE_GAP
-// A shot whose hit box is the whole box [left, right) by the playfield's
-// height and more.
-void Block(Shot* shot, int left, int right) {
-    shot->x = left;
-    shot->y = -100000;
-    shot->width = shot->hitWidth = right - left;
-    shot->height = shot->hitHeight = 700000;
-    shot->param = shot->param2 = 0;
-    shot->active = 1;
-}
-#endif
-
 #ifdef DODGE_NARROWING
 int NarrowCentre(int frame, int edge, int inward) {
     const int moved = frame < kNarrowFrom ? 0 : (frame > kNarrowTo ? kNarrowTo : frame) - kNarrowFrom;
@@ -174,8 +143,8 @@ void DLL_UpdateShot(Boss* boss, Player* player) {
     (void)player;
     if (g_frame == kLateFrame) {
         // The column's hit boxes: the player's, x + 12000 to x + 20000, touches both.
-        Block(&boss->shots[0], kPlayfieldLeft - 100000, kLateColumnX + 12000);
-        Block(&boss->shots[1], kLateColumnX + 20000, kPlayfieldRight + 100000);
+        CoverColumns(&boss->shots[0], kPlayfieldLeft - 100000, kLateColumnX + 12000);
+        CoverColumns(&boss->shots[1], kLateColumnX + 20000, kPlayfieldRight + 100000);
     }
     if (g_frame == kLateFrame + kLateFrames) boss->shots[0].active = boss->shots[1].active = 0;
     return;

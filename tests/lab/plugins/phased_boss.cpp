@@ -11,6 +11,7 @@
 // None of it looks at the player.
 #include <cstdlib>
 
+#include "dodge_boss_parts.h"
 #include "plugin/boss_plugin.h"
 
 int g_phase = 0;
@@ -39,20 +40,6 @@ constexpr int kGapLeftCentre = 336000 - kGap / 2 - kShotHit / 2;  // the shot le
 
 int g_frame = 0;
 
-struct State {
-    Boss boss;
-    Shot shots[kShots];
-};
-
-void Block(Shot* shot, int left, int right) {
-    shot->x = left;
-    shot->y = -100000;
-    shot->width = shot->hitWidth = right - left;
-    shot->height = shot->hitHeight = 700000;
-    shot->param = shot->param2 = 0;
-    shot->active = 1;
-}
-
 void WallShot(Shot* shot, int centreX) {
     shot->width = shot->height = kShotSize;
     shot->hitWidth = shot->hitHeight = kShotHit;
@@ -66,17 +53,7 @@ void WallShot(Shot* shot, int centreX) {
 }  // namespace
 
 Boss* DLL_Create(int* bossGraphic, int* bossShotGraphic) {
-    auto* s = static_cast<State*>(std::calloc(1, sizeof(State)));
-    s->boss.x = 192000;
-    s->boss.y = 40000;
-    s->boss.width = s->boss.height = 64000;
-    s->boss.hitWidth = s->boss.hitHeight = 40000;
-    s->boss.active = 1;
-    s->boss.graphic = bossGraphic;
-    s->boss.shots = s->shots;
-    s->boss.shotCount = kShots;
-    for (Shot& shot : s->shots) shot.graphic = bossShotGraphic;
-    return &s->boss;
+    return MakeBossWithShots<kShots>(bossGraphic, bossShotGraphic, kShotSize, kShotHit);
 }
 
 char* DLL_GetGraphicPath() { return const_cast<char*>(LAB_BOSS_IMAGE_DIR "/quorvane_boss.png"); }
@@ -97,8 +74,8 @@ void DLL_UpdateShot(Boss* boss, Player*) {
     }
     if (g_frame == kColumnFrame) {
         // The column's hit boxes: the player's, x + 12000 to x + 20000, touches both.
-        Block(&boss->shots[0], kPlayfieldLeft - 100000, kColumnX + 12000);
-        Block(&boss->shots[1], kColumnX + 20000, kPlayfieldRight + 100000);
+        CoverColumns(&boss->shots[0], kPlayfieldLeft - 100000, kColumnX + 12000);
+        CoverColumns(&boss->shots[1], kColumnX + 20000, kPlayfieldRight + 100000);
     }
     if (g_frame == kColumnFrame + 20) boss->shots[0].active = boss->shots[1].active = 0;
     if (g_frame == kWallFrame) {
