@@ -16,7 +16,7 @@
 #include "lab/commands/headless.h"
 #include "lab/commands/lab_exit.h"
 #include "lab/commands/new_command.h"
-#include "lab/engine/boss_dispatch.h"
+#include "lab/host/boss_dispatch.h"
 #include "lab/host/plugin_host.h"
 #include "lab/window/lab_window.h"
 #include "sim/null_shots.h"
@@ -27,7 +27,7 @@
 
 int main(int argc, char** argv) {
 #if VELDRAKE_LAB_COUNTS_ALLOCATIONS
-    BossDispatchSetAllocationCounter(HeapAllocations);
+    SetBossDispatchAllocationCounter(HeapAllocations);
 #endif
     // The plug-in host: the lab started itself to run a plug-in.
     PluginHostArguments host;

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lab/host/host_session.h"
+#include "lab/session/host_session.h"
 
 struct PhaseSpan {
     int from;   // the frame the phase starts from (its first frame is from + 1)

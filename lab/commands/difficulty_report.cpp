@@ -93,7 +93,7 @@ nlohmann::json PhaseRowJson(int number, const PhaseSpan& phase, const DodgeAnswe
         {"tightest_frame", answer.tightest.frame < 0 ? nlohmann::json(nullptr) : nlohmann::json(answer.tightest.frame)},
         {"path", path},
         {"picture", picture.empty() ? nlohmann::json(nullptr) : nlohmann::json(picture)},
-        {"search", {{"nodes", answer.nodes}, {"copies", answer.copies}, {"cut_by_budget", answer.budgetCut}}},
+        {"search", {{"nodes", answer.nodes}, {"copies", answer.forks}, {"cut_by_budget", answer.budgetCut}}},
     };
     AddPathFigures(answer, &row);
     return row;

@@ -12,7 +12,7 @@
 #include "lab/commands/session_setup.h"
 #include "lab/dodge/dodge.h"
 #include "lab/engine/recording.h"
-#include "lab/host/host_session.h"
+#include "lab/session/host_session.h"
 
 int DodgeCommand(const DodgeOptions& options) {
     Recording from;

@@ -9,7 +9,7 @@
 #include "lab/commands/headless.h"
 #include "lab/commands/lab_exit.h"
 #include "lab/commands/session_setup.h"
-#include "tools/png_write.h"
+#include "lab/media/png_write.h"
 
 namespace {
 
@@ -22,10 +22,10 @@ struct Listening {
     std::uint32_t lastFrame;   // the recording's last frame: its checkpoint goes in whatever its number
     std::uint32_t interval;
     std::vector<int> hitsOnPlayer;  // of the frames run, from firstFrame on
-    StateSnapshot snapshot;
+    StateValues snapshot;
 };
 
-void OnFrame(void* context, int frameIndex, const SessionFrameStats& stats) {
+void OnFrame(void* context, int frameIndex, const FrameStats& stats) {
     auto* l = static_cast<Listening*>(context);
     if (frameIndex + 1 >= static_cast<int>(l->firstFrame)) l->hitsOnPlayer.push_back(stats.hitsOnPlayer);
 }
@@ -37,8 +37,8 @@ void OnCheckpoint(void* context, const HostCheckpoint& checkpoint, const std::in
     // The frames `run --record` keeps: multiples of the interval and the last.
     if (frame % l->interval != 0 && frame != l->lastFrame) return;
     if (!l->recording->checkpoints.empty() && l->recording->checkpoints.back().frame >= frame) return;
-    SnapshotFromValues(checkpoint.groupSizes, values, &l->snapshot);
-    RecordingAddCheckpoint(l->recording, frame, l->snapshot);
+    StateValuesFromWire(checkpoint.groupSizes, values, &l->snapshot);
+    AddRecordingCheckpoint(l->recording, frame, l->snapshot);
 }
 
 // Runs the session's input to `target`, keeping the checkpoints of frames
@@ -62,10 +62,10 @@ public:
         shown_ = true;
         if (p.horizon > 0 || std::string(p.phase) == "looking ahead") {
             std::printf("\r\033[K%s: look-ahead %d, frame %d/%d, %d copies, %.0f s", p.phase, p.horizon, p.frame,
-                        p.goalFrame, p.copies, p.seconds);
+                        p.goalFrame, p.forks, p.seconds);
         } else {
             std::printf("\r\033[K%s: frame %d/%d, %d nodes, %d copies, %.0f s", p.phase, p.frame, p.goalFrame,
-                        p.nodes, p.copies, p.seconds);
+                        p.nodes, p.forks, p.seconds);
         }
         std::fflush(stdout);
     }

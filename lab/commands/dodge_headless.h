@@ -10,7 +10,7 @@
 
 #include "lab/dodge/dodge.h"
 #include "lab/engine/recording.h"
-#include "lab/host/host_session.h"
+#include "lab/session/host_session.h"
 
 // A recording of `session`'s boss with nothing in it yet.
 Recording DodgeRecording(const HostSession* session, const std::string& bossPath);

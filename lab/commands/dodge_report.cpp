@@ -107,7 +107,7 @@ std::string Dependence(const DodgeAnswer& answer) {
 
 std::string How(const DodgeAnswer& answer) {
     if (answer.planner && !answer.proved) {
-        return "the planner on copies of the plug-in host (" + std::to_string(answer.lookAhead.copies) +
+        return "the planner on copies of the plug-in host (" + std::to_string(answer.lookAhead.forks) +
                " copies): " + Dependence(answer);
     }
     if (answer.proved) {
@@ -118,7 +118,7 @@ std::string How(const DodgeAnswer& answer) {
                                : " up to frame " + std::to_string(answer.independentUntil));
     }
     return "search over copies of the plug-in host (" + std::to_string(answer.nodes) + " nodes, " +
-           std::to_string(answer.copies) + " copies): " + Dependence(answer);
+           std::to_string(answer.forks) + " copies): " + Dependence(answer);
 }
 
 std::string Tries(const LookAheadAnswer& look) {
@@ -226,7 +226,7 @@ std::string DodgeJson(const DodgeAnswer& answer, const DodgeReport& report) {
         {"method", answer.proved ? "exact" : answer.planner ? "hosts" : "search"},
         {"player_independent_until", answer.independentUntil},
         {"search", {{"nodes", answer.nodes},
-                    {"copies", answer.copies},
+                    {"copies", answer.forks},
                     {"budget_seconds", report.budgetSeconds},
                     {"cut_by_budget", answer.budgetCut}}},
     };
@@ -248,7 +248,7 @@ std::string DodgeJson(const DodgeAnswer& answer, const DodgeReport& report) {
             {"first_hit_frame", look.through ? nlohmann::json(nullptr) : nlohmann::json(look.firstHit)},
             {"exact", look.exact},
             {"tries", tries},
-            {"copies", look.copies},
+            {"copies", look.forks},
             {"cut_by_budget", look.budgetCut},
         };
     }

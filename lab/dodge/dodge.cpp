@@ -7,9 +7,10 @@
 #include "lab/dodge/look_ahead_hosts.h"
 #include "lab/dodge/player_probes.h"
 #include "lab/dodge/reach_sweep.h"
-#include "lab/host/fight_run.h"
-#include "lab/host/host_session.h"
-#include "lab/host/host_shared.h"
+#include "lab/session/host_calls.h"
+#include "lab/session/host_session.h"
+#include "lab/session/session_forks.h"
+#include "lab/wire/shared_memory.h"
 #include "sim/simulation.h"
 
 namespace {
@@ -31,8 +32,8 @@ enum class Claim {
 
 struct DodgeRun {
     DodgeRequest request;
-    FightWatch watch;
-    FightProcess* root = nullptr;
+    HostOversight oversight;
+    HostProcess* root = nullptr;
     Player startPlayer{};
     PlayerShape shape{};
     int startFrame = 0;
@@ -43,7 +44,7 @@ struct DodgeRun {
 
     // Probing: the probes run side by side, a chunk at a time, so a
     // difference one of them finds early spares the others' frames.
-    FightProcess* probeProcess[kProbeCount] = {};
+    HostProcess* probeProcess[kProbeCount] = {};
     int probeDone[kProbeCount] = {};  // frames each probe has run
     int probeX[kProbeCount] = {};     // where the bench's moves alone put it
     int probeY[kProbeCount] = {};
@@ -98,8 +99,8 @@ int ProbeEnd(const DodgeRun* run, int probe) {
 }
 
 void EndProbes(DodgeRun* run) {
-    for (FightProcess*& process : run->probeProcess) {
-        EndFight(process);
+    for (HostProcess*& process : run->probeProcess) {
+        EndHost(process);
         process = nullptr;
     }
 }
@@ -120,7 +121,7 @@ void ProbeUnit(DodgeRun* run) {
     HostFailure failure;
     std::string error;
     if (run->probeProcess[probe] == nullptr) {
-        run->probeProcess[probe] = CopyFight(run->root, run->watch, &failure, &error);
+        run->probeProcess[probe] = ForkToPlay(run->root, run->oversight, &failure, &error);
         if (run->probeProcess[probe] == nullptr) return FailRun(run, failure, error);
         run->probeX[probe] = run->startPlayer.x;
         run->probeY[probe] = run->startPlayer.y;
@@ -134,7 +135,7 @@ void ProbeUnit(DodgeRun* run) {
     FightSeen other;
     FightSeen* seen = probe == 0 ? &run->still : &other;
     const std::size_t before = seen->hashes.size();
-    if (!PlayPads(run->probeProcess[probe], run->watch, pads.data(), chunk, run->shape, play, seen, &failure, &error)) {
+    if (!PlayPads(run->probeProcess[probe], run->oversight, pads.data(), chunk, run->shape, play, seen, &failure, &error)) {
         return FailRun(run, failure, error);
     }
     for (int i = 0; i < chunk && before + static_cast<std::size_t>(i) < seen->hashes.size(); ++i) {
@@ -158,7 +159,7 @@ void ProbeUnit(DodgeRun* run) {
 // ---- the exact sweep -------------------------------------------------------------
 
 DodgeFrom From(const DodgeRun* run) {
-    return DodgeFrom{run->root,  run->watch,          run->startFrame,        run->goalFrame,
+    return DodgeFrom{run->root,  run->oversight,          run->startFrame,        run->goalFrame,
                      run->shape, run->startPlayer.x, run->startPlayer.y, run->request.fire};
 }
 
@@ -166,7 +167,7 @@ void StartSearchPhase(DodgeRun* run) {
     SearchStart start;
     static_cast<DodgeFrom&>(start) = From(run);
     const SearchSettings settings;
-    start.ahead = TrackSlice(run->still.track, run->startFrame + 1, run->startFrame + settings.lookahead);
+    start.ahead = SliceTrack(run->still.track, run->startFrame + 1, run->startFrame + settings.lookahead);
     run->search = StartSearch(start, settings);
     run->phase = Phase::kSearch;
 }
@@ -234,7 +235,7 @@ void FinishSearchPhase(DodgeRun* run) {
         return;
     }
     run->answer.nodes = outcome.nodes;
-    run->answer.copies = outcome.copies;
+    run->answer.forks = outcome.forks;
     run->answer.path = outcome.path;
     run->claim = outcome.found ? Claim::kSearchFound : Claim::kSearchBest;
     run->claimFrame = outcome.firstHit;
@@ -299,8 +300,8 @@ bool PlayAnswer(DodgeRun* run, const std::vector<std::uint8_t>& pads, FightSeen*
     FightPlay play;
     HostFailure failure;
     std::string error;
-    int copies = 0;
-    if (!PlayOnCopy(run->root, run->watch, pads, run->shape, play, seen, &failure, &error, &copies)) {
+    int forks = 0;
+    if (!PlayOnFork(run->root, run->oversight, pads, run->shape, play, seen, &failure, &error, &forks)) {
         FailRun(run, failure, error);
         return false;
     }
@@ -430,7 +431,7 @@ void LookAheadUnit(DodgeRun* run) {
     }
     if (state == HostLookAheadState::kRunning) return;
     const LookAheadRun done = HostLookAheadRunOf(run->planner);
-    run->answer.lookAhead.copies += HostLookAheadCopies(run->planner);
+    run->answer.lookAhead.forks += HostLookAheadForks(run->planner);
     EndHostLookAhead(run->planner);
     run->planner = nullptr;
     FinishLookRun(run, done);
@@ -499,19 +500,19 @@ void ReleaseHosts(DodgeRun* run) {
 }  // namespace
 
 DodgeRun* StartDodge(HostSession* session, const DodgeRequest& request, std::string* error) {
-    FightProcess* root = ForkSessionRunner(session, error);
+    HostProcess* root = ForkSessionHost(session, error);
     if (root == nullptr) return nullptr;
     // The player's record comes from the frame on screen, which must be the
     // one the runner stands at.
     if (root->frame != HostSessionFrame(session)) {
-        EndFight(root);
+        EndHost(root);
         *error = "the session's plug-in host does not stand at the frame on screen";
         return nullptr;
     }
     auto* run = new DodgeRun{};
     run->request = request;
     run->request.frames = std::max(request.frames, 1);
-    run->watch = HostSessionWatch(session);
+    run->oversight = HostSessionOversight(session);
     run->root = root;
     run->startPlayer = *SimulationPlayer(HostSessionSimulation(session));
     const Player& p = run->startPlayer;
@@ -558,7 +559,7 @@ DodgeProgress DodgeProgressOf(const DodgeRun* run) {
             progress.phase = "searching";
             progress.frame = SearchDeepestFrame(run->search);
             progress.nodes = SearchNodes(run->search);
-            progress.copies = SearchCopies(run->search);
+            progress.forks = SearchForks(run->search);
             break;
         case Phase::kCheck:
         case Phase::kLookCheck: progress.phase = "checking"; progress.frame = run->goalFrame; break;
@@ -566,7 +567,7 @@ DodgeProgress DodgeProgressOf(const DodgeRun* run) {
             progress.phase = "looking ahead";
             progress.frame = run->planner != nullptr ? HostLookAheadFrame(run->planner) : run->startFrame;
             progress.horizon = run->runHorizon;
-            progress.copies = run->answer.lookAhead.copies;
+            progress.forks = run->answer.lookAhead.forks;
             break;
         default: progress.phase = "done"; progress.frame = run->goalFrame; break;
     }
@@ -581,6 +582,6 @@ const std::string& DodgeErrorOf(const DodgeRun* run) { return run->error; }
 void EndDodge(DodgeRun* run) {
     if (run == nullptr) return;
     ReleaseHosts(run);
-    EndFight(run->root);
+    EndHost(run->root);
     delete run;
 }

@@ -3,8 +3,8 @@
 // And if not, from which frame is a hit unavoidable?
 //
 // It works in steps, so a window can run it in the background: StartDodge
-// copies the session's plug-in host where it stands, and each StepDodge
-// does a slice of the work on copies of that host. In order:
+// forks the session's plug-in host where it stands, and each StepDodge
+// does a slice of the work on forks of that host. In order:
 //
 //   1. Probes: the fight is played from the start frame on a few very
 //      different inputs. Where they all give the same boss and boss-shot
@@ -15,25 +15,25 @@
 //      left is proved unavoidable; a set that lasts to the end gives a path.
 //   3. A path from the sweep is widened: the sweep with margins finds the
 //      path that lets the shots come least close (clearance.h).
-//   4. Otherwise the search (dodge_search.h) over copies of the host.
-//   5. The check: the answer's path is played once more on a copy of the
+//   4. Otherwise the search (dodge_search.h) over forks of the host.
+//   5. The check: the answer's path is played once more on a fork of the
 //      host and must do what the answer says (the records too, for an
 //      answer of the sweep, must be the probes'). Its run gives the path's
 //      clearance, the room of every frame (room.h) and the shots in play.
 //   6. When asked, the planner with a look-ahead (look_ahead.h): one run
 //      with a given horizon, or the runs that find the least horizon it
 //      gets through with (least_horizon.h); on the probes' fight where the
-//      boss ignores the player, else on copies of the host
+//      boss ignores the player, else on forks of the host
 //      (look_ahead_hosts.h); its path then checked as in 5.
 //
 // Nothing in it reads a clock but the budget: the same boss, start and
 // request give the same answer. The budget only cuts the search and the
-// planner's runs on host copies; probing, sweeping and checking always run
+// planner's runs on forks of the host; probing, sweeping and checking always run
 // to the end.
 //
 // A window calls it so (the session must stay open and must not reload
 // while the dodge runs; its other operations may go on, the dodge works on
-// copies):
+// forks):
 //
 //   DodgeRequest request;                 // frames (default 5 s), fire, budget
 //   (paused, no operation under way, the frame on screen drawn)
@@ -57,7 +57,7 @@
 #include "lab/dodge/least_horizon.h"
 #include "lab/dodge/look_ahead.h"
 #include "lab/dodge/room.h"
-#include "lab/host/host_failure.h"
+#include "lab/session/host_failure.h"
 
 struct HostSession;
 
@@ -76,7 +76,7 @@ struct DodgeRequest {
     int horizon = -1;
     bool leastHorizon = false;
     int reaction = 0;
-    // False: the search and the planner on host copies even where the sweep
+    // False: the search and the planner on forks of the host even where the sweep
     // would answer (the tests hold one to the other).
     bool sweep = true;
 };
@@ -92,7 +92,7 @@ struct LookAheadAnswer {
     bool exact = false;       // every run on the sweep's fight: the boss ignores the player
     bool budgetCut = false;   // the budget ended the runs: the least horizon found is not settled
     std::vector<HorizonTry> tries;
-    int copies = 0;
+    int forks = 0;
 };
 
 // When the planner is asked for and `path` is not, the answer's path (and
@@ -113,7 +113,7 @@ struct DodgeAnswer {
     int independentUntil = -1;  // the last frame all probes agreed on (goalFrame: all did)
     bool budgetCut = false;     // the budget ended the search: a larger one may answer otherwise
     int nodes = 0;              // search nodes worked on
-    int copies = 0;             // copies of the host the search made
+    int forks = 0;              // forks of the host the search made
     DodgePicture picture;       // not dodgeable: the frame where the best path is hit
     // The tightest moment: the frame of the path's least clearance (when no
     // shot comes near, of the least room), or where it is hit.
@@ -134,16 +134,16 @@ struct DodgeProgress {
     int frame;          // how far that phase has got (the deepest node when searching)
     int goalFrame;
     int nodes;
-    int copies;
+    int forks;
     int horizon;        // looking ahead: the horizon of the run under way
     double seconds;     // since StartDodge
 };
 
 struct DodgeRun;
 
-// Starts from the frame the session stands at (its runner must be idle:
-// no operation under way). Null with *error when the host could not be
-// copied.
+// Starts from the frame the session stands at (its host must be idle: no
+// operation under way). Null with *error when the host could not be
+// forked.
 DodgeRun* StartDodge(HostSession* session, const DodgeRequest& request, std::string* error);
 
 // Works for about sliceMs (one unit at least), then returns.
@@ -159,5 +159,5 @@ const DodgeAnswer& DodgeAnswerOf(const DodgeRun* run);
 const HostFailure& DodgeFailureOf(const DodgeRun* run);
 const std::string& DodgeErrorOf(const DodgeRun* run);
 
-// Ends every host copy the run still holds.
+// Ends every fork the run still holds.
 void EndDodge(DodgeRun* run);

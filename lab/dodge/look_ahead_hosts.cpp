@@ -16,8 +16,8 @@ struct HostLookAhead {
     HostLookAheadStart start;
     ReachLattice lattice{};
     bool onLattice = false;          // (x, y) lies on `lattice`
-    FightProcess* held = nullptr;    // stands at frame - 1: the path so far
-    FightProcess* ahead = nullptr;   // stands at aheadEnd: the path so far, then `plan`
+    HostProcess* held = nullptr;    // stands at frame - 1: the path so far
+    HostProcess* ahead = nullptr;   // stands at aheadEnd: the path so far, then `plan`
     int aheadEnd = 0;
     std::vector<std::uint8_t> plan;  // the pads `ahead` played after frame - 1
     FightTrack track;                // frames startFrame + 1 to aheadEnd (or frame - 1)
@@ -28,7 +28,7 @@ struct HostLookAhead {
     int y = 0;
     int lastMove = kDodgeStillMove;
     LookAheadRun run;
-    int copies = 0;
+    int forks = 0;
     bool done = false;
     HostFailure failure;
     std::string error;
@@ -42,17 +42,17 @@ HostLookAheadState Fail(HostLookAhead* p, const HostFailure& failure, const std:
     return HostLookAheadState::kFailed;
 }
 
-FightProcess* Copy(HostLookAhead* p, FightProcess* from) {
-    FightProcess* copy = CopyFight(from, p->start.watch, &p->failure, &p->error);
-    if (copy != nullptr) ++p->copies;
-    return copy;
+HostProcess* Fork(HostLookAhead* p, HostProcess* from) {
+    HostProcess* forked = ForkToPlay(from, p->start.oversight, &p->failure, &p->error);
+    if (forked != nullptr) ++p->forks;
+    return forked;
 }
 
 void DropAhead(HostLookAhead* p) {
-    EndFight(p->ahead);
+    EndHost(p->ahead);
     p->ahead = nullptr;
     p->plan.clear();
-    p->track = TrackSlice(p->track, p->start.startFrame + 1, p->frame - 1);
+    p->track = SliceTrack(p->track, p->start.startFrame + 1, p->frame - 1);
     if (TrackFrames(p->track) == 0) p->track = EmptyTrack(p->start.startFrame + 1);
     p->aheadEnd = p->frame - 1;
     p->windowValid = false;
@@ -60,14 +60,14 @@ void DropAhead(HostLookAhead* p) {
 
 // Plays `pads` on `process` with every frame's values and adds what it
 // showed to the track (replacing the frames it covers).
-bool PlayInto(HostLookAhead* p, FightProcess* process, const std::vector<std::uint8_t>& pads) {
+bool PlayInto(HostLookAhead* p, HostProcess* process, const std::vector<std::uint8_t>& pads) {
     FightSeen seen;
     FightPlay play;
-    if (!PlayPads(process, p->start.watch, pads.data(), static_cast<int>(pads.size()), p->start.shape, play, &seen,
+    if (!PlayPads(process, p->start.oversight, pads.data(), static_cast<int>(pads.size()), p->start.shape, play, &seen,
                   &p->failure, &p->error)) {
         return false;
     }
-    TrackOverlay(&p->track, seen.track);
+    OverlayTrack(&p->track, seen.track);
     return true;
 }
 
@@ -75,7 +75,7 @@ bool PlayInto(HostLookAhead* p, FightProcess* process, const std::vector<std::ui
 // `frame` on.
 bool PlayAhead(HostLookAhead* p, const std::vector<std::uint8_t>& pads) {
     DropAhead(p);
-    p->ahead = Copy(p, p->held);
+    p->ahead = Fork(p, p->held);
     if (p->ahead == nullptr) return false;
     if (!PlayInto(p, p->ahead, pads)) return false;
     p->plan = pads;
@@ -164,8 +164,8 @@ HostLookAhead* StartHostLookAhead(const HostLookAheadStart& start) {
 
 void EndHostLookAhead(HostLookAhead* p) {
     if (p == nullptr) return;
-    EndFight(p->ahead);
-    EndFight(p->held);
+    EndHost(p->ahead);
+    EndHost(p->held);
     delete p;
 }
 
@@ -173,7 +173,7 @@ HostLookAheadState StepHostLookAhead(HostLookAhead* p) {
     if (!p->error.empty()) return HostLookAheadState::kFailed;
     if (p->done) return HostLookAheadState::kDone;
     if (p->held == nullptr) {
-        p->held = Copy(p, p->start.root);
+        p->held = Fork(p, p->start.root);
         if (p->held == nullptr) return Fail(p, p->failure, p->error);
     }
     FollowPlayer(p);
@@ -206,7 +206,7 @@ HostLookAheadState StepHostLookAhead(HostLookAhead* p) {
     FightSeen seen;
     FightPlay play;
     play.values = false;
-    if (!PlayPads(p->held, p->start.watch, &pad, 1, p->start.shape, play, &seen, &p->failure, &p->error)) {
+    if (!PlayPads(p->held, p->start.oversight, &pad, 1, p->start.shape, play, &seen, &p->failure, &p->error)) {
         return Fail(p, p->failure, p->error);
     }
     Commit(p, pad);
@@ -215,6 +215,6 @@ HostLookAheadState StepHostLookAhead(HostLookAhead* p) {
 
 const LookAheadRun& HostLookAheadRunOf(const HostLookAhead* p) { return p->run; }
 int HostLookAheadFrame(const HostLookAhead* p) { return p->frame; }
-int HostLookAheadCopies(const HostLookAhead* p) { return p->copies; }
+int HostLookAheadForks(const HostLookAhead* p) { return p->forks; }
 const HostFailure& HostLookAheadFailure(const HostLookAhead* p) { return p->failure; }
 const std::string& HostLookAheadError(const HostLookAhead* p) { return p->error; }

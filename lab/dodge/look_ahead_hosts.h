@@ -20,7 +20,7 @@
 
 #include "lab/dodge/fight_play.h"
 #include "lab/dodge/look_ahead.h"
-#include "lab/host/fight_run.h"
+#include "lab/session/host_calls.h"
 
 struct HostLookAheadStart : DodgeFrom {
     LookAhead look;
@@ -40,7 +40,7 @@ HostLookAheadState StepHostLookAhead(HostLookAhead* planner);
 // The path so far (the whole run at kDone).
 const LookAheadRun& HostLookAheadRunOf(const HostLookAhead* planner);
 int HostLookAheadFrame(const HostLookAhead* planner);  // the frame whose input comes next
-int HostLookAheadCopies(const HostLookAhead* planner);
+int HostLookAheadForks(const HostLookAhead* planner);
 // kFailed: the host that failed and the one-line reason.
 const HostFailure& HostLookAheadFailure(const HostLookAhead* planner);
 const std::string& HostLookAheadError(const HostLookAhead* planner);
