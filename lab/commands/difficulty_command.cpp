@@ -1,7 +1,7 @@
 // `difficulty`: how hard each phase of a fight is for a person: whether it
 // is dodgeable, the least look-ahead a planner needs, the clearance, the
 // least room and the shots in play, one row a phase. The phases run side by
-// side in copies of the lab, each on its own session.
+// side in worker processes (forks of the lab), each on its own session.
 #include <unistd.h>
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-// Work split over copies of the lab: each task runs in a forked child of
+// Work split over worker processes: each task runs in a forked child of
 // this process (which must have no thread of its own: the lab's headless
 // commands have none), at most `jobs` at once. A child hands its result back
 // through a pipe, and what it writes on stderr through another, so the

@@ -62,7 +62,7 @@ struct DodgeRun {
     Claim claim = Claim::kExactPath;
     int claimFrame = -1;
 
-    // The planner: exact on the probes' fight, or on copies of the host.
+    // The planner: exact on the probes' fight, or on forks of the host.
     bool lookExact = false;
     LeastHorizonSearch least;
     int runHorizon = 0;               // of the run under way
@@ -294,7 +294,7 @@ void TakePath(DodgeRun* run, const FightSeen& seen, int hit, bool exact) {
     answer.shotsInPlay = seen.track.inPlay;
 }
 
-// Plays `pads` on a copy of the root with every frame's values. False (the
+// Plays `pads` on a fork of the root with every frame's values. False (the
 // run failed) when the host did.
 bool PlayAnswer(DodgeRun* run, const std::vector<std::uint8_t>& pads, FightSeen* seen) {
     FightPlay play;
@@ -450,7 +450,7 @@ void LookCheckUnit(DodgeRun* run) {
     if (run->lookExact) {
         const int differs = DifferenceFromProbes(run, seen);
         if (differs >= 0 || hit != run->lookRun.firstHit) {
-            // Not the fight the probes saw: the planner runs again on copies
+            // Not the fight the probes saw: the planner runs again on forks
             // of the host.
             NoteDifference(run, differs >= 0 ? differs : (hit >= 0 ? hit : run->goalFrame));
             look = LookAheadAnswer{};
@@ -503,7 +503,7 @@ DodgeRun* StartDodge(HostSession* session, const DodgeRequest& request, std::str
     HostProcess* root = ForkSessionHost(session, error);
     if (root == nullptr) return nullptr;
     // The player's record comes from the frame on screen, which must be the
-    // one the runner stands at.
+    // one the session's host stands at.
     if (root->frame != HostSessionFrame(session)) {
         EndHost(root);
         *error = "the session's plug-in host does not stand at the frame on screen";

@@ -10,7 +10,7 @@
 #include "lab/engine/state_values.h"
 #include "lab/session/host_calls.h"
 
-// Where a dodge's work on host copies starts: a host standing at a frame
+// Where a dodge's work on forks of the host starts: a host standing at a frame
 // (copied, never run or ended), the player's shape and place there, the
 // frame to get through to, and whether the player holds fire.
 struct DodgeFrom {

@@ -7,7 +7,7 @@
 namespace {
 
 // New looks at a frame's move when the path it expects differs from the
-// one the copy ahead played.
+// one the fork ahead played.
 constexpr int kReplans = 3;
 
 }  // namespace
@@ -71,7 +71,7 @@ bool PlayInto(HostLookAhead* p, HostProcess* process, const std::vector<std::uin
     return true;
 }
 
-// The copy ahead anew: a copy of the held host that plays `pads` from
+// The fork ahead anew: a fork of the held host that plays `pads` from
 // `frame` on.
 bool PlayAhead(HostLookAhead* p, const std::vector<std::uint8_t>& pads) {
     DropAhead(p);
@@ -83,7 +83,7 @@ bool PlayAhead(HostLookAhead* p, const std::vector<std::uint8_t>& pads) {
     return true;
 }
 
-// The copy ahead run on, standing still, to `known`.
+// The fork ahead run on, standing still, to `known`.
 bool ExtendAhead(HostLookAhead* p, int known) {
     if (p->ahead == nullptr) {
         return PlayAhead(p, std::vector<std::uint8_t>(static_cast<std::size_t>(known - p->frame + 1),

@@ -1,17 +1,17 @@
 // The planner with a look-ahead (look_ahead.h) where the boss answers the
-// player: what it knows of the frames ahead is what a copy of the plug-in
+// player: what it knows of the frames ahead is what a fork of the plug-in
 // host shows when the path it expects to take is played on it. Each frame:
 //
-//   - the copy ahead is run on (standing still past the expected path) to
+//   - the fork ahead is run on (standing still past the expected path) to
 //     the last frame the planner knows;
-//   - the rule picks the frame's move from what the copy showed, and the
+//   - the rule picks the frame's move from what the fork showed, and the
 //     rule's own walk through the lasting sets is the path it now expects;
-//   - when that path starts otherwise than the one the copy played, a fresh
-//     copy plays the new one (aimed shots follow the path played, not the
+//   - when that path starts otherwise than the one the fork played, a fresh
+//     fork plays the new one (aimed shots follow the path played, not the
 //     old guess) and the rule looks again, a few times at most;
 //   - the move is played on the host that holds the path so far.
 //
-// Where the boss does not answer the player, every copy shows the same
+// Where the boss does not answer the player, every fork shows the same
 // shots and the planner makes the moves PlanLookAhead makes on them.
 // Nothing in it reads a clock.
 #pragma once
@@ -31,7 +31,7 @@ enum class HostLookAheadState { kRunning, kDone, kFailed };
 struct HostLookAhead;
 
 HostLookAhead* StartHostLookAhead(const HostLookAheadStart& start);
-// Ends every host copy it holds.
+// Ends every fork it holds.
 void EndHostLookAhead(HostLookAhead* planner);
 
 // Chooses and plays the input of one frame.

@@ -150,7 +150,7 @@ TEST_F(DifficultyCommandTest, ThePhasesGivenAsFramesOrWorkedOnAtOnceGiveTheSameA
 
 TEST_F(DifficultyCommandTest, TheSampleBossesFirstPhasesAreDodgeable) {
     // Its entry and its aimed volleys, the player firing: the boss answers the
-    // player, so both come from the search and the planner on host copies.
+    // player, so both come from the search and the planner on forks of the host.
     const LabRun run = Lab("difficulty '" + std::string(LAB_SAMPLE_BOSS) + "' --phase-frames 0,68 --frames 338 --json --out '" +
                            Path("q") + "'");
     ASSERT_EQ(run.status, 0) << run.out << run.err;

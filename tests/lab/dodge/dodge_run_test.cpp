@@ -90,9 +90,9 @@ TEST_F(DodgeRunTest, StepsThroughItsPhasesToTheAnswerOfEachKind) {
     }
 }
 
-TEST_F(DodgeRunTest, ThePlannerOnHostCopiesMakesTheExactPlannersMoves) {
-    // Where the boss ignores the player, every copy ahead shows the probes'
-    // fight: the planner on copies must choose what the exact one chooses,
+TEST_F(DodgeRunTest, ThePlannerOnForksMakesTheExactPlannersMoves) {
+    // Where the boss ignores the player, every fork ahead shows the probes'
+    // fight: the planner on forks must choose what the exact one chooses,
     // frame by frame, and find the same least horizon. The widest path of
     // the search (which only looks for a path) is no such thing, so only
     // the planner is asked for.
