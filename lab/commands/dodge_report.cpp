@@ -137,8 +137,8 @@ std::string PlannerHeadline(const DodgeAnswer& answer) {
     const std::string reaction = Reaction(look.look.reaction);
     if (look.least) {
         if (look.look.horizon < 0) {
-            return "not dodgeable with a look-ahead up to the whole stretch (" + LookAheadFrames(look.most) +
-                   ") with a reaction of " + reaction + "\n";
+            return "not dodgeable with a look-ahead up to the whole stretch, " + LookAheadFrames(look.most) +
+                   ", with a reaction of " + reaction + "\n";
         }
         return "needs a look-ahead of " + LookAheadFrames(look.look.horizon) + " with a reaction of " + reaction +
                "\n";
