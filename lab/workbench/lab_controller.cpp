@@ -135,8 +135,10 @@ void SetWork(LabController* lab, LabWork work) {
 }
 
 void BeginNewSession(LabController* lab) {
-    // Marks of a clip and of stops belong to the session they were set in.
+    // Marks of a clip and of stops belong to the session they were set in,
+    // and so does the practice between them.
     ClearClipRange(&lab->clipRange);
+    ForgetLabPractice(lab);
     lab->stops.marks.clear();
     ForgetLabWatchFailure(&lab->bossWatch);
     lab->queuedSeek = -1;
@@ -196,6 +198,7 @@ void DoneSeek(LabController* lab) {
     ReadLabWatch(&lab->bossWatch, lab->session, lab->stepBack);
     lab->stepBack = false;
     lab->seekTarget = -1;
+    DoneLabPracticeReturn(lab);
     if (lab->queuedSeek >= 0) {
         const int next = lab->queuedSeek;
         lab->queuedSeek = -1;
@@ -349,6 +352,8 @@ void Done(LabController* lab, HostPoll result) {
             ++lab->frameVersion;
             ReadLabWatch(&lab->bossWatch, lab->session, true);
             const HostStop stop = HostSessionLastStop(lab->session);
+            // A hit or B ends a practice attempt, which goes back to A.
+            if (EndLabPracticePass(lab, stop == HostStop::kPlayerHit)) break;
             const int frame = LabFrame(lab);
             bool atFrame = false;
             for (const LabStop& s : lab->stops.stops) {
@@ -660,6 +665,8 @@ int RunLabPass(LabController* lab, std::uint8_t livePad) {
     advance.watches.insert(advance.watches.end(), plan.slots.begin(), plan.slots.end());
     advance.conditions = plan.conditions;
     advance.stopFlags = plan.flags;
+    PlanLabPracticePass(lab, frame, &steps, &advance.stopFlags);
+    if (steps == 0) return 0;
     advance.stopShots = plan.shots;
     advance.stopExportUs = plan.exportUs;
     const int recorded = LabRecordedFrames(lab);
