@@ -1,15 +1,21 @@
-// The lab's panels in Dear ImGui: the side panel (time, inspector, graphs,
-// files, help) and the timeline under the frame. Drawing only: every change
-// goes through the controller.
+// The lab's panels in Dear ImGui: the side panel (time, inspector, watch,
+// stops, graphs, files, help) and the timeline under the frame. Drawing
+// only: every change goes through the controller. Nothing here needs SDL,
+// so tests lay the panels out headless.
 #pragma once
 
 #include "lab/workbench/lab_clips.h"
 
+struct LabController;
 struct LabWindowState;
 
 // The Files tab's choices for a clip: its folder (the screenshots'), format
 // and scale.
 ClipChoice WindowClipChoice(const LabWindowState* state);
+
+// A clip's export under way: how far, and a way out. Shown in the Files tab
+// and under the timeline, so it is in sight whatever page is in front.
+void DrawExportProgress(LabController* lab, const char* cancelId);
 
 // Call between ImGui::NewFrame and ImGui::Render; width and height are the
 // window's size.

@@ -1,5 +1,7 @@
 // The lab's own keys. None of them is a game key (arrows, keypad 2/4/6/8, Z,
-// X), so steering the ship never pauses, rewinds or saves by accident. The
+// X), so steering the ship never pauses, rewinds or saves by accident, and
+// nothing that replaces the session is a bare letter, so a word typed with
+// no field to take it costs nothing that cannot be undone. The
 // window maps keys to these commands; the help panel and the README list
 // the same table.
 #pragma once
@@ -16,6 +18,7 @@ enum class LabCommand {
     kFaster,
     kFastForward,  // held
     kRestart,
+    kUndoSession,  // back to the session a restart or an opened recording replaced
     kToggleColourBoxes,
     kToggleLayer,
     kToggleHelp,
@@ -43,7 +46,8 @@ inline constexpr LabKeyHelp kLabKeyHelp[] = {
     {"Home / End", "to frame 0 / to the last recorded frame"},
     {"- / + (also keypad)", "slower / faster: x1/8 x1/4 x1/2 x1 x2 x4"},
     {"Tab (hold)", "fast-forward at x8"},
-    {"F5 / R", "restart the fight with a fresh plug-in"},
+    {"F5", "restart the fight with a fresh plug-in"},
+    {"Ctrl+Z", "undo a restart or an open: the session before"},
     {"F2", "hit boxes in colour (overlaps in red)"},
     {"F3", "hide or show the lab's layers"},
     {"F4", "Stops: where the fight pauses by itself"},
@@ -53,5 +57,6 @@ inline constexpr LabKeyHelp kLabKeyHelp[] = {
     {"I / O", "the clip's first / last frame (or Shift+drag)"},
     {"Ctrl+E", "export the clip (as set in the Files tab)"},
     {"Ctrl+S", "save the session as a recording"},
+    {"Click in the frame", "pick a shot to inspect"},
     {"Arrows / keypad 2 4 6 8, Z, X", "the game: move, fire, slow (as in the bench)"},
 };
