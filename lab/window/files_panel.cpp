@@ -114,11 +114,12 @@ void DrawFilesTab(LabWindowState* state) {
     ImGui::TextUnformatted("Recording");
     if (lab->saveNeedsName) {
         // The name asked for: a free one offered, the field ready to change it.
-        WrappedColoured(kErrorColour, "name the recording, then Save (Return saves):");
         if (IsLabAutosave(lab, state->recordingPath)) SetRecordingPath(state, LabFreeRecordingPath(lab));
         state->focusRecordingPath = true;
+        state->askingName = true;
         lab->saveNeedsName = false;
     }
+    if (state->askingName) WrappedColoured(kErrorColour, "name the recording, then Save (Return saves):");
     if (state->focusRecordingPath) {
         ImGui::SetKeyboardFocusHere();
         state->focusRecordingPath = false;

@@ -79,7 +79,7 @@ void DrawShotTable(LabController* lab, int side, const Shot* shots, int count) {
     if (!ImGui::BeginTable(id, 6, flags, ImVec2(0, 180))) return;
     ImGui::TableSetupScrollFreeze(0, 1);
     ImGui::TableSetupColumn("#");
-    ImGui::TableSetupColumn("in play");
+    ImGui::TableSetupColumn("active");
     ImGui::TableSetupColumn("x");
     ImGui::TableSetupColumn("y");
     ImGui::TableSetupColumn("param");
@@ -130,7 +130,7 @@ void DrawInspectorTab(LabController* lab) {
     if (ImGui::CollapsingHeader("Player", ImGuiTreeNodeFlags_DefaultOpen)) {
         CharacterFields("player", player, ChangedPlayerFields(&lab->previous, player));
     }
-    ImGui::Checkbox("only shots in play", &lab->shotsInPlayOnly);
+    WrappedCheckbox("in play", "only shots in play", &lab->shotsInPlayOnly);
     WrappedColoured(kQuietColour, "click a shot in the frame to pick it");
     if (ImGui::CollapsingHeader("Boss shots", ImGuiTreeNodeFlags_DefaultOpen)) {
         DrawShotTable(lab, 1, boss->shots, boss->shotCount);
@@ -524,6 +524,44 @@ void DrawExportProgress(LabController* lab, const char* cancelId) {
     std::snprintf(words, sizeof words, "%s %d of %d", what, status.done, status.total);
     const float done = status.total > 0 ? static_cast<float>(status.done) / static_cast<float>(status.total) : 0.0f;
     if (ProgressWithCancel(done, words, cancelId)) CancelLabClipExport(lab);
+}
+
+void InitLabWindowState(LabWindowState* state, const std::string& bossPath) {
+    const std::string recording = LabRecordingPath(bossPath);
+    std::snprintf(state->recordingPath, sizeof state->recordingPath, "%s", recording.c_str());
+    std::snprintf(state->screenshotFolder, sizeof state->screenshotFolder, ".");
+    state->clipFormat = 0;
+    state->clipScale = 1;
+    state->tab = LabTab::kInspector;
+    state->failureShown = -2;
+    state->filesListedS = -1e9;
+    state->fileSelected = -1;
+    state->timelineView = TimelineView{};
+}
+
+void TakeLabPanelRequests(LabWindowState* state) {
+    LabController* lab = &state->lab;
+    if (state->saveRequested) {
+        state->saveRequested = false;
+        if (SaveLabRecording(lab, state->recordingPath)) {
+            NoteRecentFile(&state->settings, state->recordingPath);
+            state->settingsChanged = true;
+            state->filesListedS = -1e9;
+            state->askingName = false;
+        }
+    }
+    if (state->openRequested) {
+        state->openRequested = false;
+        if (OpenLabRecording(lab, state->recordingPath)) {
+            NoteRecentFile(&state->settings, state->recordingPath);
+            state->settingsChanged = true;
+            state->filesListedS = -1e9;
+        }
+    }
+    if (state->exportRequested) {
+        state->exportRequested = false;
+        StartLabClipExport(lab, WindowClipChoice(state));
+    }
 }
 
 void DrawLabPanels(LabWindowState* state, int width, int height) {

@@ -4,6 +4,8 @@
 // so tests lay the panels out headless.
 #pragma once
 
+#include <string>
+
 #include "lab/workbench/lab_clips.h"
 
 struct LabController;
@@ -20,3 +22,12 @@ void DrawExportProgress(LabController* lab, const char* cancelId);
 // Call between ImGui::NewFrame and ImGui::Render; width and height are the
 // window's size.
 void DrawLabPanels(LabWindowState* state, int width, int height);
+
+// The window's state for a session just opened on `bossPath`: the default
+// paths and choices, the Inspector in front. Its settings are left as they
+// are (the window reads them from their file).
+void InitLabWindowState(LabWindowState* state, const std::string& bossPath);
+
+// What the panels' buttons and keys asked for that waits until the session
+// is idle: a save, an open, a clip's export (a screenshot is the window's).
+void TakeLabPanelRequests(LabWindowState* state);

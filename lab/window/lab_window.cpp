@@ -174,24 +174,7 @@ void HandleRequests(LabWindowState* state) {
             SetLabNotice(lab, error, true);
         }
     }
-    if (state->saveRequested) {
-        state->saveRequested = false;
-        if (SaveLabRecording(lab, state->recordingPath)) {
-            NoteRecentFile(&state->settings, state->recordingPath);
-            state->settingsChanged = true;
-        }
-    }
-    if (state->openRequested) {
-        state->openRequested = false;
-        if (OpenLabRecording(lab, state->recordingPath)) {
-            NoteRecentFile(&state->settings, state->recordingPath);
-            state->settingsChanged = true;
-        }
-    }
-    if (state->exportRequested) {
-        state->exportRequested = false;
-        StartLabClipExport(lab, WindowClipChoice(state));
-    }
+    TakeLabPanelRequests(state);
 }
 
 bool StartVideo(std::string* error) {
@@ -221,20 +204,6 @@ bool StartVideo(std::string* error) {
 std::string FileName(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-void SetDefaultPaths(LabWindowState* state, const std::string& bossPath) {
-    const std::string recording = LabRecordingPath(bossPath);
-    std::snprintf(state->recordingPath, sizeof state->recordingPath, "%s", recording.c_str());
-    std::snprintf(state->screenshotFolder, sizeof state->screenshotFolder, ".");
-    state->clipFormat = 0;
-    state->clipScale = 1;
-    state->tab = LabTab::kInspector;
-    state->failureShown = -2;
-    state->filesListedS = -1e9;
-    state->fileSelected = -1;
-    state->settingsPath = WindowSettingsPath();
-    state->settings = ReadWindowSettings(state->settingsPath);
 }
 
 struct Window {
@@ -407,7 +376,9 @@ int RunLabWindow(const std::string& bossPath, double hangSeconds) {
                                                       : 3;
     }
     std::atexit(AutosaveAtExit);
-    SetDefaultPaths(&state, bossPath);
+    InitLabWindowState(&state, bossPath);
+    state.settingsPath = WindowSettingsPath();
+    state.settings = ReadWindowSettings(state.settingsPath);
     ClearGraph(&state.passMs);
     ClearGraph(&state.labCpuUs);
     ClearGraph(&state.presentCpuUs);

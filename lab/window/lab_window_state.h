@@ -51,6 +51,7 @@ struct LabWindowState {
     double filesListedS;
     int fileSelected;
     bool focusRecordingPath;   // the path field takes the keyboard (a save needs a name)
+    bool askingName;           // a save was refused for its name: asked until one is saved
 };
 
 // Screen layout: the frame at the top left, the timeline under it, the panels

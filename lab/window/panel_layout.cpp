@@ -66,3 +66,12 @@ bool WrappedSelectable(const char* id, const char* text, bool selected, ImGuiSel
                                         text, nullptr, width);
     return clicked;
 }
+
+bool WrappedCheckbox(const char* id, const char* label, bool* value) {
+    ImGui::PushID(id);
+    const bool changed = ImGui::Checkbox("##box", value);
+    ImGui::PopID();
+    ImGui::SameLine();
+    ImGui::TextWrapped("%s", label);
+    return changed;
+}

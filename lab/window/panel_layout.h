@@ -19,3 +19,5 @@ bool ProgressWithCancel(float done, const char* words, const char* cancelId);
 // A selectable row whose text wraps within the panel (a long name is
 // never cut): clicked as a Selectable is.
 bool WrappedSelectable(const char* id, const char* text, bool selected, ImGuiSelectableFlags flags = 0);
+// A checkbox whose label wraps within the panel.
+bool WrappedCheckbox(const char* id, const char* label, bool* value);

@@ -66,7 +66,7 @@ void DrawStopsTab(LabWindowState* state) {
             ImGui::TextWrapped("%s", what.c_str());
         }
         if (stop.kind == LabStopKind::kWatch && stop.compare != HostCompare::kChanges) {
-            changed |= ImGui::Checkbox("every frame while true", &stop.whileTrue);
+            changed |= WrappedCheckbox("while", "every frame while true", &stop.whileTrue);
         }
         ImGui::PopID();
     }
@@ -97,7 +97,7 @@ void DrawStopsTab(LabWindowState* state) {
                                                   ui.condition, sizeof ui.condition,
                                                   ImGuiInputTextFlags_EnterReturnsTrue);
     if (FlowButton("when") || entered) AddCondition(lab, &ui);
-    ImGui::Checkbox("every frame while true (off: where it becomes true)", &ui.whileTrue);
+    WrappedCheckbox("while true", "every frame while true (off: where it becomes true)", &ui.whileTrue);
     if (ui.error[0] != '\0') WrappedColoured(kErrorColour, "%s", ui.error);
     if (changed) KeepLabStops(lab);
     ImGui::Separator();

@@ -97,10 +97,9 @@ void DrawWatchTab(LabWindowState* state) {
     // left as it failed.
     const bool failed = watch.hasFailureValues;
     const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingStretchProp;
-    if (!watch.entries.empty() && ImGui::BeginTable("watched", failed ? 6 : 5, flags)) {
+    if (!watch.entries.empty() && ImGui::BeginTable("watched", 5, flags)) {
         ImGui::TableSetupColumn("name", ImGuiTableColumnFlags_WidthStretch, 3.0f);
         ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch, 2.0f);
-        if (failed) ImGui::TableSetupColumn("as it failed", ImGuiTableColumnFlags_WidthStretch, 2.0f);
         ImGui::TableSetupColumn("graph", ImGuiTableColumnFlags_WidthFixed);
         ImGui::TableSetupColumn("phase", ImGuiTableColumnFlags_WidthFixed);
         ImGui::TableSetupColumn("", ImGuiTableColumnFlags_WidthFixed);
@@ -117,9 +116,10 @@ void DrawWatchTab(LabWindowState* state) {
             }
             ImGui::TableNextColumn();
             DrawValue(entry, entry.value, entry.changed);
-            if (failed) {
-                ImGui::TableNextColumn();
-                if (entry.compiled) DrawValue(entry, entry.failed, entry.failed.text != entry.value.text);
+            if (failed && entry.compiled) {
+                // Under it, what the plug-in left as it failed.
+                WrappedColoured(entry.failed.text != entry.value.text ? kErrorColour : kQuietColour, "failed: %s",
+                                entry.failed.text.c_str());
             }
             ImGui::TableNextColumn();
             if (entry.numeric) {
@@ -138,8 +138,8 @@ void DrawWatchTab(LabWindowState* state) {
         if (remove >= 0) RemoveLabWatch(&watch, remove);
     }
     if (failed) {
-        WrappedColoured(kQuietColour, "as it failed: what the plug-in left when it failed in frame %d, read from its "
-                                      "host before it was ended; value: frame %d on screen",
+        WrappedColoured(kQuietColour, "failed: what the plug-in left when it failed at frame %d, read from its host "
+                                      "before it was ended; above it: frame %d on screen",
                         watch.failureFrame, LabFrame(lab));
     }
     if (!watch.valuesValid && !watch.entries.empty()) {
