@@ -150,6 +150,10 @@ void DrawWatchTab(LabWindowState* state) {
     // watches it.
     const float button = ImGui::CalcTextSize("Watch").x + 2 * ImGui::GetStyle().FramePadding.x;
     ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - button - ImGui::GetStyle().ItemSpacing.x, 80.0f));
+    if (ui.focus) {
+        ImGui::SetKeyboardFocusHere();
+        ui.focus = false;
+    }
     const bool entered = ImGui::InputTextWithHint("##add", "boss.phase, g_state->timer", ui.addExpression,
                                                   sizeof ui.addExpression, ImGuiInputTextFlags_EnterReturnsTrue);
     const bool pressed = FlowButton("Watch");

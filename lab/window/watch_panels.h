@@ -16,6 +16,7 @@ struct WatchPanelState {
     char addExpression[256];
     char filter[128];
     char error[256];
+    bool focus;  // the field takes the keyboard at its next frame (F8)
 };
 
 void DrawWatchTab(LabWindowState* state);

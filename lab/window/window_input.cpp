@@ -90,11 +90,12 @@ bool LabCommandOfKey(const SDL_Keysym& key, LabCommand* command) {
         case SDLK_F3: *command = LabCommand::kToggleLayer; return true;
         case SDLK_F1: *command = LabCommand::kToggleHelp; return true;
         case SDLK_F4: *command = LabCommand::kShowStops; return true;
+        case SDLK_F8: *command = LabCommand::kShowWatch; return true;
         case SDLK_F6: *command = LabCommand::kToggleTrails; return true;
         case SDLK_F7: *command = LabCommand::kToggleHeat; return true;
         case SDLK_F12: *command = LabCommand::kScreenshot; return true;
         case SDLK_i: *command = LabCommand::kMarkClipIn; return !ctrl;
-        case SDLK_o: *command = LabCommand::kMarkClipOut; return !ctrl;
+        case SDLK_o: *command = ctrl ? LabCommand::kShowFiles : LabCommand::kMarkClipOut; return true;
         case SDLK_e: *command = LabCommand::kExportClip; return ctrl;
         case SDLK_s: *command = LabCommand::kSaveRecording; return ctrl;
         case SDLK_z: *command = LabCommand::kUndoSession; return ctrl;
@@ -121,6 +122,11 @@ void RunLabCommand(LabWindowState* state, LabCommand command) {
         case LabCommand::kToggleLayer: lab->showLayer = !lab->showLayer; break;
         case LabCommand::kToggleHelp: lab->showHelp = true; break;
         case LabCommand::kShowStops: state->showStops = true; break;
+        case LabCommand::kShowWatch:
+            state->tab = LabTab::kWatch;
+            state->watchPanel.focus = true;
+            break;
+        case LabCommand::kShowFiles: state->tab = LabTab::kFiles; break;
         case LabCommand::kToggleTrails: lab->showTrails = !lab->showTrails; break;
         case LabCommand::kScreenshot: state->screenshotRequested = true; break;
         case LabCommand::kSaveRecording: state->saveRequested = true; break;

@@ -23,6 +23,8 @@ enum class LabCommand {
     kToggleLayer,
     kToggleHelp,
     kShowStops,
+    kShowWatch,  // the Watch page, its field ready to type a name in
+    kShowFiles,  // the Files page and its list of what can be opened
     kToggleTrails,
     kScreenshot,
     kSaveRecording,
@@ -51,6 +53,8 @@ inline constexpr LabKeyHelp kLabKeyHelp[] = {
     {"F2", "hit boxes in colour (overlaps in red)"},
     {"F3", "hide or show the lab's layers"},
     {"F4", "Stops: where the fight pauses by itself"},
+    {"F8", "the Watch, ready to type a name"},
+    {"Ctrl+O", "Files: what there is to open"},
     {"F6", "trails: each shot's path over the last frames"},
     {"F7", "heat: where the shots went, all session"},
     {"F12", "screenshot of the frame as PNG"},

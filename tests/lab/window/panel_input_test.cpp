@@ -119,6 +119,17 @@ TEST_F(PanelTest, PagesComeToTheFrontByTheirLabelsAndKeys) {
         }
         EXPECT_TRUE(panels.Shows(c.shows)) << panels.Text();
     }
+    // Ctrl+O: the Files page; F8: the Watch, its field taking what is typed.
+    panels.Key(SDL_SCANCODE_O, SDLK_o, KMOD_LCTRL);
+    panels.Settle();
+    EXPECT_TRUE(panels.Shows("Folder for screenshots and clips")) << panels.Text();
+    EXPECT_LT(panels.lab()->clipRange.out, 0) << "Ctrl+O is not O";
+    panels.Key(SDL_SCANCODE_F8, SDLK_F8);
+    panels.Settle();
+    panels.Type("boss.dx");
+    panels.Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
+    panels.Settle();
+    EXPECT_TRUE(Watched(panels.lab(), "boss.dx")) << panels.Text();
 }
 
 // The Watch's own grammar in the Stops field: a field reached with '->'
