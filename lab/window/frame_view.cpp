@@ -27,11 +27,11 @@ constexpr Uint8 kHeatAlpha = 170;
 
 // A box in frame pixels (right and bottom exclusive, as the bench outlines
 // it) as a window rectangle at the view's scale.
-int WindowX(const FrameView* view, int x) { return view->left + static_cast<int>(std::floor(static_cast<float>(x) * view->scale)); }
-int WindowY(const FrameView* view, int y) { return view->top + static_cast<int>(std::floor(static_cast<float>(y) * view->scale)); }
+int WindowX(const FrameView* view, int x) { return FrameWindowX(view->placement, x); }
+int WindowY(const FrameView* view, int y) { return FrameWindowY(view->placement, y); }
 // The window point at the middle of a frame pixel.
-int CentreX(const FrameView* view, int x) { return WindowX(view, x) + static_cast<int>(view->scale / 2); }
-int CentreY(const FrameView* view, int y) { return WindowY(view, y) + static_cast<int>(view->scale / 2); }
+int CentreX(const FrameView* view, int x) { return WindowX(view, x) + static_cast<int>(view->placement.scale / 2); }
+int CentreY(const FrameView* view, int y) { return WindowY(view, y) + static_cast<int>(view->placement.scale / 2); }
 
 SDL_Rect WindowRect(const FrameView* view, int left, int top, int right, int bottom) {
     const int x = WindowX(view, left);
@@ -103,7 +103,7 @@ void DrawPracticeHits(const FrameView* view, SDL_Renderer* renderer, const LabCo
     const int frame = LabFrame(lab);
     if (practice.hits.empty() || frame < practice.from || frame > practice.to) return;
     SDL_SetRenderDrawColor(renderer, 255, 60, 60, 255);
-    const int arm = static_cast<int>(3 * view->scale);
+    const int arm = static_cast<int>(3 * view->placement.scale);
     for (const PracticeHit& hit : practice.hits) {
         const int x = CentreX(view, hit.x);
         const int y = CentreY(view, hit.y);
@@ -117,7 +117,6 @@ void DrawPracticeHits(const FrameView* view, SDL_Renderer* renderer, const LabCo
 bool CreateFrameView(FrameView* view, SDL_Renderer* renderer) {
     *view = FrameView{};
     view->uploadedVersion = -1;
-    view->scale = 1.0f;
     view->texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                       kKitScreenWidth, kKitScreenHeight);
     if (view->texture == nullptr) return false;
@@ -140,24 +139,11 @@ void DestroyFrameView(FrameView* view) {
 }
 
 void PlaceFrameView(FrameView* view, int left, int top, int width, int height, bool fit) {
-    const float most = std::min(static_cast<float>(width) / kKitScreenWidth, static_cast<float>(height) / kKitScreenHeight);
-    view->scale = fit ? std::max(most, 0.25f) : static_cast<float>(std::max(1, static_cast<int>(most)));
-    // Centred in the area when it is larger; held at its corner when the
-    // window is too small for even one whole scale.
-    const int shownWidth = static_cast<int>(kKitScreenWidth * view->scale);
-    const int shownHeight = static_cast<int>(kKitScreenHeight * view->scale);
-    view->left = left + std::max(0, (width - shownWidth) / 2);
-    view->top = top + std::max(0, (height - shownHeight) / 2);
+    view->placement = PlaceFrame(left, top, width, height, fit);
 }
 
 bool FrameViewPixelAt(const FrameView* view, int x, int y, int* frameX, int* frameY) {
-    if (view->scale <= 0) return false;
-    const int px = static_cast<int>(std::floor(static_cast<float>(x - view->left) / view->scale));
-    const int py = static_cast<int>(std::floor(static_cast<float>(y - view->top) / view->scale));
-    if (px < 0 || py < 0 || px >= kKitScreenWidth || py >= kKitScreenHeight) return false;
-    *frameX = px;
-    *frameY = py;
-    return true;
+    return FramePixelAt(view->placement, x, y, frameX, frameY);
 }
 
 void DrawFrameView(FrameView* view, SDL_Renderer* renderer, const LabController* lab) {
@@ -177,8 +163,8 @@ void DrawFrameView(FrameView* view, SDL_Renderer* renderer, const LabController*
         view->uploadedVersion = lab->frameVersion;
         view->uploadedPicture = picture;
     }
-    const SDL_Rect target{view->left, view->top, WindowX(view, kKitScreenWidth) - view->left,
-                          WindowY(view, kKitScreenHeight) - view->top};
+    const SDL_Rect target{view->placement.left, view->placement.top, WindowX(view, kKitScreenWidth) - view->placement.left,
+                          WindowY(view, kKitScreenHeight) - view->placement.top};
     SDL_RenderCopy(renderer, view->texture, nullptr, &target);
     if (!lab->showLayer) return;
 

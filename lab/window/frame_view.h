@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "lab/workbench/frame_placement.h"
+
 struct SDL_Renderer;
 struct SDL_Texture;
 struct LabController;
@@ -16,11 +18,7 @@ struct FrameView {
     bool uploadedPicture; // the dodge's picture was drawn into what was uploaded
     SDL_Texture* heat;    // the heat layer's picture, blended over the frame
     int heatVersion;      // the picture's version last uploaded, -1 none
-    // Where the frame lies in the window, in window pixels, and how many
-    // window pixels a frame pixel takes (whole unless fitted).
-    int left;
-    int top;
-    float scale;
+    FramePlacement placement;  // where the frame lies in the window
 };
 
 bool CreateFrameView(FrameView* view, SDL_Renderer* renderer);
