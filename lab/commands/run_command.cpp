@@ -271,11 +271,13 @@ int RunCommand(const RunOptions& options) {
         if (options.pngEvery > 0) next = std::min(next, (done / options.pngEvery + 1) * options.pngEvery);
         // The clip's frames are taken one at a time, as drawn.
         const bool inClip = clipping && done + 1 >= options.clipFrom && done + 1 <= clipTo;
-        if ((clipping || heat) && done + 1 < options.clipFrom) next = std::min(next, options.clipFrom - 1);
-        if (heat && done < clipTo) next = std::min(next, clipTo);
+        // Without a clip, --from and --to are the heatmap's frames; with one,
+        // they are the clip's and the heatmap is of the whole run, as before.
+        const bool heatRange = heat && !clipping;
+        if ((clipping || heatRange) && done + 1 < options.clipFrom) next = std::min(next, options.clipFrom - 1);
+        if (heatRange && done < clipTo) next = std::min(next, clipTo);
         if (inClip) next = done + 1;
-        // The heatmap gathers the frames from --from to --to.
-        advance.heatmap = heat && done + 1 >= options.clipFrom && done + 1 <= clipTo;
+        advance.heatmap = heat && (!heatRange || (done + 1 >= options.clipFrom && done + 1 <= clipTo));
         const bool png = options.pngEvery > 0 && next % options.pngEvery == 0;
         advance.draw = png || inClip || (options.draw && next == frames);
         advance.drawEvery = options.draw;
