@@ -3,6 +3,9 @@
 #   scripts/install-deps.sh          what building and running the bench needs
 #   scripts/install-deps.sh --tests  that, plus what the tests, benchmarks and fuzz
 #                                    targets need (clang with libFuzzer for scripts/fuzz.sh)
+#   scripts/install-deps.sh --windows  what scripts/build-windows.sh needs to cross-build
+#                                    the bench for Windows and test it under Wine
+# The flags may be combined.
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
@@ -15,12 +18,26 @@ packages+=(libimgui-dev libx11-dev)
 # disk until its palette is known.
 packages+=(libdw-dev libelf-dev libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
            libzstd-dev)
-if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(libgtest-dev googletest libbenchmark-dev xvfb xauth xdotool openbox
-             x11-utils binutils clang libclang-rt-14-dev)
-  # ImageMagick writes the image corpus and is the reference decoder it is held to.
-  packages+=(imagemagick)
-fi
+for flag in "$@"; do
+  case "$flag" in
+    --tests)
+      packages+=(libgtest-dev googletest libbenchmark-dev xvfb xauth xdotool openbox
+                 x11-utils binutils clang libclang-rt-14-dev)
+      # ImageMagick writes the image corpus and is the reference decoder it is held to.
+      packages+=(imagemagick)
+      ;;
+    --windows)
+      # MinGW-w64 builds the bench, its libraries and GoogleTest for 64-bit
+      # Windows; Debian ships zlib for it. dpkg-dev unpacks the libraries'
+      # source packages. clang and lld build a boss DLL the way MSVC names
+      # its exports. Wine runs the tests; Xvfb, openbox and xdotool give
+      # them a screen, a window manager and keys.
+      packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev cmake make clang lld
+                 wine64 googletest libgtest-dev xvfb xauth xdotool openbox x11-utils libx11-dev)
+      ;;
+    *) echo "install-deps.sh: unknown flag $flag (--tests, --windows)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
