@@ -101,8 +101,7 @@ void KitOsCloseFile(int descriptor) { _close(descriptor); }
 std::string KitOsErrorText(int osError) { return KitWindowsErrorText(static_cast<DWORD>(osError)); }
 
 bool KitOsErrorMeansMissing(int osError) {
-    return osError == ERROR_FILE_NOT_FOUND || osError == ERROR_PATH_NOT_FOUND || osError == ERROR_INVALID_NAME ||
-           osError == ERROR_BAD_NETPATH;
+    return osError == ERROR_FILE_NOT_FOUND || osError == ERROR_PATH_NOT_FOUND || osError == ERROR_BAD_NETPATH;
 }
 
 bool KitFileHasHoles(const KitRegularFile& file) {

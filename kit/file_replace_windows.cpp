@@ -90,9 +90,15 @@ bool KitReplaceFile(const KitReplaceTarget& target, const std::string& contents)
     const std::wstring from = KitWindowsPath(KitNarrow(tempName));
     const std::wstring to = KitWindowsPath(target.path);
     if (ok && target.exists) {
-        // The old file's attributes, access rules and creation time carry
-        // over to the new contents. Where the file system cannot do that,
-        // a plain move over it still swaps the file in one step.
+        // The attributes a person sets (hidden, for one) go with the file,
+        // whichever way it is swapped in.
+        constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        const DWORD old = GetFileAttributesW(to.c_str());
+        if (old != INVALID_FILE_ATTRIBUTES && (old & kKept) != 0) SetFileAttributesW(from.c_str(), old & kKept);
+        // The old file's access rules and creation time carry over to the
+        // new contents. Where the file system cannot do that, a plain move
+        // over it still swaps the file in one step.
         ok = ReplaceFileW(to.c_str(), from.c_str(), nullptr,
                           REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr) ||
              MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);

@@ -158,8 +158,6 @@ cmake_library SDL2_image "$(dir_of libsdl2-image)" -DSDL2IMAGE_SAMPLES=OFF -DSDL
 cmake_library SDL2_ttf "$(dir_of libsdl2-ttf)" -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF \
   -DSDL2TTF_HARFBUZZ=OFF
 
-# The zlib DLL beside the others, so the prefix's bin/ is all a program needs.
-cp /usr/x86_64-w64-mingw32/lib/zlib1.dll "$stage/bin/"
 rm -rf "$build"
 printf '%s\n' "${sources[@]}" >"$prefix/.complete"
 echo "$prefix"
