@@ -159,5 +159,9 @@ cmake_library SDL2_ttf "$(dir_of libsdl2-ttf)" -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_V
   -DSDL2TTF_HARFBUZZ=OFF
 
 rm -rf "$build"
+# Prefixes built to an older recipe are of no more use.
+for old in "$cache"/libraries-*; do
+  [[ $old == "$prefix" ]] || rm -rf "$old"
+done
 printf '%s\n' "${sources[@]}" >"$prefix/.complete"
 echo "$prefix"
