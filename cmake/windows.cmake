@@ -29,3 +29,10 @@ if(VELDRAKE_TESTS)
   add_subdirectory(tests/windows)
 endif()
 include(${CMAKE_SOURCE_DIR}/cmake/windows_package.cmake)
+
+# The stand-in boss that times the passes (tools/wine_pacing_probe.sh).
+if(VELDRAKE_TESTS)
+  add_library(pass_probe_boss SHARED tools/pass_probe_boss_windows.cpp)
+  target_include_directories(pass_probe_boss PRIVATE ${CMAKE_SOURCE_DIR}/plugin)
+  set_target_properties(pass_probe_boss PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+endif()
