@@ -6,6 +6,7 @@
 #   the CPU of the bench's process, and of Wine's own server, in percent of
 #   one core,
 #   the time from spawn to the first pass (the first frame's frame step).
+# VELDRAKE_PROBE_KEEP=FILE keeps the pass periods, in the order they came, in FILE.
 #
 #   tools/wine_pacing_probe.sh [WINDOWS_BUILD] [SECONDS] [MODE]
 #     WINDOWS_BUILD  a build folder of scripts/build-windows.sh (default
@@ -45,6 +46,7 @@ cleanup() {
   [[ -n "$bench_pid" ]] && kill "$bench_pid" 2>/dev/null || true
   [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null || true
   [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  if [[ -n "${VELDRAKE_PROBE_KEEP:-}" ]]; then cp "$work/periods.in-order" "$VELDRAKE_PROBE_KEEP" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -71,7 +73,7 @@ fi
 
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
 hz=$(getconf CLK_TCK)
-wineserver_pid=$(pgrep -n -x wineserver || true)
+wineserver_pid=$(pgrep -n -x 'wineserver64|wineserver' || true)
 
 start_us=$(date +%s%6N)
 (cd "$work" && exec "$wine" veldrake.exe Quorvane.dll 2>"$work/stderr.txt") &
@@ -85,7 +87,7 @@ done
 [[ -n "$window" ]] || { echo "wine_pacing_probe: no window; stderr: $(cat "$work/stderr.txt")" >&2; exit 1; }
 xdotool windowactivate --sync "$window" 2>/dev/null || true
 sleep 1
-[[ -n "$wineserver_pid" ]] || wineserver_pid=$(pgrep -n -x wineserver || true)
+[[ -n "$wineserver_pid" ]] || wineserver_pid=$(pgrep -n -x 'wineserver64|wineserver' || true)
 b0=$(ticks "$bench_pid"); s0=$(ticks "${wineserver_pid:-0}"); t0=$(date +%s%6N)
 sleep "$seconds"
 b1=$(ticks "$bench_pid"); s1=$(ticks "${wineserver_pid:-0}"); t1=$(date +%s%6N)
@@ -95,15 +97,19 @@ wait "$bench_pid" || status=$?
 bench_pid=""
 [[ $status == 0 ]] || { echo "wine_pacing_probe: the bench ended with $status" >&2; exit 1; }
 
-awk -v start="$start_us" -v b="$((b1 - b0))" -v s="$((s1 - s0))" -v hz="$hz" -v span="$((t1 - t0))" -v mode="$mode" '
-  NR == 1 { first = $1; next }
-  { t[n++] = $1 }
-  END {
-    m = 0
-    for (i = 11; i < n; ++i) p[m++] = (t[i] - t[i - 1]) / 1000.0
-    asort(p)
-    printf "mode %s, %d passes measured\n", mode, m
-    printf "pass period median %.2f ms, p99 %.2f ms\n", p[int(m * 0.5) + 1], p[int(m * 0.99) + 1]
-    printf "CPU: bench %.1f %% of one core, wineserver %.1f %%\n", 100.0 * b / hz / (span / 1e6), 100.0 * s / hz / (span / 1e6)
-    printf "spawn to first pass %.0f ms\n", (first - start) / 1000.0
-  }' "$work/pass_times.txt"
+# The periods between passes from the 11th on, sorted: the first few
+# include the start.
+tail -n +2 "$work/pass_times.txt" | awk 'NR > 1 { printf "%.3f\n", ($1 - prev) / 1000.0 } { prev = $1 }' |
+  tail -n +11 >"$work/periods.in-order"
+sort -n "$work/periods.in-order" >"$work/periods"
+count=$(wc -l <"$work/periods")
+[[ $count -gt 0 ]] || { echo "wine_pacing_probe: no passes were timed" >&2; exit 1; }
+median=$(sed -n "$((count / 2 + 1))p" "$work/periods")
+p99=$(sed -n "$((count * 99 / 100 + 1))p" "$work/periods")
+first_us=$(head -n 1 "$work/pass_times.txt")
+span_us=$((t1 - t0))
+echo "mode $mode, $count passes measured"
+echo "pass period median $median ms, p99 $p99 ms"
+awk -v b="$((b1 - b0))" -v s="$((s1 - s0))" -v hz="$hz" -v span="$span_us" 'BEGIN {
+  printf "CPU: bench %.1f %% of one core, wineserver %.1f %%\n", 100.0 * b / hz / (span / 1e6), 100.0 * s / hz / (span / 1e6) }'
+echo "spawn to first pass $(( (first_us - start_us) / 1000 )) ms"
