@@ -10,12 +10,6 @@ target_link_libraries(veldrake PRIVATE veldrake_app)
 # The name the bench looks for first; MinGW would make it libQuorvane.dll.
 set_target_properties(Quorvane StressBoss PROPERTIES PREFIX "")
 
-file(GLOB VELDRAKE_IMAGES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/Image/*.png)
-add_custom_target(veldrake_images ALL
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/Image
-  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/assets/Image ${CMAKE_BINARY_DIR}/Image
-  DEPENDS ${VELDRAKE_IMAGES}
-  COMMENT "Laying out Image/")
 add_dependencies(veldrake veldrake_images Quorvane)
 
 # The DLLs the bench needs, beside it: Windows looks for them there first.
