@@ -6,6 +6,7 @@
 #include "app/boss_library.h"
 #include "app/main_loop.h"
 #include "app/settings.h"
+#include "app/version_request.h"
 #include "kit/kit.h"
 #include "kit/os.h"
 #include "sim/null_shots.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-void* LoadStartupModule(const std::string& path) {
+void* LoadStartupModule(const std::string& path, bool quiet) {
     // The loader hands back the program itself for an empty path, which
     // would let a bench with no module named start; that is a failed load.
     if (path.empty()) {
@@ -22,7 +23,9 @@ void* LoadStartupModule(const std::string& path) {
     }
     std::string why;
     void* module = KitLoadLibrary(path, &why);
-    if (!module) KitReportFailure("veldrake: cannot load the start-up module \"" + path + "\": " + why);
+    if (!module && !quiet) {
+        KitReportFailure("veldrake: cannot load the start-up module \"" + path + "\": " + why);
+    }
     return module;
 }
 
@@ -65,7 +68,14 @@ int RunBench(const std::string& modulePath) {
         KitReportFailure("veldrake: " + why);
         return kExitStartFailed;
     }
-    void* module = LoadStartupModule(modulePath);
+    // The module is loaded first, so a library that the loader finds under
+    // the name "--version" is still run as the module it is.
+    const bool versionAsked = AsksForVersion(modulePath);
+    void* module = LoadStartupModule(modulePath, versionAsked);
+    if (!module && versionAsked) {
+        PrintVersion();
+        return kExitOk;
+    }
     if (!module) return kExitStartFailed;
 
     Settings* settings = CreateSettings();

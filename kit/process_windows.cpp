@@ -55,6 +55,11 @@ void KitUseParentConsole() {
     if (g_console == INVALID_HANDLE_VALUE) return;
     SetStdHandle(STD_ERROR_HANDLE, g_console);
     std::freopen("CONOUT$", "w", stderr);
+    // `veldrake.exe --version` answers there too, unless stdout is redirected.
+    if (!IsUsable(GetStdHandle(STD_OUTPUT_HANDLE))) {
+        SetStdHandle(STD_OUTPUT_HANDLE, g_console);
+        std::freopen("CONOUT$", "w", stdout);
+    }
 }
 
 void KitReportFailure(const std::string& line) {

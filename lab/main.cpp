@@ -5,6 +5,7 @@
 //   veldrake-lab verify REC [BOSS.so]    replay a recording, compare checkpoints
 //   veldrake-lab check BOSS.so           the plug-in's checklist
 //   veldrake-lab dodge BOSS.so [...]     a path with no hit, or the frame where none exists
+//   veldrake-lab new DIR [--name NAME]   a boss project made from the template
 #include <cstdio>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "lab/commands/commands.h"
 #include "lab/commands/headless.h"
 #include "lab/commands/lab_exit.h"
+#include "lab/commands/new_command.h"
 #include "lab/engine/boss_dispatch.h"
 #include "lab/host/plugin_host.h"
 #include "lab/window/lab_window.h"
@@ -131,6 +133,18 @@ int main(int argc, char** argv) {
                          "an export running longer is reported as a hang (default 2)")
         ->check(CLI::Range(0.05, 3600.0));
 
+    NewOptions made;
+    CLI::App* newApp = app.add_subcommand("new", "make a boss project from the template: the boss, its images, "
+                                                 "its tests, a README");
+    newApp->add_option("directory", made.directory, "the project's folder (made if missing; it must be empty)")
+        ->required();
+    newApp->add_option("--name", made.name, "the boss's name, a C identifier (default: the folder's name)");
+
+    // Every command answers --version as well as --help.
+    for (CLI::App* command : app.get_subcommands({})) {
+        command->set_version_flag("--version", std::string("veldrake-lab ") + VELDRAKE_VERSION);
+    }
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -150,6 +164,7 @@ int main(int argc, char** argv) {
         dodge.fire = fire == "on";
         return DodgeCommand(dodge);
     }
+    if (*newApp) return NewCommand(made);
     if (bossPath.empty()) {
         std::fprintf(stderr, "veldrake-lab: name a boss library, or a sub-command (see --help)\n");
         return kLabExitBadInput;

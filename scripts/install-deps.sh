@@ -3,6 +3,8 @@
 #   scripts/install-deps.sh          what building and running the bench needs
 #   scripts/install-deps.sh --tests  that, plus what the tests, benchmarks and fuzz
 #                                    targets need (clang with libFuzzer for scripts/fuzz.sh)
+#   scripts/install-deps.sh --package  that, plus what making and checking the Debian
+#                                    package needs (scripts/check-package.sh)
 #   scripts/install-deps.sh --windows  what scripts/build-windows.sh needs to cross-build
 #                                    the bench for Windows and test it under Wine
 # The flags may be combined.
@@ -25,6 +27,12 @@ for flag in "$@"; do
                  x11-utils binutils clang libclang-rt-14-dev)
       # ImageMagick writes the image corpus and is the reference decoder it is held to.
       packages+=(imagemagick)
+      # man reads the manual pages in their test.
+      packages+=(man-db)
+      ;;
+    --package)
+      # dpkg-shlibdeps for the package's dependencies, lintian, man for man -w.
+      packages+=(dpkg-dev lintian man-db)
       ;;
     --windows)
       # MinGW-w64 builds the bench, its libraries and GoogleTest for 64-bit
@@ -35,7 +43,7 @@ for flag in "$@"; do
       packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev cmake make clang lld
                  wine64 googletest libgtest-dev xvfb xauth xdotool openbox x11-utils libx11-dev)
       ;;
-    *) echo "install-deps.sh: unknown flag $flag (--tests, --windows)" >&2; exit 2 ;;
+    *) echo "install-deps.sh: unknown flag $flag (--tests, --package, --windows)" >&2; exit 2 ;;
   esac
 done
 

@@ -62,11 +62,13 @@ private:
 };
 
 
-// The path as the file functions take it at any length: on Windows, where
-// the C runtime stops at 260 characters, its absolute form behind "\\?\".
+// The UTF-8 path as the file functions take it at any length: on Windows,
+// where the C runtime stops at 260 characters, its absolute form behind
+// "\\?\" (and read as UTF-8, not in the system's code page).
 inline std::filesystem::path LongFormOf(const std::string& path) {
 #if defined(_WIN32)
-    return std::filesystem::path(L"\\\\?\\" + std::filesystem::absolute(path).make_preferred().wstring());
+    const std::filesystem::path utf8(std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+    return std::filesystem::path(L"\\\\?\\" + std::filesystem::absolute(utf8).make_preferred().wstring());
 #else
     return path;
 #endif
