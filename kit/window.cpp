@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "kit/display_os.h"
@@ -63,14 +62,6 @@ SDL_Window* OpenWindow(Uint32 flags) {
     return SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                             kKitScreenWidth, kKitScreenHeight, flags);
 }
-
-}  // namespace
-
-bool KitIsInvisibleVideoDriver(const char* driver) {
-    return driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
-}
-
-namespace {
 
 bool NamesSoftwareRasteriser(const char* glRenderer) {
     static const char* const kSoftware[] = {"llvmpipe", "softpipe", "software", "swrast", "swiftshader",
@@ -217,6 +208,10 @@ void HandleEvent(const SDL_Event& event) {
 }
 
 }  // namespace
+
+bool KitIsInvisibleVideoDriver(const char* driver) {
+    return driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
 
 bool KitHeadless() { return g_headless; }
 
