@@ -7,6 +7,7 @@
 #include "app/main_loop.h"
 #include "app/settings.h"
 #include "app/version_request.h"
+#include "draw/frame_step.h"
 #include "kit/kit.h"
 #include "kit/os.h"
 #include "sim/null_shots.h"

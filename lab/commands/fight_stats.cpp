@@ -1,14 +1,14 @@
 #include "lab/commands/fight_stats.h"
 
 
-void FightStatsReserve(FightStats* stats, int frames) {
+void ReserveFightStats(FightStats* stats, int frames) {
     const auto n = static_cast<std::size_t>(frames > 0 ? frames : 0);
     stats->updateUs.reserve(n);
     stats->updateShotUs.reserve(n);
     stats->exportUs.reserve(n);
 }
 
-void FightStatsAdd(FightStats* stats, const SessionFrameStats& frame, int frameIndex) {
+void AddFightStatsFrame(FightStats* stats, const FrameStats& frame, int frameIndex) {
     ++stats->frames;
     stats->updateUs.push_back(frame.updateUs);
     stats->updateShotUs.push_back(frame.updateShotUs);

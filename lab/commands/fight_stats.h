@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "lab/engine/session.h"
+#include "lab/engine/frame_stats.h"
 
 struct FightStats {
     int frames = 0;
@@ -27,7 +27,7 @@ struct FightStats {
 };
 
 // Room for `frames` frames, so adding them allocates nothing.
-void FightStatsReserve(FightStats* stats, int frames);
+void ReserveFightStats(FightStats* stats, int frames);
 
 // Adds the frame that just ran (`frame` is its index, from 0).
-void FightStatsAdd(FightStats* stats, const SessionFrameStats& frame, int frameIndex);
+void AddFightStatsFrame(FightStats* stats, const FrameStats& frame, int frameIndex);

@@ -13,9 +13,9 @@ struct Comparing {
     bool all;
 };
 
-void OnFrame(void* context, int frameIndex, const SessionFrameStats& frame) {
+void OnFrame(void* context, int frameIndex, const FrameStats& frame) {
     auto* c = static_cast<Comparing*>(context);
-    if (c->stats != nullptr) FightStatsAdd(c->stats, frame, frameIndex);
+    if (c->stats != nullptr) AddFightStatsFrame(c->stats, frame, frameIndex);
     c->progress->Update(frameIndex + 1);
 }
 
@@ -33,7 +33,7 @@ ReplayResult ReplayAndCompare(HostSession* session, const Recording& recording, 
     ReplayResult result;
     SetHostSessionInput(session, recording.input);
     const int frames = static_cast<int>(recording.input.size());
-    if (stats) FightStatsReserve(stats, frames);
+    if (stats) ReserveFightStats(stats, frames);
     ProgressLine progress(frames);
     Comparing comparing{RecordingComparer{}, stats, &progress, all};
     comparing.comparer.recording = &recording;

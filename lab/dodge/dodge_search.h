@@ -1,11 +1,11 @@
 // The search for a path through a fight whose boss answers the player:
-// best-first over copies of the plug-in host, each node a copy standing at
+// best-first over forks of the plug-in host, each node a host standing at
 // a frame of a path with no hit so far.
 //
 // A node is worked on in one step. From what the fight showed in the frames
 // after it (the track of the run that made it), the exact sweep plans a few
 // paths that keep clear of those shots, with wide to no margins; each plan
-// is then played on a fresh copy of the node's host, so the plug-in answers
+// is then played on a fresh fork of the node's host, so the plug-in answers
 // it as it would answer a player (aimed shots follow the path played, not
 // the plan's guess). A plan with no hit in its first `segment` frames makes
 // a child node there; the run goes on `lookahead` frames past it to show the
@@ -25,8 +25,9 @@
 #include <vector>
 
 #include "lab/dodge/dodge_moves.h"
+#include "lab/dodge/fight_play.h"
 #include "lab/dodge/fight_track.h"
-#include "lab/host/fight_run.h"
+#include "lab/session/host_calls.h"
 
 struct SearchSettings {
     int segment = 12;     // frames a node adds to its parent's path
@@ -35,15 +36,7 @@ struct SearchSettings {
     int replans = 3;      // new plans for a node whose plans were all hit
 };
 
-struct SearchStart {
-    FightProcess* root;   // stands at startFrame; copied, never run or ended
-    FightWatch watch;
-    int startFrame;
-    int goalFrame;
-    PlayerShape shape;
-    int startX;
-    int startY;
-    bool fire;
+struct SearchStart : DodgeFrom {
     FightTrack ahead;     // what the fight showed after startFrame on some input
 };
 
@@ -69,7 +62,7 @@ struct SearchOutcome {
     std::vector<std::uint8_t> path;
     int firstHit = -1;  // that frame, -1 when found
     int nodes = 0;      // nodes worked on
-    int copies = 0;     // hosts copied
+    int forks = 0;     // hosts forked
 };
 
 // Ends the search where it stands. When no path was found, the best waiting
@@ -80,7 +73,7 @@ SearchOutcome FinishSearch(DodgeSearch* search);
 // How far it got: the deepest frame a node stands at, and its counts.
 int SearchDeepestFrame(const DodgeSearch* search);
 int SearchNodes(const DodgeSearch* search);
-int SearchCopies(const DodgeSearch* search);
+int SearchForks(const DodgeSearch* search);
 
 // When kFailed: the host's failure (kind kNone when no host failed) and the
 // one-line reason.

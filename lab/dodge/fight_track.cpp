@@ -5,12 +5,14 @@
 namespace {
 
 // Where any part of the player's hit box can be, over every position in the
-// playfield: a shot wholly outside it can never hit.
+// playfield, widened by kTrackReach: a shot wholly outside it can never hit,
+// nor come near enough to count in a gap.
 HitBox ReachOfPlayerHitBox(const PlayerShape& shape) {
     const HitBox topLeft = PlayerHitBox(shape, kPlayfieldLeft, kPlayfieldTop);
     const HitBox bottomRight =
         PlayerHitBox(shape, kPlayfieldRight - shape.width, kPlayfieldBottom - shape.height);
-    return HitBox{topLeft.left, topLeft.top, bottomRight.right, bottomRight.bottom};
+    return HitBox{topLeft.left - kTrackReach, topLeft.top - kTrackReach, bottomRight.right + kTrackReach,
+                  bottomRight.bottom + kTrackReach};
 }
 
 bool CanTouch(const HitBox& shot, const HitBox& reach) {
@@ -33,8 +35,8 @@ FrameShots TrackShotsAt(const FightTrack& track, int frame) {
     return FrameShots{track.shots.data() + track.shotStart[i], track.shotStart[i + 1] - track.shotStart[i]};
 }
 
-void TrackAppend(FightTrack* track, const PlayerShape& shape, const std::int32_t groupSizes[kStateGroupCount],
-                 const std::int32_t* values, int hitsOnPlayer) {
+void AppendToTrack(FightTrack* track, const PlayerShape& shape, const std::int32_t groupSizes[kStateGroupCount],
+                   const std::int32_t* values, int hitsOnPlayer) {
     const std::int32_t* player = values;
     const std::int32_t* bossShots = values + groupSizes[kGroupPlayer] + groupSizes[kGroupPlayerShots] +
                                     groupSizes[kGroupBoss];
@@ -44,10 +46,12 @@ void TrackAppend(FightTrack* track, const PlayerShape& shape, const std::int32_t
     const int size = groupSizes[kGroupBossShots];
     const int count = size >= 1 ? std::min(bossShots[0], (size - 1) / kShotFields) : 0;
     const HitBox reach = ReachOfPlayerHitBox(shape);
+    int inPlay = 0;
     for (int i = 0; i < count; ++i) {
         const std::int32_t* v = bossShots + 1 + i * kShotFields;
         // x, y, width, height, hitWidth, hitHeight, active, param, param2
         if (v[6] == 0) continue;
+        ++inPlay;
         Shot shot{};
         shot.x = v[0];
         shot.y = v[1];
@@ -59,9 +63,10 @@ void TrackAppend(FightTrack* track, const PlayerShape& shape, const std::int32_t
         if (CanTouch(box, reach)) track->shots.push_back(box);
     }
     track->shotStart.push_back(static_cast<std::uint32_t>(track->shots.size()));
+    track->inPlay.push_back(inPlay);
 }
 
-FightTrack TrackSlice(const FightTrack& track, int first, int last) {
+FightTrack SliceTrack(const FightTrack& track, int first, int last) {
     first = std::max(first, track.firstFrame);
     last = std::min(last, TrackLastFrame(track));
     FightTrack slice = EmptyTrack(first);
@@ -73,19 +78,20 @@ FightTrack TrackSlice(const FightTrack& track, int first, int last) {
         slice.playerX.push_back(track.playerX[i]);
         slice.playerY.push_back(track.playerY[i]);
         slice.hitsOnPlayer.push_back(track.hitsOnPlayer[i]);
+        slice.inPlay.push_back(track.inPlay[i]);
     }
     return slice;
 }
 
-void TrackOverlay(FightTrack* track, const FightTrack& from) {
+void OverlayTrack(FightTrack* track, const FightTrack& from) {
     if (TrackFrames(from) == 0) return;
     if (from.firstFrame > TrackLastFrame(*track) + 1 || from.firstFrame < track->firstFrame) {
         *track = from;  // nothing of the old frames joins on
         return;
     }
-    FightTrack merged = TrackSlice(*track, track->firstFrame, from.firstFrame - 1);
+    FightTrack merged = SliceTrack(*track, track->firstFrame, from.firstFrame - 1);
     if (TrackFrames(merged) == 0) merged = EmptyTrack(from.firstFrame);
-    const FightTrack tail = TrackSlice(*track, TrackLastFrame(from) + 1, TrackLastFrame(*track));
+    const FightTrack tail = SliceTrack(*track, TrackLastFrame(from) + 1, TrackLastFrame(*track));
     for (const FightTrack* part : {&from, &tail}) {
         for (int frame = part->firstFrame; frame <= TrackLastFrame(*part); ++frame) {
             const auto i = static_cast<std::size_t>(frame - part->firstFrame);
@@ -95,6 +101,7 @@ void TrackOverlay(FightTrack* track, const FightTrack& from) {
             merged.playerX.push_back(part->playerX[i]);
             merged.playerY.push_back(part->playerY[i]);
             merged.hitsOnPlayer.push_back(part->hitsOnPlayer[i]);
+            merged.inPlay.push_back(part->inPlay[i]);
         }
     }
     *track = std::move(merged);

@@ -111,7 +111,7 @@ ClipColours MakeClipColours() {
     return colours;
 }
 
-void ClipColoursCount(ClipColours* colours, const std::uint32_t* pixels, std::size_t count) {
+void CountClipColours(ClipColours* colours, const std::uint32_t* pixels, std::size_t count) {
     std::uint32_t* table = colours->table.get();
     for (std::size_t i = 0; i < count; ++i) {
         std::uint32_t& n = table[pixels[i] & 0xFFFFFF];
@@ -148,7 +148,7 @@ ClipPalette MakeClipPalette(const ClipColours& colours) {
     return palette;
 }
 
-void ClipColoursMapTo(ClipColours* colours, const ClipPalette& palette) {
+void MapClipColours(ClipColours* colours, const ClipPalette& palette) {
     std::uint32_t* table = colours->table.get();
     for (std::size_t colour = 0; colour < kColourCount; ++colour) {
         if (table[colour] != 0) table[colour] = static_cast<std::uint32_t>(Nearest(palette, static_cast<std::uint32_t>(colour)));
@@ -156,7 +156,7 @@ void ClipColoursMapTo(ClipColours* colours, const ClipPalette& palette) {
     colours->mapped = true;
 }
 
-void ClipColoursIndex(const ClipColours& colours, const std::uint32_t* pixels, std::size_t count,
+void IndexClipColours(const ClipColours& colours, const std::uint32_t* pixels, std::size_t count,
                       std::uint8_t* indices) {
     const std::uint32_t* table = colours.table.get();
     for (std::size_t i = 0; i < count; ++i) indices[i] = static_cast<std::uint8_t>(table[pixels[i] & 0xFFFFFF]);

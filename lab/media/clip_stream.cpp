@@ -63,8 +63,8 @@ FormatChoice ChoiceFor(ClipFormat format) {
 
 // Settings for the bench's frames: large flat areas, small sharp sprites and
 // text, a scrolling background. Chosen on a 30 s clip of the sample boss
-// (docs/performance.md): each encodes in well under 15 s of one core and
-// comes within 4 dB of what 4:2:0 colour alone allows.
+// (docs/performance-history.md): each encodes in well under 15 s of one core
+// and comes within 4 dB of what 4:2:0 colour alone allows.
 void SetEncoderOptions(ClipFormat format, AVCodecContext* encoder) {
     switch (format) {
         case ClipFormat::kMp4:
@@ -121,7 +121,7 @@ bool DrainPackets(ClipStream* s, std::string* error) {
 
 }  // namespace
 
-ClipStream* ClipStreamOpen(ClipFormat format, const std::string& path, int width, int height,
+ClipStream* OpenClipStream(ClipFormat format, const std::string& path, int width, int height,
                            std::string* error) {
     QuietFfmpegLogs();
     const FormatChoice choice = ChoiceFor(format);
@@ -136,7 +136,7 @@ ClipStream* ClipStreamOpen(ClipFormat format, const std::string& path, int width
     int status = avformat_alloc_output_context2(&s->muxer, nullptr, choice.muxer, path.c_str());
     if (status < 0) {
         Fail(error, std::string("this FFmpeg cannot write ") + choice.muxer, status);
-        ClipStreamClose(s);
+        CloseClipStream(s);
         return nullptr;
     }
     s->encoder = avcodec_alloc_context3(codec);
@@ -145,7 +145,7 @@ ClipStream* ClipStreamOpen(ClipFormat format, const std::string& path, int width
     s->packet = av_packet_alloc();
     if (!s->encoder || !s->stream || !s->frame || !s->packet) {
         *error = "out of memory";
-        ClipStreamClose(s);
+        CloseClipStream(s);
         return nullptr;
     }
     AVCodecContext* e = s->encoder;
@@ -160,7 +160,7 @@ ClipStream* ClipStreamOpen(ClipFormat format, const std::string& path, int width
     status = avcodec_open2(e, codec, nullptr);
     if (status < 0) {
         Fail(error, std::string("cannot start ") + choice.encoderLabel, status);
-        ClipStreamClose(s);
+        CloseClipStream(s);
         return nullptr;
     }
     s->stream->time_base = e->time_base;  // a hint: the muxer may pick its own
@@ -171,7 +171,7 @@ ClipStream* ClipStreamOpen(ClipFormat format, const std::string& path, int width
     status = avio_open(&s->muxer->pb, path.c_str(), AVIO_FLAG_WRITE);
     if (status < 0) {
         Fail(error, "cannot write the file", status);
-        ClipStreamClose(s);
+        CloseClipStream(s);
         return nullptr;
     }
     AVDictionary* options = nullptr;
@@ -181,7 +181,7 @@ ClipStream* ClipStreamOpen(ClipFormat format, const std::string& path, int width
     av_dict_free(&options);
     if (status < 0) {
         Fail(error, "cannot write the file", status);
-        ClipStreamClose(s);
+        CloseClipStream(s);
         return nullptr;
     }
     s->trailerPending = true;
@@ -195,7 +195,7 @@ ClipStream* ClipStreamOpen(ClipFormat format, const std::string& path, int width
     status = av_frame_get_buffer(s->frame, 0);
     if (status < 0) {
         Fail(error, "cannot make a frame", status);
-        ClipStreamClose(s);
+        CloseClipStream(s);
         return nullptr;
     }
     return s;
@@ -211,7 +211,7 @@ AVFrame* ClipStreamFrame(ClipStream* s, std::string* error) {
     return s->frame;
 }
 
-bool ClipStreamWrite(ClipStream* s, std::string* error) {
+bool WriteClipStream(ClipStream* s, std::string* error) {
     s->frame->pts = s->nextPts;
     s->nextPts += s->ptsStep;
     const int status = avcodec_send_frame(s->encoder, s->frame);
@@ -219,7 +219,7 @@ bool ClipStreamWrite(ClipStream* s, std::string* error) {
     return DrainPackets(s, error);
 }
 
-bool ClipStreamFinish(ClipStream* s, std::string* error) {
+bool FinishClipStream(ClipStream* s, std::string* error) {
     const int status = avcodec_send_frame(s->encoder, nullptr);
     if (status < 0) return Fail(error, "encoding failed", status);
     if (!DrainPackets(s, error)) return false;
@@ -232,7 +232,7 @@ bool ClipStreamFinish(ClipStream* s, std::string* error) {
     return true;
 }
 
-void ClipStreamClose(ClipStream* s) {
+void CloseClipStream(ClipStream* s) {
     if (s == nullptr) return;
     // An abandoned GIF still gets its trailer, into the temporary that is
     // about to go, or the muxer's last packet would leak.

@@ -16,19 +16,19 @@ struct ClipStream;
 
 // Opens the encoder and the muxer of `format` for width by height frames,
 // writing to `path`. Null with the reason in *error (without the path).
-ClipStream* ClipStreamOpen(ClipFormat format, const std::string& path, int width, int height,
+ClipStream* OpenClipStream(ClipFormat format, const std::string& path, int width, int height,
                            std::string* error);
 
 // A frame the stream's encoder takes, in its pixel format, writable: fill it
-// and hand it to ClipStreamWrite. PAL8 frames (GIF) carry their palette in
+// and hand it to WriteClipStream. PAL8 frames (GIF) carry their palette in
 // data[1] as 256 opaque 0xFFRRGGBB entries.
 AVFrame* ClipStreamFrame(ClipStream* stream, std::string* error);
 
 // Encodes the frame from ClipStreamFrame as the next one of the clip.
-bool ClipStreamWrite(ClipStream* stream, std::string* error);
+bool WriteClipStream(ClipStream* stream, std::string* error);
 
 // Drains the encoder and writes the file's trailer.
-bool ClipStreamFinish(ClipStream* stream, std::string* error);
+bool FinishClipStream(ClipStream* stream, std::string* error);
 
 // Releases everything and closes the file (finished or not).
-void ClipStreamClose(ClipStream* stream);
+void CloseClipStream(ClipStream* stream);

@@ -48,9 +48,9 @@ std::string FolderOf(const std::string& path) {
 }
 
 void Release(ClipWriter* clip) {
-    ClipStreamClose(clip->stream);
+    CloseClipStream(clip->stream);
     sws_freeContext(clip->toYuv);
-    FrameSpoolClose(clip->spool);
+    CloseFrameSpool(clip->spool);
     if (!clip->temporary.empty()) std::remove(clip->temporary.c_str());
     delete clip;
 }
@@ -109,7 +109,7 @@ bool OpenGif(ClipWriter* clip, std::string* error) {
         *error = "out of memory for the clip's colours";
         return false;
     }
-    clip->spool = FrameSpoolOpen(FolderOf(clip->path), kFramePixels, error);
+    clip->spool = OpenFrameSpool(FolderOf(clip->path), kFramePixels, error);
     return clip->spool != nullptr;
 }
 
@@ -124,30 +124,30 @@ bool AddVideoFrame(ClipWriter* clip, const std::uint32_t* pixels, std::string* e
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(source);
     const int stride = clip->width * 4;
     sws_scale(clip->toYuv, &bytes, &stride, 0, clip->height, frame->data, frame->linesize);
-    return ClipStreamWrite(clip->stream, error);
+    return WriteClipStream(clip->stream, error);
 }
 
 // A GIF's first pass: count the frame's colours and keep it for later.
 bool AddGifFrame(ClipWriter* clip, const std::uint32_t* pixels, std::string* error) {
-    ClipColoursCount(&clip->colours, pixels, kFramePixels);
-    return FrameSpoolWrite(clip->spool, pixels, error);
+    CountClipColours(&clip->colours, pixels, kFramePixels);
+    return WriteFrameSpool(clip->spool, pixels, error);
 }
 
 // The second pass of a GIF: the palette from every frame's colours, then
 // each frame from the spool in palette indices.
 bool EncodeGif(ClipWriter* clip, std::string* error, const ClipProgress& progress) {
-    if (!FrameSpoolRewind(clip->spool, error)) return false;
+    if (!RewindFrameSpool(clip->spool, error)) return false;
     const ClipPalette palette = MakeClipPalette(clip->colours);
-    ClipColoursMapTo(&clip->colours, palette);
+    MapClipColours(&clip->colours, palette);
     std::vector<std::uint32_t> pixels(kFramePixels);
     std::vector<std::uint8_t> indices(kFramePixels);
     std::vector<std::uint8_t> scaled(static_cast<std::size_t>(clip->width) * clip->height);
     for (int done = 0; done < clip->frames; ++done) {
-        if (!FrameSpoolRead(clip->spool, pixels.data(), error)) {
+        if (!ReadFrameSpool(clip->spool, pixels.data(), error)) {
             if (error->empty()) *error = "the kept frames end early";
             return false;
         }
-        ClipColoursIndex(clip->colours, pixels.data(), kFramePixels, indices.data());
+        IndexClipColours(clip->colours, pixels.data(), kFramePixels, indices.data());
         const std::uint8_t* rows = indices.data();
         if (clip->scale > 1) {
             ScaleNearest(indices.data(), kKitScreenWidth, kKitScreenHeight, clip->scale, scaled.data());
@@ -163,7 +163,7 @@ bool EncodeGif(ClipWriter* clip, std::string* error, const ClipProgress& progres
         for (int i = 0; i < kClipPaletteSize; ++i) {
             entries[i] = i < palette.size ? 0xFF000000u | palette.colours[i] : 0xFF000000u;
         }
-        if (!ClipStreamWrite(clip->stream, error)) return false;
+        if (!WriteClipStream(clip->stream, error)) return false;
         if (progress && !progress(done + 1, clip->frames)) {
             *error = "cancelled";
             return false;
@@ -191,7 +191,7 @@ ClipWriter* EncoderOpen(const std::string& path, int scale, std::string* error) 
         return nullptr;
     }
     std::string why;
-    clip->stream = ClipStreamOpen(format, clip->temporary, clip->width, clip->height, &why);
+    clip->stream = OpenClipStream(format, clip->temporary, clip->width, clip->height, &why);
     const bool opened = clip->stream != nullptr &&
                         (format == ClipFormat::kGif ? OpenGif(clip, &why) : OpenVideo(clip, &why));
     if (!opened) {
@@ -221,7 +221,7 @@ bool EncoderFinish(ClipWriter* clip, std::string* error, const ClipProgress& pro
     if (clip->format == ClipFormat::kGif && !EncodeGif(clip, &why, progress)) {
         return FailClip(clip, error, why);
     }
-    if (!ClipStreamFinish(clip->stream, &why)) return FailClip(clip, error, why);
+    if (!FinishClipStream(clip->stream, &why)) return FailClip(clip, error, why);
     std::error_code ec;
     std::filesystem::rename(clip->temporary, clip->path, ec);
     if (ec) return FailClip(clip, error, "cannot put the clip in place (" + ec.message() + ")");

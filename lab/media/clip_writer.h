@@ -3,7 +3,7 @@
 // with nearest-neighbour blocks so single pixels stay sharp.
 //
 // A clip is written to a temporary file beside the target and renamed over
-// it when ClipFinish succeeds; a failed or abandoned clip leaves no file.
+// it when FinishClip succeeds; a failed or abandoned clip leaves no file.
 // Every failure is one line in *error, naming the target; the caller decides
 // the exit status.
 //
@@ -43,12 +43,12 @@ bool ClipFormatOfPath(const std::string& path, ClipFormat* format, std::string* 
 // scaled by `scale` (kClipMinScale to kClipMaxScale). The temporary file is
 // made now, so an unwritable folder or a missing encoder is found before
 // any frame is drawn. Null with one line in *error.
-ClipWriter* ClipOpen(const std::string& path, int scale, std::string* error);
+ClipWriter* OpenClip(const std::string& path, int scale, std::string* error);
 
 // Adds one frame: kKitScreenWidth * kKitScreenHeight pixels, row by row,
 // 0x00RRGGBB (the top byte is ignored), as KitFramePixels gives them. On
 // failure the clip is broken: abandon it.
-bool ClipAddFrame(ClipWriter* clip, const std::uint32_t* pixels, std::string* error);
+bool AddClipFrame(ClipWriter* clip, const std::uint32_t* pixels, std::string* error);
 
 int ClipFramesAdded(const ClipWriter* clip);
 
@@ -61,7 +61,7 @@ using ClipProgress = std::function<bool(int framesDone, int framesTotal)>;
 // Writes what is left and renames the temporary over the target. Releases
 // the writer whatever happens; on failure or cancel nothing is left behind.
 // A clip with no frames is an error.
-bool ClipFinish(ClipWriter* clip, std::string* error, const ClipProgress& progress = {});
+bool FinishClip(ClipWriter* clip, std::string* error, const ClipProgress& progress = {});
 
 // Releases the writer and removes its temporary file.
-void ClipAbandon(ClipWriter* clip);
+void AbandonClip(ClipWriter* clip);

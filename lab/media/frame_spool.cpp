@@ -50,7 +50,7 @@ bool WriteOut(FrameSpool* s, const ZSTD_outBuffer& out, std::string* error) {
 
 }  // namespace
 
-FrameSpool* FrameSpoolOpen(const std::string& folder, std::size_t pixelsPerFrame, std::string* error) {
+FrameSpool* OpenFrameSpool(const std::string& folder, std::size_t pixelsPerFrame, std::string* error) {
     std::string name = folder + "/.veldrake-frames-XXXXXX";
     const int descriptor = mkstemp(name.data());
     if (descriptor < 0) {
@@ -76,7 +76,7 @@ FrameSpool* FrameSpoolOpen(const std::string& folder, std::size_t pixelsPerFrame
     return s;
 }
 
-bool FrameSpoolWrite(FrameSpool* s, const std::uint32_t* pixels, std::string* error) {
+bool WriteFrameSpool(FrameSpool* s, const std::uint32_t* pixels, std::string* error) {
     if (!s->writing) return Fail(error, "frames added after the clip was finished");
     ZSTD_inBuffer in{pixels, s->frameBytes, 0};
     while (in.pos < in.size) {
@@ -89,7 +89,7 @@ bool FrameSpoolWrite(FrameSpool* s, const std::uint32_t* pixels, std::string* er
     return true;
 }
 
-bool FrameSpoolRewind(FrameSpool* s, std::string* error) {
+bool RewindFrameSpool(FrameSpool* s, std::string* error) {
     if (s->writing) {
         ZSTD_inBuffer none{nullptr, 0, 0};
         std::size_t remaining = 0;
@@ -109,7 +109,7 @@ bool FrameSpoolRewind(FrameSpool* s, std::string* error) {
     return true;
 }
 
-bool FrameSpoolRead(FrameSpool* s, std::uint32_t* pixels, std::string* error) {
+bool ReadFrameSpool(FrameSpool* s, std::uint32_t* pixels, std::string* error) {
     if (s->writing || s->framesRead >= s->framesWritten) return false;
     ZSTD_outBuffer out{pixels, s->frameBytes, 0};
     while (out.pos < out.size) {
@@ -125,7 +125,7 @@ bool FrameSpoolRead(FrameSpool* s, std::uint32_t* pixels, std::string* error) {
     return true;
 }
 
-void FrameSpoolClose(FrameSpool* s) {
+void CloseFrameSpool(FrameSpool* s) {
     if (s == nullptr) return;
     ZSTD_freeCCtx(s->compressor);
     ZSTD_freeDCtx(s->decompressor);
