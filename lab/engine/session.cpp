@@ -111,6 +111,8 @@ void DrawCurrentFrame(LabSession* session) {
     SetBackgroundScroll(BackgroundScrollAfter(std::max(session->frame - 1, 0)));
     KitClear();
     DrawFrameScene(session->simulation);
+    // The frame's memory is read by another process, not through the kit.
+    KitFinishFrame();
 }
 
 void RunFrame(LabSession* session, std::uint8_t pad, bool draw, bool keepHits = true) {
