@@ -141,7 +141,7 @@ int RunCommand(const RunOptions& options) {
     }
     // Opened now, so a bad path or format is said before the fight runs.
     ClipWriter* clip = nullptr;
-    if (clipping && (clip = ClipOpen(options.clipPath, options.clipScale, &error)) == nullptr) {
+    if (clipping && (clip = ClipOpen(options.clipPath, options.clipScale, &error, options.clipJobs)) == nullptr) {
         PrintError(error);
         return kLabExitBadInput;
     }
