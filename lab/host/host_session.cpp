@@ -84,7 +84,8 @@ struct HostSession {
     SceneMirror mirror;
 
     int frame = 0;
-    std::vector<std::uint8_t> input;
+    std::vector<std::uint8_t> input;  // of the frames from inputBase on
+    int inputBase = 0;                // frames whose input was let go
     std::vector<SessionFrameHits> hits;
     SessionFrameStats last{};
     int longestFarOutside = 0;
@@ -109,6 +110,16 @@ struct HostSession {
 };
 
 namespace {
+
+// The input's length in frames, the frames let go included.
+int InputLength(const HostSession* s) { return s->inputBase + static_cast<int>(s->input.size()); }
+
+// Runs from frame 0 need the whole input.
+bool RefuseWithoutWholeInput(HostSession* s) {
+    if (s->inputBase == 0) return false;
+    s->error = "the input before frame " + std::to_string(s->inputBase) + " is no longer kept";
+    return true;
+}
 
 FightWatch Watch(const HostSession* s) {
     FightWatch watch;
@@ -145,7 +156,7 @@ void StoreCheckpoint(HostSession* s, const HostCheckpointHashes& c) {
         s->storeHashes[index] = hashes;
         s->storeKnown[index] = 1;
     }
-    if (c.frame == static_cast<int>(s->input.size())) {
+    if (c.frame == InputLength(s)) {
         s->endFrame = c.frame;
         s->endHashes = hashes;
     }
@@ -299,7 +310,8 @@ bool SendRun(HostSession* s, FightProcess* process, int target) {
     if (advance.heatmap) request.flags |= kRunHeatmap;
     if (s->options.trails) request.flags |= kRunTrails;
     if (s->options.lostShots) request.flags |= kRunLostShots;
-    if (advance.checkpointAtEnd || target == static_cast<int>(s->input.size())) {
+    if (process->frame < s->inputBase) return false;
+    if (advance.checkpointAtEnd || target == InputLength(s)) {
         request.flags |= kRunCheckpointAtEnd;
     }
     request.flags |= advance.stopFlags;
@@ -314,7 +326,7 @@ bool SendRun(HostSession* s, FightProcess* process, int target) {
     request.snapshotCount = static_cast<std::int32_t>(wanted.size());
     const HostPayloadPart parts[] = {
         {&request, sizeof request},
-        {s->input.data() + process->frame, static_cast<std::size_t>(request.count)},
+        {s->input.data() + (process->frame - s->inputBase), static_cast<std::size_t>(request.count)},
         {advance.expected.data(), advance.expected.size() * sizeof(HostCheckpointHashes)},
         {wanted.data(), wanted.size() * sizeof(std::int32_t)},
         {advance.watches.data(), advance.watches.size() * sizeof(WatchSlot)},
@@ -357,7 +369,7 @@ void TakeRunDone(HostSession* s, FightProcess* process, const char* payload, std
         HostFrameStats wire;
         std::memcpy(&wire, frames + i, sizeof wire);
         const SessionFrameStats stats = SessionStatsFromWire(wire);
-        if (onRunner) {
+        if (onRunner && s->options.keepHits) {
             const auto index = static_cast<std::size_t>(first + i);
             if (s->hits.size() < index) s->hits.resize(index);
             const SessionFrameHits hits{static_cast<std::uint16_t>(std::min(stats.hitsOnBoss, 0xFFFF)),
@@ -736,7 +748,7 @@ std::uint32_t HostSessionKnownCheckpoints(const HostSession* s, std::uint32_t in
                                           std::vector<std::uint32_t>* frames, std::vector<StateHashes>* hashes) {
     frames->clear();
     hashes->clear();
-    const auto total = static_cast<std::uint32_t>(s->input.size());
+    const auto total = static_cast<std::uint32_t>(InputLength(s));
     if (interval == 0 || static_cast<int>(interval) != s->options.checkpointInterval) return 0;
     std::uint32_t covered = 0;
     for (std::uint32_t f = interval; f <= total; f += interval) {
@@ -824,12 +836,12 @@ FightProcess* ForkSessionStart(HostSession* s, std::string* error) { return Fork
 // ---- input -------------------------------------------------------------------------
 
 void AppendHostSessionPads(HostSession* s, int frame, std::uint8_t pad, int count, int* dropped) {
-    const auto at = static_cast<std::size_t>(std::clamp(frame, 0, static_cast<int>(s->input.size())));
+    const int at = std::clamp(frame, s->inputBase, InputLength(s));
     *dropped = 0;
-    if (s->input.size() > at) {
-        *dropped = static_cast<int>(s->input.size() - at);
-        s->input.resize(at);
-        ForgetFrom(s, static_cast<int>(at));
+    if (InputLength(s) > at) {
+        *dropped = InputLength(s) - at;
+        s->input.resize(static_cast<std::size_t>(at - s->inputBase));
+        ForgetFrom(s, at);
     }
     s->input.insert(s->input.end(), static_cast<std::size_t>(std::max(count, 0)),
                     static_cast<std::uint8_t>(pad & 0x3F));
@@ -838,9 +850,12 @@ void AppendHostSessionPads(HostSession* s, int frame, std::uint8_t pad, int coun
 void SetHostSessionInput(HostSession* s, const std::vector<std::uint8_t>& input) {
     // Whatever was known holds up to the first frame where the inputs part.
     std::size_t same = 0;
-    while (same < input.size() && same < s->input.size() && input[same] == s->input[same]) ++same;
+    while (s->inputBase == 0 && same < input.size() && same < s->input.size() && input[same] == s->input[same]) {
+        ++same;
+    }
     ForgetFrom(s, static_cast<int>(same));
     s->input = input;
+    s->inputBase = 0;
     for (std::uint8_t& pad : s->input) pad &= 0x3F;
     if (s->lineage.runner != nullptr && s->lineage.runner->frame > static_cast<int>(same)) {
         EndFight(s->lineage.runner);
@@ -848,10 +863,16 @@ void SetHostSessionInput(HostSession* s, const std::vector<std::uint8_t>& input)
     }
 }
 
+void ForgetHostSessionInputBefore(HostSession* s, int frame) {
+    const int upTo = std::clamp(frame, s->inputBase, std::min(s->frame, InputLength(s)));
+    s->input.erase(s->input.begin(), s->input.begin() + (upTo - s->inputBase));
+    s->inputBase = upTo;
+}
+
 // ---- operations -------------------------------------------------------------------
 
 bool StartHostAdvance(HostSession* s, int target, const HostAdvance& advance) {
-    if (target < s->frame || target > static_cast<int>(s->input.size())) return false;
+    if (target < s->frame || target > InputLength(s)) return false;
     if (!Begin(s, OpKind::kAdvance, {{StepKind::kEnsureRunner, s->frame}, {StepKind::kRun, target}})) return false;
     s->op.advance = advance;
     s->op.target = target;
@@ -859,11 +880,12 @@ bool StartHostAdvance(HostSession* s, int target, const HostAdvance& advance) {
 }
 
 bool StartHostSeek(HostSession* s, int frame) {
-    if (frame < 0 || frame > static_cast<int>(s->input.size())) {
+    if (frame < 0 || frame > InputLength(s)) {
         s->error = "frame " + std::to_string(frame) + " is outside the recorded input (0 to " +
-                   std::to_string(s->input.size()) + ")";
+                   std::to_string(InputLength(s)) + ")";
         return false;
     }
+    if (RefuseWithoutWholeInput(s)) return false;
     if (!Begin(s, OpKind::kSeek, {{StepKind::kEnsureRunner, frame}, {StepKind::kRun, frame}})) return false;
     s->op.advance.draw = true;
     s->op.target = frame;
@@ -873,6 +895,7 @@ bool StartHostSeek(HostSession* s, int frame) {
 bool StartHostRestart(HostSession* s) {
     if (s->op.kind != OpKind::kNone) return false;
     s->input.clear();
+    s->inputBase = 0;
     ForgetFrom(s, 0);
     EndFight(s->lineage.runner);
     s->lineage.runner = nullptr;
@@ -881,8 +904,8 @@ bool StartHostRestart(HostSession* s) {
 }
 
 bool StartHostReload(HostSession* s, int target) {
-    if (s->op.kind != OpKind::kNone) return false;
-    target = std::clamp(target, 0, static_cast<int>(s->input.size()));
+    if (s->op.kind != OpKind::kNone || RefuseWithoutWholeInput(s)) return false;
+    target = std::clamp(target, 0, InputLength(s));
     Lineage fresh;
     if (!MakeBossFileCopy(s->bossPath, &fresh.copy, &s->error)) return false;
     std::vector<Step> steps = {{StepKind::kSpawn, 0}};
@@ -897,7 +920,8 @@ bool StartHostReload(HostSession* s, int target) {
 }
 
 bool StartHostReplay(HostSession* s, int target, const HostAdvance& advance) {
-    target = std::clamp(target, 0, static_cast<int>(s->input.size()));
+    if (RefuseWithoutWholeInput(s)) return false;
+    target = std::clamp(target, 0, InputLength(s));
     if (!Begin(s, OpKind::kReplay, {{StepKind::kForkTemp, 0}, {StepKind::kRun, target}})) return false;
     s->op.advance = advance;
     s->op.advance.draw = false;
