@@ -44,7 +44,7 @@ struct ClipWriter {
     FrameSpool* spool = nullptr;
     ClipColours colours;
     // Frames are encoded (or counted and kept) on a thread of their own
-    // while the caller draws the next.
+    // while the caller draws the next; on one job, on the caller's.
     std::unique_ptr<FrameHandoff> handoff;
 };
 
@@ -167,6 +167,10 @@ bool AddGifFrame(ClipWriter* clip, const std::uint32_t* pixels, std::string* err
     return FrameSpoolWrite(clip->spool, pixels, error);
 }
 
+bool AddFrameNow(ClipWriter* clip, const std::uint32_t* pixels, std::string* error) {
+    return clip->format == ClipFormat::kGif ? AddGifFrame(clip, pixels, error) : AddVideoFrame(clip, pixels, error);
+}
+
 // The second pass of a GIF: the palette from every frame's colours, then
 // each frame from the spool in palette indices.
 bool EncodeGif(ClipWriter* clip, std::string* error, const ClipProgress& progress) {
@@ -209,15 +213,18 @@ ClipWriter* EncoderOpen(const std::string& path, int scale, int jobs, std::strin
         FailClip(clip, error, why);
         return nullptr;
     }
-    clip->handoff = std::make_unique<FrameHandoff>(kFramePixels, [clip](const std::uint32_t* pixels, std::string* why) {
-        return clip->format == ClipFormat::kGif ? AddGifFrame(clip, pixels, why) : AddVideoFrame(clip, pixels, why);
-    });
+    // With one processor the thread would only take turns with the caller.
+    if (clip->jobs > 1) {
+        clip->handoff = std::make_unique<FrameHandoff>(kFramePixels, [clip](const std::uint32_t* pixels, std::string* why) {
+            return AddFrameNow(clip, pixels, why);
+        });
+    }
     return clip;
 }
 
 bool EncoderAddFrame(ClipWriter* clip, const std::uint32_t* pixels, std::string* error) {
     std::string why;
-    if (!clip->handoff->Add(pixels, &why)) {
+    if (!(clip->handoff ? clip->handoff->Add(pixels, &why) : AddFrameNow(clip, pixels, &why))) {
         *error = clip->path + ": " + why;
         return false;
     }
@@ -230,7 +237,7 @@ int EncoderFramesAdded(const ClipWriter* clip) { return clip->frames; }
 bool EncoderFinish(ClipWriter* clip, std::string* error, const ClipProgress& progress) {
     if (clip->frames == 0) return FailClip(clip, error, "no frames to write");
     std::string why;
-    if (!clip->handoff->Drain(&why)) return FailClip(clip, error, why);
+    if (clip->handoff && !clip->handoff->Drain(&why)) return FailClip(clip, error, why);
     clip->handoff.reset();
     if (clip->format == ClipFormat::kGif && !EncodeGif(clip, &why, progress)) {
         return FailClip(clip, error, why);
