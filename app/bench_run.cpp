@@ -11,13 +11,15 @@
 
 #include "app/main_loop.h"
 #include "app/settings.h"
+#include "app/version_request.h"
+#include "draw/frame_step.h"
 #include "kit/kit.h"
 #include "sim/null_shots.h"
 #include "sim/simulation.h"
 
 namespace {
 
-void* LoadStartupModule(const std::string& path) {
+void* LoadStartupModule(const std::string& path, bool quiet) {
     // The loader hands back the program itself for an empty path, which
     // would let a bench with no module named start; that is a failed load.
     if (path.empty()) {
@@ -26,7 +28,7 @@ void* LoadStartupModule(const std::string& path) {
         return nullptr;
     }
     void* module = dlopen(path.c_str(), RTLD_NOW);
-    if (!module) {
+    if (!module && !quiet) {
         const char* reason = dlerror();
         std::fprintf(stderr, "veldrake: cannot load the start-up module \"%s\": %s\n", path.c_str(),
                      reason ? reason : "unknown reason");
@@ -93,7 +95,14 @@ std::string StartupModulePath(int argc, const char* const* argv) {
 
 int RunBench(int argc, const char* const* argv) {
     const std::string modulePath = StartupModulePath(argc, argv);
-    void* module = LoadStartupModule(modulePath);
+    // The module is loaded first, so a library that the loader finds under
+    // the name "--version" is still run as the module it is.
+    const bool versionAsked = AsksForVersion(modulePath);
+    void* module = LoadStartupModule(modulePath, versionAsked);
+    if (!module && versionAsked) {
+        PrintVersion();
+        return kExitOk;
+    }
     if (!module) return kExitStartFailed;
 
     Settings* settings = CreateSettings();

@@ -1,5 +1,6 @@
 #include "app/main_loop.h"
 
+#include "draw/frame_step.h"
 #include "kit/kit.h"
 
 namespace {

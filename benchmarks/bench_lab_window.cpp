@@ -15,9 +15,9 @@
 #include <string>
 
 #include "benchmarks/bench_run_folder.h"
-#include "lab/host/fight_process.h"
-#include "lab/host/host_session.h"
-#include "lab/window/lab_controller.h"
+#include "lab/session/host_process.h"
+#include "lab/session/host_session.h"
+#include "lab/workbench/lab_controller.h"
 
 namespace {
 

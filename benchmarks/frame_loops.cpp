@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "benchmarks/bench_run_folder.h"
+#include "draw/frame_step.h"
 #include "kit/kit.h"
 #include "kit/kit_testing.h"
 #include "sim/hits.h"

@@ -1,16 +1,27 @@
 # What `cmake --install` lays out under the prefix:
 #
+#   <bindir>/veldrake, veldrake-lab  links to the two programs in the run folder
 #   <libdir>/veldrake/             the run folder: veldrake, veldrake-lab (and
 #                                  its veldrake-lab-video.so), libQuorvane.so
-#                                  and Image/ side by side (run the bench from
-#                                  here)
+#                                  and Image/ side by side
 #   <includedir>/veldrake/         boss_plugin.h, the one header a boss needs
 #   <libdir>/cmake/Veldrake/       the CMake package: Veldrake::BossPlugin,
 #                                  Veldrake::lab and the boss test functions
-#   <libdir>/pkgconfig/veldrake.pc the same for plain Makefiles
-#   <datadir>/veldrake/boss-template/  the smallest complete boss, to copy
+#   <datadir>/pkgconfig/veldrake.pc the same for plain Makefiles
+#   <datadir>/veldrake/boss-template/  the smallest complete boss, which
+#                                  `veldrake-lab new` makes projects from
 #   <docdir>/                      the author's guide writing-a-boss.md, lab.md
 #                                  (the window), recording-format.md, images/
+#   <mandir>/man1/                 veldrake.1, veldrake-lab.1
+#   <datadir>/bash-completion/, applications/, icons/  the lab's completion,
+#                                  its desktop entry and its icon
+#
+# cmake/package.cmake makes the Debian package and the tarball of the same.
+
+# The docs under the package's name, in lower case as packages are named.
+if(NOT CMAKE_INSTALL_DOCDIR)
+  set(CMAKE_INSTALL_DOCDIR share/doc/veldrake)
+endif()
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -43,6 +54,38 @@ install(TARGETS veldrake-lab EXPORT VeldrakeTargets
 # Its video encoder, loaded from beside it when it writes a clip.
 install(TARGETS veldrake_lab_video
   LIBRARY DESTINATION ${VELDRAKE_INSTALL_RUNDIR} COMPONENT bench)
+
+# ---- the commands on PATH ---------------------------------------------------
+
+# Links rather than launchers: the loader follows a link to the real binary,
+# so the bench's RUNPATH $ORIGIN is still the run folder and its boss the one
+# beside it, and the lab still finds its images, its video encoder and the
+# template from there; and the working directory stays the caller's, where
+# the bench reads Image/ and setting.ini. Relative, so the prefix can move.
+function(_veldrake_relative_to_prefix out from to)
+  if(IS_ABSOLUTE "${to}")
+    set(${out} "${to}" PARENT_SCOPE)
+  else()
+    file(RELATIVE_PATH relative /prefix/${from} /prefix/${to})
+    set(${out} "${relative}" PARENT_SCOPE)
+  endif()
+endfunction()
+_veldrake_relative_to_prefix(bin_to_run ${CMAKE_INSTALL_BINDIR} ${VELDRAKE_INSTALL_RUNDIR})
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/bin-links)
+foreach(program veldrake veldrake-lab)
+  file(CREATE_LINK ${bin_to_run}/${program} ${CMAKE_BINARY_DIR}/bin-links/${program} SYMBOLIC)
+  install(FILES ${CMAKE_BINARY_DIR}/bin-links/${program}
+    DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT bench)
+endforeach()
+
+# `veldrake-lab new` copies the installed template, found from the lab's own
+# folder; run from this build folder, it takes the source tree's.
+_veldrake_relative_to_prefix(run_to_template ${VELDRAKE_INSTALL_RUNDIR}
+  ${CMAKE_INSTALL_DATADIR}/veldrake/boss-template)
+target_compile_definitions(veldrake_lab_commands PRIVATE
+  VELDRAKE_LAB_TEMPLATE_FROM_LAB="${run_to_template}"
+  VELDRAKE_LAB_BUILD_DIR="${CMAKE_BINARY_DIR}"
+  VELDRAKE_LAB_SOURCE_TEMPLATE="${CMAKE_SOURCE_DIR}/bosses/template")
 
 # ---- the boss author's kit --------------------------------------------------
 
@@ -83,14 +126,16 @@ install(FILES
   DESTINATION ${VELDRAKE_INSTALL_CMAKEDIR} COMPONENT dev)
 
 # pkg-config: the prefix is worked out from where the .pc file lies, so the
-# file stays right under any `cmake --install --prefix`.
+# file stays right under any `cmake --install --prefix`. It names no library,
+# only the header, so it goes with the files that do not depend on the
+# machine.
 file(RELATIVE_PATH VELDRAKE_PC_TO_PREFIX
-  /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+  /prefix/${CMAKE_INSTALL_DATADIR}/pkgconfig /prefix)
 string(REGEX REPLACE "/$" "" VELDRAKE_PC_TO_PREFIX "${VELDRAKE_PC_TO_PREFIX}")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/veldrake.pc.in
   ${CMAKE_BINARY_DIR}/cmake/veldrake.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/cmake/veldrake.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/pkgconfig COMPONENT dev)
 
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/bosses/template/
   DESTINATION ${CMAKE_INSTALL_DATADIR}/veldrake/boss-template COMPONENT dev
@@ -119,3 +164,7 @@ if(doc_images)
   list(REMOVE_DUPLICATES doc_images)
   install(FILES ${doc_images} DESTINATION ${CMAKE_INSTALL_DOCDIR}/images COMPONENT dev)
 endif()
+
+# ---- manual pages, completion, desktop entry --------------------------------
+
+include(${CMAKE_SOURCE_DIR}/cmake/install_desktop.cmake)

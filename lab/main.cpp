@@ -5,6 +5,7 @@
 //   veldrake-lab verify REC [BOSS.so]    replay a recording, compare checkpoints
 //   veldrake-lab check BOSS.so           the plug-in's checklist
 //   veldrake-lab dodge BOSS.so [...]     a path with no hit, or the frame where none exists
+//   veldrake-lab new DIR [--name NAME]   a boss project made from the template
 #include <cstdio>
 #include <string>
 
@@ -13,7 +14,8 @@
 #include "lab/commands/commands.h"
 #include "lab/commands/headless.h"
 #include "lab/commands/lab_exit.h"
-#include "lab/engine/boss_dispatch.h"
+#include "lab/commands/new_command.h"
+#include "lab/host/boss_dispatch.h"
 #include "lab/host/plugin_host.h"
 #include "lab/window/lab_window.h"
 #include "sim/null_shots.h"
@@ -24,7 +26,7 @@
 
 int main(int argc, char** argv) {
 #if VELDRAKE_LAB_COUNTS_ALLOCATIONS
-    BossDispatchSetAllocationCounter(HeapAllocations);
+    SetBossDispatchAllocationCounter(HeapAllocations);
 #endif
     // The plug-in host: the lab started itself to run a plug-in.
     PluginHostArguments host;
@@ -135,6 +137,18 @@ int main(int argc, char** argv) {
                          "an export running longer is reported as a hang (default 2)")
         ->check(CLI::Range(0.05, 3600.0));
 
+    NewOptions made;
+    CLI::App* newApp = app.add_subcommand("new", "make a boss project from the template: the boss, its images, "
+                                                 "its tests, a README");
+    newApp->add_option("directory", made.directory, "the project's folder (made if missing; it must be empty)")
+        ->required();
+    newApp->add_option("--name", made.name, "the boss's name, a C identifier (default: the folder's name)");
+
+    // Every command answers --version as well as --help.
+    for (CLI::App* command : app.get_subcommands({})) {
+        command->set_version_flag("--version", std::string("veldrake-lab ") + VELDRAKE_VERSION);
+    }
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -154,6 +168,7 @@ int main(int argc, char** argv) {
         dodge.fire = fire == "on";
         return DodgeCommand(dodge);
     }
+    if (*newApp) return NewCommand(made);
     if (bossPath.empty()) {
         std::fprintf(stderr, "veldrake-lab: name a boss library, or a sub-command (see --help)\n");
         return kLabExitBadInput;

@@ -3,6 +3,8 @@
 #   scripts/install-deps.sh          what building and running the bench needs
 #   scripts/install-deps.sh --tests  that, plus what the tests, benchmarks and fuzz
 #                                    targets need (clang with libFuzzer for scripts/fuzz.sh)
+#   scripts/install-deps.sh --package  that, plus what making and checking the Debian
+#                                    package needs (scripts/check-package.sh)
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
@@ -20,6 +22,12 @@ if [[ "${1:-}" == "--tests" ]]; then
              x11-utils binutils clang libclang-rt-14-dev)
   # ImageMagick writes the image corpus and is the reference decoder it is held to.
   packages+=(imagemagick)
+  # man reads the manual pages in their test.
+  packages+=(man-db)
+fi
+if [[ "${1:-}" == "--package" ]]; then
+  # dpkg-shlibdeps for the package's dependencies, lintian, man for man -w.
+  packages+=(dpkg-dev lintian man-db)
 fi
 
 missing=()

@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include "draw/overlay.h"
-#include "draw/scene.h"
 #include "sim/character.h"
 #include "sim/hits.h"
 #include "sim/null_shots.h"
@@ -43,8 +41,7 @@ Simulation* CreateSimulation() {
     return simulation;
 }
 
-void InitSimulation(Simulation* simulation) {
-    LoadGraphics(simulation->graphics);
+void PutPlayerInPlay(Simulation* simulation) {
     simulation->player->x = kPlayerStartX;
     simulation->player->y = kPlayerStartY;
     simulation->player->active = 1;
@@ -60,23 +57,6 @@ void AdvanceFrame(Simulation* simulation) {
     TestHits(simulation);
 }
 
-void DrawFrameScene(Simulation* simulation) {
-    // Back to front, so each drawing covers the ones before it.
-    DrawFrame(simulation);
-    DrawBackground(simulation);
-    DrawSprite(SimulationPlayer(simulation));
-    DrawSprite(SimulationBoss(simulation));
-    DrawShots(SimulationPlayer(simulation));
-    DrawShots(SimulationBoss(simulation));
-    UpdateFpsMeter();
-    DrawOverlay(simulation);
-}
-
-void FrameStep(Simulation* simulation) {
-    AdvanceFrame(simulation);
-    DrawFrameScene(simulation);
-}
-
 void DestroySimulation(Simulation* simulation) {
     DestroyCharacter(simulation->player);
     if (simulation->boss) DLL_Destroy(simulation->boss);
@@ -84,10 +64,8 @@ void DestroySimulation(Simulation* simulation) {
     std::free(simulation);
 }
 
-void ResetFrameState() {
+void ResetSimulationState() {
     ResetFireCooldown();
-    ResetBackgroundScroll();
-    ResetFpsMeter();
     ResetHitTally();
     ResetNullShotsNote();
 }

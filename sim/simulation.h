@@ -28,21 +28,15 @@ void DestroyGraphicTable(GraphicTable* table);
 // caller must then not run frames.
 Simulation* CreateSimulation();
 
-// Loads the six images and puts the player in play at (320000, 240000).
-void InitSimulation(Simulation* simulation);
-
-// One step of the simulation and the drawing of one frame, between the main
-// loop's clear and present: AdvanceFrame, then DrawFrameScene.
-void FrameStep(Simulation* simulation);
+// Puts the player in play at (320000, 240000). InitSimulation
+// (draw/frame_step.h) does this after loading the six images.
+void PutPlayerInPlay(Simulation* simulation);
 
 // The record-changing half of a frame: player movement, player shots, the
 // plug-in's two updates and the hit test. A program that skips drawing (a
-// headless replay) runs only this.
+// headless replay) runs only this; FrameStep (draw/frame_step.h) runs it,
+// then draws.
 void AdvanceFrame(Simulation* simulation);
-
-// The drawing half: frame, background, sprites, shots, the frame-rate meter
-// and the overlay. Only reads the records.
-void DrawFrameScene(Simulation* simulation);
 
 // Releases the player, hands the boss back to the plug-in (when there is
 // one), then the table and the root. Call after the kit has ended.
@@ -52,8 +46,7 @@ inline GraphicTable* SimulationGraphics(const Simulation* s) { return s->graphic
 inline Player* SimulationPlayer(const Simulation* s) { return s->player; }
 inline Boss* SimulationBoss(const Simulation* s) { return s->boss; }
 
-// Program-wide frame state (fire cooldown, background scroll, frame-rate
-// meter, hit tally, whether a null shot array was reported) lives for the
-// whole run. Tests that run many simulations in one process put it back to
-// its start values with this.
-void ResetFrameState();
+// The simulation's program-wide state (fire cooldown, hit tally, whether a
+// null shot array was reported) back to its start values; ResetFrameState
+// (draw/frame_step.h) puts the drawing's back too.
+void ResetSimulationState();

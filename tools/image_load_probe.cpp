@@ -36,7 +36,7 @@
 
 #include "kit/kit.h"
 #include "kit/kit_testing.h"
-#include "tools/png_write.h"
+#include "lab/media/png_write.h"
 
 namespace {
 

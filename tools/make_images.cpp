@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/png_write.h"
+#include "lab/media/png_write.h"
 
 namespace {
 

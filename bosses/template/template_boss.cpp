@@ -2,7 +2,8 @@
 // drops a shot towards the player every half second, and counts the player's
 // shots that hit it in its param (shown on the bench's info panel).
 //
-// Rename it, redraw Image/template_*.png, and grow it from here.
+// Redraw Image/template_boss.png and Image/template_shot.png, and grow it
+// from here.
 #include <new>
 
 #include "boss_plugin.h"

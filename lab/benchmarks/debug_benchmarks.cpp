@@ -19,7 +19,7 @@
 #include "lab/debug/debug_info.h"
 #include "lab/debug/watch.h"
 #include "plugin/boss_plugin.h"
-#include "tests/lab_debug/faulting_host.h"
+#include "tests/lab/debug/faulting_host.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ bool OpenLargeBoss(DebugInfo* info, std::string* error) {
         *error = "cannot open " LARGE_BOSS;
         return false;
     }
-    const bool opened = DebugInfoOpen(fd, info, error);
+    const bool opened = ReadDebugInfo(fd, info, error);
     close(fd);
     return opened;
 }

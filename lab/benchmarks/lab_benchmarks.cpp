@@ -11,10 +11,10 @@
 #include "kit/kit_testing.h"
 #include "lab/commands/replay.h"
 #include "lab/engine/recording.h"
-#include "lab/engine/session.h"
-#include "lab/engine/state_snapshot.h"
-#include "lab/host/fight_process.h"
-#include "lab/host/host_session.h"
+#include "lab/engine/state_values.h"
+#include "lab/host/host_fight.h"
+#include "lab/session/host_process.h"
+#include "lab/session/host_session.h"
 
 namespace {
 
@@ -22,36 +22,36 @@ namespace {
 constexpr int kTenMinutes = 35300;
 constexpr std::uint8_t kFire = 0x10;
 
-LabSession* OpenSample(benchmark::State& state) {
+HostFight* OpenSample(benchmark::State& state) {
     std::string error;
-    LabSession* session = SessionOpen(LAB_SAMPLE_BOSS, &error);
-    if (!session) state.SkipWithError(error.c_str());
-    return session;
+    HostFight* fight = OpenHostFight(LAB_SAMPLE_BOSS, &error);
+    if (!fight) state.SkipWithError(error.c_str());
+    return fight;
 }
 
-// Frames one after another, restarting every ten minutes so the session's
+// Frames one after another, restarting every ten minutes so the fight's
 // input stays within what it has room for.
 void RunFrames(benchmark::State& state, bool draw, int hashEvery) {
-    LabSession* session = OpenSample(state);
-    if (!session) return;
+    HostFight* fight = OpenSample(state);
+    if (!fight) return;
     std::string error;
-    StateSnapshot snapshot;
+    StateValues values;
     std::uint64_t sink = 0;
     for (auto _ : state) {
-        if (SessionFrame(session) == kTenMinutes) {
+        if (HostFightFrame(fight) == kTenMinutes) {
             state.PauseTiming();
-            SessionRestart(session, &error);
+            RestartHostFight(fight, &error);
             state.ResumeTiming();
         }
-        SessionStep(session, kFire, draw);
-        if (hashEvery > 0 && SessionFrame(session) % hashEvery == 0) {
-            TakeSnapshot(SessionSimulation(session), &snapshot);
-            sink += HashSnapshot(snapshot).group[kGroupBossShots];
+        StepHostFight(fight, kFire, draw);
+        if (hashEvery > 0 && HostFightFrame(fight) % hashEvery == 0) {
+            TakeStateValues(HostFightSimulation(fight), &values);
+            sink += HashStateValues(values).group[kGroupBossShots];
         }
     }
     benchmark::DoNotOptimize(sink);
     state.SetItemsProcessed(state.iterations());
-    SessionClose(session);
+    CloseHostFight(fight);
 }
 
 void BM_FramesDrawn(benchmark::State& state) { RunFrames(state, true, 0); }
@@ -62,61 +62,61 @@ void BM_FramesNotDrawnHashedEvery60(benchmark::State& state) { RunFrames(state, 
 void BM_FramesNotDrawnHashedEveryFrame(benchmark::State& state) { RunFrames(state, false, 1); }
 
 // A fresh copy of the library, dlopen, DLL_Create, the images (already
-// decoded: the session keeps an unchanged image), the player placed.
+// decoded: the fight keeps an unchanged image), the player placed.
 void BM_Restart(benchmark::State& state) {
-    LabSession* session = OpenSample(state);
-    if (!session) return;
+    HostFight* fight = OpenSample(state);
+    if (!fight) return;
     std::string error;
     for (auto _ : state) {
-        if (!SessionRestart(session, &error)) state.SkipWithError(error.c_str());
+        if (!RestartHostFight(fight, &error)) state.SkipWithError(error.c_str());
     }
-    SessionClose(session);
+    CloseHostFight(fight);
 }
 
 // Opening from scratch: reading the file and its digest as well.
 void BM_Open(benchmark::State& state) {
     std::string error;
     for (auto _ : state) {
-        LabSession* session = SessionOpen(LAB_SAMPLE_BOSS, &error);
-        if (!session) {
+        HostFight* fight = OpenHostFight(LAB_SAMPLE_BOSS, &error);
+        if (!fight) {
             state.SkipWithError(error.c_str());
             break;
         }
-        SessionClose(session);
+        CloseHostFight(fight);
     }
 }
 
 // Seeking to a frame re-runs the input from a fresh plug-in.
 void BM_SeekTo(benchmark::State& state) {
-    LabSession* session = OpenSample(state);
-    if (!session) return;
+    HostFight* fight = OpenSample(state);
+    if (!fight) return;
     const int target = static_cast<int>(state.range(0));
-    for (int f = 0; f < target; ++f) SessionStep(session, kFire, false);
+    for (int f = 0; f < target; ++f) StepHostFight(fight, kFire, false);
     std::string error;
     for (auto _ : state) {
-        if (!SessionSeek(session, target, &error)) state.SkipWithError(error.c_str());
+        if (!SeekHostFight(fight, target, &error)) state.SkipWithError(error.c_str());
     }
-    SessionClose(session);
+    CloseHostFight(fight);
 }
 
 // Records ten minutes, then times verifying them as `verify` does: a plug-in
 // host started, the replay without drawing, a hash at every checkpoint
 // compared, the host ended.
 void BM_VerifyTenMinutes(benchmark::State& state) {
-    LabSession* session = OpenSample(state);
-    if (!session) return;
+    HostFight* fight = OpenSample(state);
+    if (!fight) return;
     Recording recording;
     recording.input.assign(kTenMinutes, kFire);
-    StateSnapshot snapshot;
+    StateValues values;
     for (int f = 0; f < kTenMinutes; ++f) {
-        SessionStep(session, kFire, false);
+        StepHostFight(fight, kFire, false);
         if ((f + 1) % 60 == 0 || f + 1 == kTenMinutes) {
-            TakeSnapshot(SessionSimulation(session), &snapshot);
-            RecordingAddCheckpoint(&recording, static_cast<std::uint32_t>(f + 1), snapshot);
+            TakeStateValues(HostFightSimulation(fight), &values);
+            AddRecordingCheckpoint(&recording, static_cast<std::uint32_t>(f + 1), values);
         }
     }
     state.counters["recording_bytes"] = static_cast<double>(EncodeRecording(recording).size());
-    SessionClose(session);
+    CloseHostFight(fight);
     HostSessionOptions options;
     options.checkpointInterval = 0;
     for (auto _ : state) {

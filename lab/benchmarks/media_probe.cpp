@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "kit/kit.h"
-#include "lab/engine/session.h"
+#include "lab/host/host_fight.h"
 #include "lab/media/clip_writer.h"
 #include "lab/media/heatmap.h"
 #include "lab/media/heatmap_picture.h"
@@ -50,46 +50,46 @@ long PeakResidentKb() {
     return -1;
 }
 
-LabSession* Open(const std::string& boss) {
+HostFight* Open(const std::string& boss) {
     std::string error;
-    LabSession* session = SessionOpen(boss, &error);
-    if (!session) std::fprintf(stderr, "media_probe: %s\n", error.c_str());
-    return session;
+    HostFight* fight = OpenHostFight(boss, &error);
+    if (!fight) std::fprintf(stderr, "media_probe: %s\n", error.c_str());
+    return fight;
 }
 
 int Clip(const std::string& boss, const std::string& out, int frames, int scale) {
-    LabSession* plain = Open(boss);
+    HostFight* plain = Open(boss);
     if (!plain) return 1;
     double cpu = CpuSeconds(), wall = WallSeconds();
-    for (int f = 0; f < frames; ++f) SessionStep(plain, kFire, true);
+    for (int f = 0; f < frames; ++f) StepHostFight(plain, kFire, true);
     const double runCpu = CpuSeconds() - cpu, runWall = WallSeconds() - wall;
-    SessionClose(plain);
+    CloseHostFight(plain);
 
-    LabSession* session = Open(boss);
-    if (!session) return 1;
+    HostFight* fight = Open(boss);
+    if (!fight) return 1;
     std::string error;
     cpu = CpuSeconds();
     wall = WallSeconds();
-    ClipWriter* clip = ClipOpen(out, scale, &error);
+    ClipWriter* clip = OpenClip(out, scale, &error);
     if (!clip) {
         std::fprintf(stderr, "media_probe: %s\n", error.c_str());
         return 1;
     }
     for (int f = 0; f < frames; ++f) {
-        SessionStep(session, kFire, true);
-        if (!ClipAddFrame(clip, KitFramePixels(), &error)) {
+        StepHostFight(fight, kFire, true);
+        if (!AddClipFrame(clip, KitFramePixels(), &error)) {
             std::fprintf(stderr, "media_probe: %s\n", error.c_str());
-            ClipAbandon(clip);
+            AbandonClip(clip);
             return 1;
         }
     }
     const double addedCpu = CpuSeconds() - cpu;
-    if (!ClipFinish(clip, &error)) {
+    if (!FinishClip(clip, &error)) {
         std::fprintf(stderr, "media_probe: %s\n", error.c_str());
         return 1;
     }
     const double totalCpu = CpuSeconds() - cpu, totalWall = WallSeconds() - wall;
-    SessionClose(session);
+    CloseHostFight(fight);
     struct stat info{};
     stat(out.c_str(), &info);
     std::printf("%s: %d frames x%d\n", out.c_str(), frames, scale);
@@ -109,10 +109,10 @@ double Median(std::vector<double> v) {
 }
 
 int HeatmapCost(const std::string& boss, const std::string& out, int frames) {
-    // Two sessions step in turns, one gathering a heatmap, so both see the
+    // Two fights step in turns, one gathering a heatmap, so both see the
     // same machine load; each frame's time is taken with the steady clock.
-    LabSession* plain = Open(boss);
-    LabSession* gathering = Open(boss);
+    HostFight* plain = Open(boss);
+    HostFight* gathering = Open(boss);
     if (!plain || !gathering) return 1;
     Heatmap heatmap;
     std::vector<double> plainUs, gatheringUs, addUs;
@@ -122,11 +122,11 @@ int HeatmapCost(const std::string& boss, const std::string& out, int frames) {
     };
     for (int f = 0; f < frames; ++f) {
         auto t0 = Clock::now();
-        SessionStep(plain, kFire, true);
+        StepHostFight(plain, kFire, true);
         auto t1 = Clock::now();
-        SessionStep(gathering, kFire, true);
+        StepHostFight(gathering, kFire, true);
         auto t2 = Clock::now();
-        HeatmapAddFrame(&heatmap, SessionSimulation(gathering), SessionLastFrameStats(gathering).hitsOnPlayer,
+        AddHeatmapFrame(&heatmap, HostFightSimulation(gathering), HostFightLastFrameStats(gathering).hitsOnPlayer,
                         KitFramePixels());
         auto t3 = Clock::now();
         plainUs.push_back(us(t0, t1));
@@ -142,8 +142,8 @@ int HeatmapCost(const std::string& boss, const std::string& out, int frames) {
     std::string error;
     const bool written = WriteHeatmapPng(heatmap, out, &error);
     const auto t1 = Clock::now();
-    SessionClose(plain);
-    SessionClose(gathering);
+    CloseHostFight(plain);
+    CloseHostFight(gathering);
     if (!written) {
         std::fprintf(stderr, "media_probe: %s\n", error.c_str());
         return 1;
@@ -151,7 +151,7 @@ int HeatmapCost(const std::string& boss, const std::string& out, int frames) {
     std::printf("%s: %d frames\n", boss.c_str(), frames);
     std::printf("  drawn frame           median %.1f us, mean %.1f us\n", Median(plainUs), mean(plainUs));
     std::printf("  drawn frame + heatmap median %.1f us, mean %.1f us\n", Median(gatheringUs), mean(gatheringUs));
-    std::printf("  HeatmapAddFrame alone median %.2f us, mean %.2f us, max %.1f us\n", Median(addUs), mean(addUs),
+    std::printf("  AddHeatmapFrame alone median %.2f us, mean %.2f us, max %.1f us\n", Median(addUs), mean(addUs),
                 *std::max_element(addUs.begin(), addUs.end()));
     std::printf("  picture and PNG       %.1f ms (%s)\n", us(t0, t1) / 1000.0, out.c_str());
     return 0;

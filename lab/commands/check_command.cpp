@@ -11,12 +11,12 @@
 #include "lab/commands/lab_exit.h"
 #include "lab/commands/replay.h"
 #include "lab/commands/session_setup.h"
-#include "lab/engine/boss_dispatch.h"
 #include "lab/engine/boss_file.h"
 #include "lab/engine/boss_library.h"
 #include "lab/engine/elf_imports.h"
+#include "lab/engine/frame_stats.h"
 #include "lab/engine/recording.h"
-#include "lab/engine/session.h"
+#include "lab/host/boss_dispatch.h"
 #include "sim/simulation.h"
 
 namespace {
@@ -102,9 +102,9 @@ struct CheckRun {
     int frameOffset;  // the second run's frames follow the first's on the progress line
 };
 
-void OnCheckFrame(void* context, int frameIndex, const SessionFrameStats& frame) {
+void OnCheckFrame(void* context, int frameIndex, const FrameStats& frame) {
     auto* run = static_cast<CheckRun*>(context);
-    if (run->stats != nullptr) FightStatsAdd(run->stats, frame, frameIndex);
+    if (run->stats != nullptr) AddFightStatsFrame(run->stats, frame, frameIndex);
     run->progress->Update(run->frameOffset + frameIndex + 1);
 }
 

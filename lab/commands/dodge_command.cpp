@@ -14,8 +14,8 @@
 #include "lab/commands/session_setup.h"
 #include "lab/dodge/dodge.h"
 #include "lab/engine/recording.h"
-#include "lab/host/host_session.h"
-#include "tools/png_write.h"
+#include "lab/media/png_write.h"
+#include "lab/session/host_session.h"
 
 namespace {
 
@@ -28,10 +28,10 @@ struct Listening {
     std::uint32_t lastFrame;   // the recording's last frame: its checkpoint goes in whatever its number
     std::uint32_t interval;
     std::vector<int> hitsOnPlayer;  // of the frames run, from firstFrame on
-    StateSnapshot snapshot;
+    StateValues values;
 };
 
-void OnFrame(void* context, int frameIndex, const SessionFrameStats& stats) {
+void OnFrame(void* context, int frameIndex, const FrameStats& stats) {
     auto* l = static_cast<Listening*>(context);
     if (frameIndex + 1 >= static_cast<int>(l->firstFrame)) l->hitsOnPlayer.push_back(stats.hitsOnPlayer);
 }
@@ -43,8 +43,8 @@ void OnCheckpoint(void* context, const HostCheckpoint& checkpoint, const std::in
     // The frames `run --record` keeps: multiples of the interval and the last.
     if (frame % l->interval != 0 && frame != l->lastFrame) return;
     if (!l->recording->checkpoints.empty() && l->recording->checkpoints.back().frame >= frame) return;
-    SnapshotFromValues(checkpoint.groupSizes, values, &l->snapshot);
-    RecordingAddCheckpoint(l->recording, frame, l->snapshot);
+    StateValuesFromWire(checkpoint.groupSizes, values, &l->values);
+    AddRecordingCheckpoint(l->recording, frame, l->values);
 }
 
 // Runs the session's input to `target`, keeping the checkpoints of frames
@@ -67,7 +67,7 @@ public:
         nextNs_ = SteadyNowNs() + 200'000'000;
         shown_ = true;
         std::printf("\r\033[K%s: frame %d/%d, %d nodes, %d copies, %.0f s", p.phase, p.frame, p.goalFrame, p.nodes,
-                    p.copies, p.seconds);
+                    p.forks, p.seconds);
         std::fflush(stdout);
     }
     void Finish() {

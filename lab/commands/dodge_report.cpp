@@ -34,7 +34,7 @@ std::string How(const DodgeAnswer& answer) {
                                : " up to frame " + std::to_string(answer.independentUntil));
     }
     std::string how = "search over copies of the plug-in host (" + std::to_string(answer.nodes) + " nodes, " +
-                      std::to_string(answer.copies) + " copies): ";
+                      std::to_string(answer.forks) + " copies): ";
     if (answer.independentUntil >= answer.goalFrame) {
         how += "the player stands outside the playfield, where the exact sweep does not go";
     } else if (answer.independentUntil <= answer.startFrame) {
@@ -89,7 +89,7 @@ std::string DodgeJson(const DodgeAnswer& answer, const DodgeReport& report) {
         {"method", answer.proved ? "exact" : "search"},
         {"player_independent_until", answer.independentUntil},
         {"search", {{"nodes", answer.nodes},
-                    {"copies", answer.copies},
+                    {"copies", answer.forks},
                     {"budget_seconds", report.budgetSeconds},
                     {"cut_by_budget", answer.budgetCut}}},
     };

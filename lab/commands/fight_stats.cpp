@@ -1,7 +1,7 @@
 #include "lab/commands/fight_stats.h"
 
 
-void FightStatsAdd(FightStats* stats, const SessionFrameStats& frame, int frameIndex) {
+void AddFightStatsFrame(FightStats* stats, const FrameStats& frame, int frameIndex) {
     ++stats->frames;
     stats->updateUs.Add(frame.updateUs);
     stats->updateShotUs.Add(frame.updateShotUs);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "lab/commands/headless.h"
-#include "lab/engine/session.h"
+#include "lab/engine/frame_stats.h"
 
 struct FightStats {
     int frames = 0;
@@ -26,4 +26,4 @@ struct FightStats {
 };
 
 // Adds the frame that just ran (`frame` is its index, from 0).
-void FightStatsAdd(FightStats* stats, const SessionFrameStats& frame, int frameIndex);
+void AddFightStatsFrame(FightStats* stats, const FrameStats& frame, int frameIndex);

@@ -13,9 +13,9 @@ struct Comparing {
     bool all;
 };
 
-void OnFrame(void* context, int frameIndex, const SessionFrameStats& frame) {
+void OnFrame(void* context, int frameIndex, const FrameStats& frame) {
     auto* c = static_cast<Comparing*>(context);
-    if (c->stats != nullptr) FightStatsAdd(c->stats, frame, frameIndex);
+    if (c->stats != nullptr) AddFightStatsFrame(c->stats, frame, frameIndex);
     c->progress->Update(frameIndex + 1);
 }
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "lab/engine/recording.h"
-#include "lab/host/host_session.h"
-#include "lab/host/recording_compare.h"
+#include "lab/session/host_session.h"
+#include "lab/session/recording_compare.h"
 
 struct FightStats;
 

@@ -15,13 +15,13 @@
 #include "lab/commands/lab_exit.h"
 #include "lab/commands/session_setup.h"
 #include "lab/commands/watch_list.h"
-#include "lab/media/clip_writer.h"
-#include "lab/media/heatmap_picture.h"
 #include "lab/engine/boss_library.h"
 #include "lab/engine/recording.h"
-#include "lab/engine/state_snapshot.h"
-#include "lab/host/host_session.h"
-#include "tools/png_write.h"
+#include "lab/engine/state_values.h"
+#include "lab/media/clip_writer.h"
+#include "lab/media/heatmap_picture.h"
+#include "lab/media/png_write.h"
+#include "lab/session/host_session.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ struct RunListening {
     FightStats* stats;
     ProgressLine* progress;
     Recording* recording;  // null when no recording is written
-    StateSnapshot snapshot;
+    StateValues values;
     WatchCsv* csv;         // null without --watch-csv
 };
 
@@ -75,17 +75,17 @@ void OnWatches(void* context, int frameIndex, const double* values, int count) {
     if (run->csv != nullptr) run->csv->Add(frameIndex + 1, values, count);
 }
 
-void OnFrame(void* context, int frameIndex, const SessionFrameStats& frame) {
+void OnFrame(void* context, int frameIndex, const FrameStats& frame) {
     auto* run = static_cast<RunListening*>(context);
-    FightStatsAdd(run->stats, frame, frameIndex);
+    AddFightStatsFrame(run->stats, frame, frameIndex);
     run->progress->Update(frameIndex + 1);
 }
 
 void OnCheckpoint(void* context, const HostCheckpoint& checkpoint, const std::int32_t* values) {
     auto* run = static_cast<RunListening*>(context);
     if (run->recording == nullptr || checkpoint.valueCount == 0) return;
-    SnapshotFromValues(checkpoint.groupSizes, values, &run->snapshot);
-    RecordingAddCheckpoint(run->recording, static_cast<std::uint32_t>(checkpoint.hashes.frame), run->snapshot);
+    StateValuesFromWire(checkpoint.groupSizes, values, &run->values);
+    AddRecordingCheckpoint(run->recording, static_cast<std::uint32_t>(checkpoint.hashes.frame), run->values);
 }
 
 }  // namespace
@@ -145,7 +145,7 @@ int RunCommand(const RunOptions& options) {
     }
     // Opened now, so a bad path or format is said before the fight runs.
     ClipWriter* clip = nullptr;
-    if (clipping && (clip = ClipOpen(options.clipPath, options.clipScale, &error, options.clipJobs)) == nullptr) {
+    if (clipping && (clip = OpenClip(options.clipPath, options.clipScale, &error, options.clipJobs)) == nullptr) {
         PrintError(error);
         return kLabExitBadInput;
     }
@@ -163,7 +163,7 @@ int RunCommand(const RunOptions& options) {
     int status = kLabExitOk;
     HostSession* session = OpenHeadlessSession(options.bossPath, hostOptions, &status);
     if (!session) {
-        if (clip != nullptr) ClipAbandon(clip);
+        if (clip != nullptr) AbandonClip(clip);
         return status;
     }
     // The session is given the input a chunk ahead of the frames it runs.
@@ -228,15 +228,15 @@ int RunCommand(const RunOptions& options) {
         feedUpTo(std::min(frames, next + kRunChunk));
         if (!StartHostAdvance(session, next, advance) || !FinishHeadless(session, &status)) {
             progress.Finish();
-            if (clip != nullptr) ClipAbandon(clip);
+            if (clip != nullptr) AbandonClip(clip);
             CloseHeadlessSession(session);
             return status == kLabExitOk ? kLabExitBadInput : status;
         }
         done = next;
         ForgetHostSessionInputBefore(session, done);
-        if (inClip && !ClipAddFrame(clip, HostSessionPixels(session), &error)) {
+        if (inClip && !AddClipFrame(clip, HostSessionPixels(session), &error)) {
             progress.Finish();
-            ClipAbandon(clip);
+            AbandonClip(clip);
             PrintError(error);
             CloseHeadlessSession(session);
             return kLabExitBadInput;
@@ -258,11 +258,11 @@ int RunCommand(const RunOptions& options) {
     CloseHeadlessSession(session);
     if (!options.heatmapPath.empty() && (!heatmapTaken || !WriteHeatmapPng(heatmap, options.heatmapPath, &error))) {
         if (!heatmapTaken) error = options.heatmapPath + ": the heatmap could not be taken from the plug-in host";
-        if (clip != nullptr) ClipAbandon(clip);
+        if (clip != nullptr) AbandonClip(clip);
         PrintError(error);
         return kLabExitBadInput;
     }
-    if (clip != nullptr && !ClipFinish(clip, &error)) {
+    if (clip != nullptr && !FinishClip(clip, &error)) {
         PrintError(error);
         return kLabExitBadInput;
     }

@@ -4,7 +4,7 @@
 
 #include "lab/commands/headless.h"
 #include "lab/commands/lab_exit.h"
-#include "lab/host/host_failure.h"
+#include "lab/session/host_failure.h"
 
 void PrintError(const std::string& message) {
     std::fprintf(stderr, "veldrake-lab: %s\n", message.c_str());
@@ -62,14 +62,13 @@ bool FinishHeadless(HostSession* session, int* exitStatus) {
             case HostPoll::kIdle:
             case HostPoll::kDone: return true;
             case HostPoll::kBusy: continue;
+            case HostPoll::kHostFailed:
+                PrintFailure(HostSessionFailure(session));
+                *exitStatus = kLabExitCrashed;
+                return false;
             case HostPoll::kFailed:
-                if (HostSessionFailure(session).kind != HostFailureKind::kNone) {
-                    PrintFailure(HostSessionFailure(session));
-                    *exitStatus = kLabExitCrashed;
-                } else {
-                    PrintError(HostSessionError(session));
-                    *exitStatus = kLabExitBadInput;
-                }
+                PrintError(HostSessionError(session));
+                *exitStatus = kLabExitBadInput;
                 return false;
         }
     }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "lab/host/host_session.h"
+#include "lab/session/host_session.h"
 
 struct HostFailure;
 

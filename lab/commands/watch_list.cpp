@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "lab/debug/memory_reader.h"
-#include "lab/host/host_session.h"
+#include "lab/session/host_session.h"
 
 std::vector<std::string> SplitWatchNames(const std::vector<std::string>& options) {
     std::vector<std::string> names;
@@ -34,7 +34,7 @@ std::vector<std::string> SplitWatchNames(const std::vector<std::string>& options
 bool PrepareWatchList(const HostSession* session, const std::vector<std::string>& names, bool perFrame,
                       WatchList* list, std::string* error) {
     *list = WatchList{};
-    if (!DebugInfoOpen(HostSessionBossFd(session), &list->info, error)) return false;
+    if (!ReadDebugInfo(HostSessionBossFd(session), &list->info, error)) return false;
     if (!list->info.hasDebugInfo) {
         *error = HostSessionBossPath(session) + ": " + kNoDebugInfoNotice;
         return false;

@@ -30,7 +30,7 @@ std::vector<std::string> SplitWatchNames(const std::vector<std::string>& options
 bool PrepareWatchList(const HostSession* session, const std::vector<std::string>& names, bool perFrame,
                       WatchList* list, std::string* error);
 
-// The values at the frame the session's runner stands at, as the summary
+// The values at the frame the session's host stands at, as the summary
 // and the JSON show them.
 std::vector<WatchValue> ReadWatchList(const HostSession* session, const WatchList& list);
 nlohmann::json WatchJson(const WatchList& list, const std::vector<WatchValue>& values);

@@ -276,7 +276,7 @@ bool HasDebugInfoSection(Elf* elf) {
 
 }  // namespace
 
-bool DebugInfoOpen(int fd, DebugInfo* info, std::string* error) {
+bool ReadDebugInfo(int fd, DebugInfo* info, std::string* error) {
     *info = DebugInfo{};
     elf_version(EV_CURRENT);
     std::unique_ptr<Elf, ElfCloser> elf(elf_begin(fd, ELF_C_READ_MMAP, nullptr));
@@ -353,7 +353,7 @@ bool DebugInfoOpen(int fd, DebugInfo* info, std::string* error) {
         info->variables.push_back(std::move(variable));
         unitFiles.push_back(found.unitFile);
     }
-    DwarfCompleteDeclarations(&types);
+    CompleteDwarfDeclarations(&types);
     MakeNamesUnique(&info->variables, unitFiles);
     std::sort(info->variables.begin(), info->variables.end(),
               [](const DebugVariable& a, const DebugVariable& b) { return a.name < b.name; });

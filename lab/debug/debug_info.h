@@ -52,7 +52,7 @@ struct DebugInfo {
 // without DWARF is no error: hasDebugInfo is false and nothing is listed, and
 // the lab shows kNoDebugInfoNotice. False with *error for a file that is not
 // an ELF object or whose debug information cannot be read.
-bool DebugInfoOpen(int fd, DebugInfo* info, std::string* error);
+bool ReadDebugInfo(int fd, DebugInfo* info, std::string* error);
 
 // The variable listed under `name` or its full name, or null.
 const DebugVariable* FindVariable(const DebugInfo& info, const std::string& name);

@@ -8,20 +8,20 @@
 #include <vector>
 
 enum class DebugTypeKind : std::uint8_t {
-    Unsupported,  // shown by its name; its value reads as "unreadable"
-    Void,
-    Alias,        // typedef, const, volatile: `target` is what it names
-    Signed,
-    Unsigned,
-    Bool,
-    Char,         // char, signed char, unsigned char
-    Float,        // float, double, long double
-    Enum,
-    Pointer,      // `target` is the pointee (-1: void)
-    Reference,    // lvalue or rvalue; stored as a pointer
-    Array,        // `count` elements of `target`; count 0 when unknown
-    Record,       // struct, class or union
-    Function,     // only ever pointed to
+    kUnsupported,  // shown by its name; its value reads as "unreadable"
+    kVoid,
+    kAlias,        // typedef, const, volatile: `target` is what it names
+    kSigned,
+    kUnsigned,
+    kBool,
+    kChar,         // char, signed char, unsigned char
+    kFloat,        // float, double, long double
+    kEnum,
+    kPointer,      // `target` is the pointee (-1: void)
+    kReference,    // lvalue or rvalue; stored as a pointer
+    kArray,        // `count` elements of `target`; count 0 when unknown
+    kRecord,       // struct, class or union
+    kFunction,     // only ever pointed to
 };
 
 struct DebugField {
@@ -41,7 +41,7 @@ struct DebugEnumerator {
 };
 
 struct DebugType {
-    DebugTypeKind kind = DebugTypeKind::Unsupported;
+    DebugTypeKind kind = DebugTypeKind::kUnsupported;
     std::string name;          // as shown: "int", "const float", "quorvane::Phase", "Shot*", "int[8]"
     std::uint64_t size = 0;    // bytes; 0 when unknown (incomplete types)
     int target = -1;

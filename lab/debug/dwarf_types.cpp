@@ -53,26 +53,26 @@ DebugType BaseType(Dwarf_Die* die) {
     const bool integerSize = type.size == 1 || type.size == 2 || type.size == 4 || type.size == 8;
     switch (encoding) {
     case DW_ATE_signed:
-        if (integerSize) type.kind = DebugTypeKind::Signed;
+        if (integerSize) type.kind = DebugTypeKind::kSigned;
         break;
     case DW_ATE_unsigned:
     case DW_ATE_UTF:  // char8_t, char16_t, char32_t: shown as their code
-        if (integerSize) type.kind = DebugTypeKind::Unsigned;
+        if (integerSize) type.kind = DebugTypeKind::kUnsigned;
         break;
     case DW_ATE_signed_char:
     case DW_ATE_unsigned_char:
-        if (type.size == 1) type.kind = DebugTypeKind::Char;
+        if (type.size == 1) type.kind = DebugTypeKind::kChar;
         type.isSigned = encoding == DW_ATE_signed_char;
         break;
     case DW_ATE_boolean:
-        if (type.size == 1) type.kind = DebugTypeKind::Bool;
+        if (type.size == 1) type.kind = DebugTypeKind::kBool;
         break;
     case DW_ATE_float:
         // long double is the x87 80-bit format in 16 bytes on x86_64, the
         // lab's own long double; _Float128 has the same size and is not.
         if (type.size == 4 || type.size == 8 ||
             (type.size == sizeof(long double) && type.name == "long double"))
-            type.kind = DebugTypeKind::Float;
+            type.kind = DebugTypeKind::kFloat;
         break;
     default:
         break;
@@ -203,7 +203,7 @@ int ConvertArray(DwarfTypeTable* table, Dwarf_Die* die, int index) {
         if (dimensions[i]) dimension.append(std::to_string(dimensions[i]));
         suffix = dimension.append("]").append(suffix);
         DebugType array;
-        array.kind = DebugTypeKind::Array;
+        array.kind = DebugTypeKind::kArray;
         array.name = NameOf(table, element) + suffix;
         array.target = inner;
         array.count = dimensions[i];
@@ -251,7 +251,7 @@ const std::string& DebugTypeName(const std::vector<DebugType>& types, int type) 
 
 int ResolvedType(const std::vector<DebugType>& types, int type) {
     // Bounded, in case a broken file makes an alias name itself.
-    for (int hops = 0; type >= 0 && types[type].kind == DebugTypeKind::Alias && hops < 64; ++hops)
+    for (int hops = 0; type >= 0 && types[type].kind == DebugTypeKind::kAlias && hops < 64; ++hops)
         type = types[type].target;
     return type;
 }
@@ -261,10 +261,10 @@ int DwarfTypeOf(DwarfTypeTable* table, Dwarf_Die* die) {
     Dwarf_Die typeDie;
     if (!dwarf_attr_integrate(die, DW_AT_type, &attribute) || !dwarf_formref_die(&attribute, &typeDie))
         return -1;
-    return DwarfConvertType(table, &typeDie);
+    return ConvertDwarfType(table, &typeDie);
 }
 
-int DwarfConvertType(DwarfTypeTable* table, Dwarf_Die* die) {
+int ConvertDwarfType(DwarfTypeTable* table, Dwarf_Die* die) {
     const Dwarf_Off offset = dwarf_dieoffset(die);
     if (const auto known = table->byDie.find(offset); known != table->byDie.end())
         return known->second;
@@ -291,14 +291,14 @@ int DwarfConvertType(DwarfTypeTable* table, Dwarf_Die* die) {
         const int tag = dwarf_tag(die);
         const int target = DwarfTypeOf(table, die);
         DebugType& type = TypeAt(table, index);
-        type.kind = DebugTypeKind::Alias;
+        type.kind = DebugTypeKind::kAlias;
         type.target = target;
         const std::string targetName = NameOf(table, target);
         const bool afterTarget =
-            target >= 0 && TypeAt(table, target).kind == DebugTypeKind::Pointer;
+            target >= 0 && TypeAt(table, target).kind == DebugTypeKind::kPointer;
         // const on an array is const on its elements, which C++ writes there.
         const bool arrayOfQualified =
-            target >= 0 && TypeAt(table, target).kind == DebugTypeKind::Array &&
+            target >= 0 && TypeAt(table, target).kind == DebugTypeKind::kArray &&
             (targetName.rfind("const ", 0) == 0 || targetName.find(" const[") != std::string::npos);
         const char* qualifier = tag == DW_TAG_const_type      ? "const"
                                 : tag == DW_TAG_volatile_type ? "volatile"
@@ -313,7 +313,7 @@ int DwarfConvertType(DwarfTypeTable* table, Dwarf_Die* die) {
         else
             TypeAt(table, index).name = std::string(qualifier) + " " + targetName;
         TypeAt(table, index).size = SizeOf(table, target);
-        if (target < 0) TypeAt(table, index).kind = DebugTypeKind::Void;
+        if (target < 0) TypeAt(table, index).kind = DebugTypeKind::kVoid;
         break;
     }
     case DW_TAG_pointer_type:
@@ -322,14 +322,14 @@ int DwarfConvertType(DwarfTypeTable* table, Dwarf_Die* die) {
         const int tag = dwarf_tag(die);
         const int target = DwarfTypeOf(table, die);
         DebugType& type = TypeAt(table, index);
-        type.kind = tag == DW_TAG_pointer_type ? DebugTypeKind::Pointer : DebugTypeKind::Reference;
+        type.kind = tag == DW_TAG_pointer_type ? DebugTypeKind::kPointer : DebugTypeKind::kReference;
         type.target = target;
         type.size = ByteSize(die) ? ByteSize(die) : sizeof(void*);
         const char* sigil = tag == DW_TAG_pointer_type     ? "*"
                             : tag == DW_TAG_reference_type ? "&"
                                                            : "&&";
         const int resolved = ResolvedType(*table->types, target);
-        if (resolved >= 0 && TypeAt(table, resolved).kind == DebugTypeKind::Function) {
+        if (resolved >= 0 && TypeAt(table, resolved).kind == DebugTypeKind::kFunction) {
             Dwarf_Attribute attribute;
             Dwarf_Die functionDie;
             if (dwarf_attr_integrate(die, DW_AT_type, &attribute) &&
@@ -342,14 +342,14 @@ int DwarfConvertType(DwarfTypeTable* table, Dwarf_Die* die) {
         break;
     }
     case DW_TAG_subroutine_type:
-        TypeAt(table, index).kind = DebugTypeKind::Function;
+        TypeAt(table, index).kind = DebugTypeKind::kFunction;
         TypeAt(table, index).name = FunctionTypeName(table, die, "");
         break;
     case DW_TAG_array_type:
         return ConvertArray(table, die, index);
     case DW_TAG_enumeration_type: {
         DebugType& type = TypeAt(table, index);
-        type.kind = DebugTypeKind::Enum;
+        type.kind = DebugTypeKind::kEnum;
         type.name = plainName ? qualified : "(anonymous enum)";
         type.size = ByteSize(die);
         ConvertEnumerators(die, &type);
@@ -357,12 +357,12 @@ int DwarfConvertType(DwarfTypeTable* table, Dwarf_Die* die) {
         const int resolved = ResolvedType(*table->types, underlying);
         DebugType& same = TypeAt(table, index);
         if (resolved >= 0)
-            same.isSigned = TypeAt(table, resolved).kind == DebugTypeKind::Signed;
+            same.isSigned = TypeAt(table, resolved).kind == DebugTypeKind::kSigned;
         else
             for (const DebugEnumerator& enumerator : same.enumerators)
                 same.isSigned = same.isSigned || enumerator.value < 0;
         if (same.size != 1 && same.size != 2 && same.size != 4 && same.size != 8)
-            same.kind = DebugTypeKind::Unsupported;
+            same.kind = DebugTypeKind::kUnsupported;
         break;
     }
     case DW_TAG_structure_type:
@@ -370,7 +370,7 @@ int DwarfConvertType(DwarfTypeTable* table, Dwarf_Die* die) {
     case DW_TAG_union_type: {
         const int tag = dwarf_tag(die);
         DebugType& type = TypeAt(table, index);
-        type.kind = DebugTypeKind::Record;
+        type.kind = DebugTypeKind::kRecord;
         type.name = plainName ? qualified
                     : tag == DW_TAG_union_type ? "(anonymous union)"
                     : tag == DW_TAG_class_type ? "(anonymous class)"
@@ -390,12 +390,12 @@ int DwarfConvertType(DwarfTypeTable* table, Dwarf_Die* die) {
     return index;
 }
 
-void DwarfCompleteDeclarations(DwarfTypeTable* table) {
+void CompleteDwarfDeclarations(DwarfTypeTable* table) {
     if (table->declarationsOnly.empty()) return;
     std::unordered_map<std::string_view, int> definitions;
     std::vector<DebugType>& types = *table->types;
     for (int i = 0; i < static_cast<int>(types.size()); ++i)
-        if (types[i].kind == DebugTypeKind::Record && types[i].size > 0)
+        if (types[i].kind == DebugTypeKind::kRecord && types[i].size > 0)
             definitions.emplace(types[i].name, i);
     std::unordered_map<int, int> replacement;
     for (const int declared : table->declarationsOnly)
@@ -411,10 +411,10 @@ void DwarfCompleteDeclarations(DwarfTypeTable* table) {
     }
     // Sizes that were worked out from the declaration's unknown size.
     for (DebugType& type : types) {
-        if (type.kind == DebugTypeKind::Alias) type.size = 0;
+        if (type.kind == DebugTypeKind::kAlias) type.size = 0;
     }
     for (int i = 0; i < static_cast<int>(types.size()); ++i) {
-        if (types[i].kind == DebugTypeKind::Alias) {
+        if (types[i].kind == DebugTypeKind::kAlias) {
             const int resolved = ResolvedType(types, i);
             types[i].size = resolved < 0 ? 0 : types[resolved].size;
         }

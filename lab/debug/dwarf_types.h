@@ -1,4 +1,4 @@
-// Turning DWARF type DIEs into DebugType records (inside DebugInfoOpen).
+// Turning DWARF type DIEs into DebugType records (inside ReadDebugInfo).
 #ifndef VELDRAKE_LAB_DEBUG_DWARF_TYPES_H
 #define VELDRAKE_LAB_DEBUG_DWARF_TYPES_H
 
@@ -40,10 +40,10 @@ Dwarf_Die DwarfDeclarationOf(Dwarf_Die* die);
 int DwarfTypeOf(DwarfTypeTable* table, Dwarf_Die* die);
 
 // The record for one type DIE, converting what it refers to as needed.
-int DwarfConvertType(DwarfTypeTable* table, Dwarf_Die* typeDie);
+int ConvertDwarfType(DwarfTypeTable* table, Dwarf_Die* typeDie);
 
 // Points what refers to a struct known here only by its declaration at its
 // definition from another compile unit, where one was converted.
-void DwarfCompleteDeclarations(DwarfTypeTable* table);
+void CompleteDwarfDeclarations(DwarfTypeTable* table);
 
 #endif

@@ -74,20 +74,20 @@ struct Formatter {
         const std::size_t size = type->size;
         const bool whole = size > 0 && bytes.size() >= size;
         switch (type->kind) {
-        case DebugTypeKind::Signed:
-        case DebugTypeKind::Unsigned:
-        case DebugTypeKind::Bool:
-        case DebugTypeKind::Char:
-        case DebugTypeKind::Enum:
-        case DebugTypeKind::Float:
-        case DebugTypeKind::Pointer:
-        case DebugTypeKind::Reference:
+        case DebugTypeKind::kSigned:
+        case DebugTypeKind::kUnsigned:
+        case DebugTypeKind::kBool:
+        case DebugTypeKind::kChar:
+        case DebugTypeKind::kEnum:
+        case DebugTypeKind::kFloat:
+        case DebugTypeKind::kPointer:
+        case DebugTypeKind::kReference:
             if (!whole) return Unreadable(top);
             return Scalar(*type, bytes, top);
-        case DebugTypeKind::Array:
+        case DebugTypeKind::kArray:
             if (depth > 2 || bytes.empty()) return (void)out->append("{...}");
             return Array(*type, bytes, depth);
-        case DebugTypeKind::Record:
+        case DebugTypeKind::kRecord:
             if (depth > 2 || size == 0) return (void)out->append("{...}");
             out->push_back('{');
             {
@@ -115,17 +115,17 @@ struct Formatter {
     void Scalar(const DebugType& type, std::span<const unsigned char> bytes, bool top) {
         const std::size_t size = type.size;
         switch (type.kind) {
-        case DebugTypeKind::Signed: {
+        case DebugTypeKind::kSigned: {
             const std::int64_t value = LoadSigned(bytes, size);
             AppendNumber(out, value);
             return Keep(top, static_cast<double>(value));
         }
-        case DebugTypeKind::Unsigned: {
+        case DebugTypeKind::kUnsigned: {
             const std::uint64_t value = LoadUnsigned(bytes, size);
             AppendNumber(out, value);
             return Keep(top, static_cast<double>(value));
         }
-        case DebugTypeKind::Bool: {
+        case DebugTypeKind::kBool: {
             const unsigned value = bytes[0];
             if (value <= 1)
                 out->append(value ? "true" : "false");
@@ -133,7 +133,7 @@ struct Formatter {
                 AppendNumber(out, value);  // not a bool's bit pattern: show what is there
             return Keep(top, value);
         }
-        case DebugTypeKind::Char: {
+        case DebugTypeKind::kChar: {
             const int value = type.isSigned ? static_cast<int>(static_cast<signed char>(bytes[0]))
                                             : static_cast<int>(bytes[0]);
             AppendNumber(out, value);
@@ -144,7 +144,7 @@ struct Formatter {
             }
             return Keep(top, value);
         }
-        case DebugTypeKind::Enum: {
+        case DebugTypeKind::kEnum: {
             const std::int64_t value = type.isSigned
                                            ? LoadSigned(bytes, size)
                                            : static_cast<std::int64_t>(LoadUnsigned(bytes, size));
@@ -158,7 +158,7 @@ struct Formatter {
             AppendNumber(out, value);
             return Keep(top, static_cast<double>(value));
         }
-        case DebugTypeKind::Float: {
+        case DebugTypeKind::kFloat: {
             double value = 0;
             if (size == sizeof(float)) {
                 float single;
@@ -187,7 +187,7 @@ struct Formatter {
         const std::size_t elementSize = element ? element->size : 0;
         if (elementSize == 0) return (void)out->append("{...}");
         const std::size_t available = std::min<std::size_t>(bytes.size(), type.size) / elementSize;
-        if (element->kind == DebugTypeKind::Char) {
+        if (element->kind == DebugTypeKind::kChar) {
             // A character array as the string it holds, up to its first NUL.
             out->push_back('"');
             std::size_t i = 0;
@@ -216,7 +216,7 @@ struct Formatter {
         for (const DebugField& field : type.fields) {
             const DebugType* fieldType = Resolved(info, field.type);
             if ((field.isBase || field.name.empty()) && fieldType &&
-                fieldType->kind == DebugTypeKind::Record) {
+                fieldType->kind == DebugTypeKind::kRecord) {
                 if (field.offset > bytes.size()) break;
                 if (Fields(*fieldType, bytes.subspan(field.offset), depth, first)) return true;
                 continue;
@@ -260,8 +260,8 @@ struct Formatter {
         for (std::size_t i = 0; i < needed; ++i) raw |= static_cast<unsigned __int128>(bytes[i]) << (8 * i);
         std::uint64_t value = static_cast<std::uint64_t>(raw >> bitOffset);
         if (bitSize < 64) value &= (std::uint64_t{1} << bitSize) - 1;
-        const bool isSigned = type->kind == DebugTypeKind::Signed ||
-                              ((type->kind == DebugTypeKind::Enum || type->kind == DebugTypeKind::Char) &&
+        const bool isSigned = type->kind == DebugTypeKind::kSigned ||
+                              ((type->kind == DebugTypeKind::kEnum || type->kind == DebugTypeKind::kChar) &&
                                type->isSigned);
         if (isSigned && bitSize < 64 && (value >> (bitSize - 1)) & 1) value |= ~std::uint64_t{0} << bitSize;
         std::memcpy(widened, &value, 8);
@@ -277,9 +277,9 @@ std::size_t ValueReadSize(const DebugInfo& info, int type, std::uint16_t bitOffs
     const DebugType* resolved = Resolved(info, type);
     if (!resolved) return 0;
     switch (resolved->kind) {
-    case DebugTypeKind::Unsupported:
-    case DebugTypeKind::Void:
-    case DebugTypeKind::Function:
+    case DebugTypeKind::kUnsupported:
+    case DebugTypeKind::kVoid:
+    case DebugTypeKind::kFunction:
         return 0;
     default:
         return std::min<std::size_t>(resolved->size, kValueReadLimit);

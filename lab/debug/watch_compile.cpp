@@ -28,7 +28,7 @@ const std::string& TypeName(const DebugInfo& info, int type) { return DebugTypeN
 
 // Follows a reference: the value is where the stored pointer points.
 void FollowReferences(const DebugInfo& info, WatchPath* path) {
-    for (int hops = 0; hops < 8 && IsKind(info, path->type, DebugTypeKind::Reference); ++hops) {
+    for (int hops = 0; hops < 8 && IsKind(info, path->type, DebugTypeKind::kReference); ++hops) {
         path->type = Resolved(info, path->type)->target;
         path->offsets.push_back(0);
     }
@@ -44,7 +44,7 @@ void Dereference(const DebugInfo& info, WatchPath* path) {
 bool FindField(const DebugInfo& info, int record, std::string_view name, std::uint64_t base,
                DebugField* found, int depth = 0) {
     const DebugType* type = Resolved(info, record);
-    if (!type || type->kind != DebugTypeKind::Record || depth > 16) return false;
+    if (!type || type->kind != DebugTypeKind::kRecord || depth > 16) return false;
     for (const DebugField& field : type->fields) {
         if (!field.isBase && field.name == name) {
             *found = field;
@@ -64,9 +64,9 @@ bool FindField(const DebugInfo& info, int record, std::string_view name, std::ui
 void FlattenFields(const DebugInfo& info, int record, std::uint64_t base,
                    std::vector<DebugField>* fields, int depth = 0) {
     const DebugType* type = Resolved(info, record);
-    if (!type || type->kind != DebugTypeKind::Record || depth > 16) return;
+    if (!type || type->kind != DebugTypeKind::kRecord || depth > 16) return;
     for (const DebugField& field : type->fields) {
-        if ((field.isBase || field.name.empty()) && IsKind(info, field.type, DebugTypeKind::Record)) {
+        if ((field.isBase || field.name.empty()) && IsKind(info, field.type, DebugTypeKind::kRecord)) {
             FlattenFields(info, field.type, base + field.offset, fields, depth + 1);
             continue;
         }
@@ -195,14 +195,14 @@ bool CompileWatch(const DebugInfo& info, const std::string& expression, WatchPat
                 *error = "a field name must follow " + compiled.expression + (arrow ? "->" : ".");
                 return false;
             }
-            const bool pointer = IsKind(info, compiled.type, DebugTypeKind::Pointer);
+            const bool pointer = IsKind(info, compiled.type, DebugTypeKind::kPointer);
             if (arrow && !pointer) {
                 *error = compiled.expression + " is not a pointer (" + TypeName(info, compiled.type) +
                          "): use '.'";
                 return false;
             }
             if (pointer) Dereference(info, &compiled);
-            if (!IsKind(info, compiled.type, DebugTypeKind::Record)) {
+            if (!IsKind(info, compiled.type, DebugTypeKind::kRecord)) {
                 *error = compiled.expression + " is not a struct (" + TypeName(info, compiled.type) +
                          ")";
                 return false;
@@ -226,14 +226,14 @@ bool CompileWatch(const DebugInfo& info, const std::string& expression, WatchPat
             }
             const std::uint64_t index = std::stoull(digits);
             const DebugType* type = Resolved(info, compiled.type);
-            if (type && type->kind == DebugTypeKind::Array) {
+            if (type && type->kind == DebugTypeKind::kArray) {
                 if (type->count != 0 && index >= type->count) {
                     *error = "index " + digits + " is past the end of " + compiled.expression + " (" +
                              std::to_string(type->count) + " elements)";
                     return false;
                 }
                 compiled.type = type->target;
-            } else if (type && type->kind == DebugTypeKind::Pointer && SizeOf(info, type->target) > 0) {
+            } else if (type && type->kind == DebugTypeKind::kPointer && SizeOf(info, type->target) > 0) {
                 Dereference(info, &compiled);
             } else {
                 *error = compiled.expression + " is not an array or a pointer to one (" +
@@ -259,17 +259,17 @@ std::size_t WatchChildCount(const DebugInfo& info, const WatchPath& path) {
     if (!type) return 0;
     std::vector<DebugField> fields;
     switch (type->kind) {
-    case DebugTypeKind::Record:
+    case DebugTypeKind::kRecord:
         FlattenFields(info, path.type, 0, &fields);
         return fields.size();
-    case DebugTypeKind::Array:
+    case DebugTypeKind::kArray:
         return type->count;
-    case DebugTypeKind::Pointer:
-        if (IsKind(info, type->target, DebugTypeKind::Record)) {
+    case DebugTypeKind::kPointer:
+        if (IsKind(info, type->target, DebugTypeKind::kRecord)) {
             FlattenFields(info, type->target, 0, &fields);
             return fields.size();
         }
-        return SizeOf(info, type->target) > 0 && !IsKind(info, type->target, DebugTypeKind::Function)
+        return SizeOf(info, type->target) > 0 && !IsKind(info, type->target, DebugTypeKind::kFunction)
                    ? 1
                    : 0;
     default:
@@ -284,7 +284,7 @@ std::vector<WatchChild> WatchChildren(const DebugInfo& info, const WatchPath& pa
     if (first >= count) return children;
     const std::size_t end = count - first < limit ? count : first + limit;
     const DebugType* type = Resolved(info, path.type);
-    if (type->kind == DebugTypeKind::Array) {
+    if (type->kind == DebugTypeKind::kArray) {
         const std::uint64_t elementSize = SizeOf(info, type->target);
         for (std::size_t i = first; i < end; ++i) {
             WatchChild child{std::string("[").append(std::to_string(i)).append("]"), path};
@@ -296,9 +296,9 @@ std::vector<WatchChild> WatchChildren(const DebugInfo& info, const WatchPath& pa
         }
         return children;
     }
-    const bool throughPointer = type->kind == DebugTypeKind::Pointer;
+    const bool throughPointer = type->kind == DebugTypeKind::kPointer;
     const int record = throughPointer ? type->target : path.type;
-    if (throughPointer && !IsKind(info, record, DebugTypeKind::Record)) {
+    if (throughPointer && !IsKind(info, record, DebugTypeKind::kRecord)) {
         WatchChild child{"[0]", path};
         Dereference(info, &child.path);
         child.path.expression += "[0]";

@@ -14,14 +14,14 @@ bool MakeWatchSlot(const DebugInfo& info, const WatchPath& path, WatchSlot* slot
     }
     const DebugType& type = info.types[static_cast<std::size_t>(resolved)];
     switch (type.kind) {
-        case DebugTypeKind::Signed: slot->encoding = WatchSlotEncoding::kSigned; break;
-        case DebugTypeKind::Unsigned:
-        case DebugTypeKind::Bool: slot->encoding = WatchSlotEncoding::kUnsigned; break;
-        case DebugTypeKind::Char:
-        case DebugTypeKind::Enum:
+        case DebugTypeKind::kSigned: slot->encoding = WatchSlotEncoding::kSigned; break;
+        case DebugTypeKind::kUnsigned:
+        case DebugTypeKind::kBool: slot->encoding = WatchSlotEncoding::kUnsigned; break;
+        case DebugTypeKind::kChar:
+        case DebugTypeKind::kEnum:
             slot->encoding = type.isSigned ? WatchSlotEncoding::kSigned : WatchSlotEncoding::kUnsigned;
             break;
-        case DebugTypeKind::Float:
+        case DebugTypeKind::kFloat:
             if (type.size != 4 && type.size != 8) {
                 *error = path.expression + " is a " + type.name + ", which graphs and stops do not read";
                 return false;

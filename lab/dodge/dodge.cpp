@@ -6,9 +6,10 @@
 #include "lab/dodge/fight_play.h"
 #include "lab/dodge/player_probes.h"
 #include "lab/dodge/reach_sweep.h"
-#include "lab/host/fight_run.h"
-#include "lab/host/host_session.h"
-#include "lab/host/host_shared.h"
+#include "lab/session/host_calls.h"
+#include "lab/session/host_session.h"
+#include "lab/session/session_forks.h"
+#include "lab/wire/shared_memory.h"
 #include "sim/simulation.h"
 
 namespace {
@@ -30,8 +31,8 @@ enum class Claim {
 
 struct DodgeRun {
     DodgeRequest request;
-    FightWatch watch;
-    FightProcess* root = nullptr;
+    HostOversight oversight;
+    HostProcess* root = nullptr;
     Player startPlayer{};
     PlayerShape shape{};
     int startFrame = 0;
@@ -42,7 +43,7 @@ struct DodgeRun {
 
     // Probing: the probes run side by side, a chunk at a time, so a
     // difference one of them finds early spares the others' frames.
-    FightProcess* probeProcess[kProbeCount] = {};
+    HostProcess* probeProcess[kProbeCount] = {};
     int probeDone[kProbeCount] = {};  // frames each probe has run
     int probeX[kProbeCount] = {};     // where the bench's moves alone put it
     int probeY[kProbeCount] = {};
@@ -81,8 +82,8 @@ int ProbeEnd(const DodgeRun* run, int probe) {
 }
 
 void EndProbes(DodgeRun* run) {
-    for (FightProcess*& process : run->probeProcess) {
-        EndFight(process);
+    for (HostProcess*& process : run->probeProcess) {
+        EndHost(process);
         process = nullptr;
     }
 }
@@ -103,7 +104,7 @@ void ProbeUnit(DodgeRun* run) {
     HostFailure failure;
     std::string error;
     if (run->probeProcess[probe] == nullptr) {
-        run->probeProcess[probe] = CopyFight(run->root, run->watch, &failure, &error);
+        run->probeProcess[probe] = ForkToPlay(run->root, run->oversight, &failure, &error);
         if (run->probeProcess[probe] == nullptr) return FailRun(run, failure, error);
         run->probeX[probe] = run->startPlayer.x;
         run->probeY[probe] = run->startPlayer.y;
@@ -117,7 +118,7 @@ void ProbeUnit(DodgeRun* run) {
     FightSeen other;
     FightSeen* seen = probe == 0 ? &run->still : &other;
     const std::size_t before = seen->hashes.size();
-    if (!PlayPads(run->probeProcess[probe], run->watch, pads.data(), chunk, run->shape, play, seen, &failure, &error)) {
+    if (!PlayPads(run->probeProcess[probe], run->oversight, pads.data(), chunk, run->shape, play, seen, &failure, &error)) {
         return FailRun(run, failure, error);
     }
     for (int i = 0; i < chunk && before + static_cast<std::size_t>(i) < seen->hashes.size(); ++i) {
@@ -143,7 +144,7 @@ void ProbeUnit(DodgeRun* run) {
 void StartSearchPhase(DodgeRun* run) {
     SearchStart start;
     start.root = run->root;
-    start.watch = run->watch;
+    start.oversight = run->oversight;
     start.startFrame = run->startFrame;
     start.goalFrame = run->goalFrame;
     start.shape = run->shape;
@@ -151,7 +152,7 @@ void StartSearchPhase(DodgeRun* run) {
     start.startY = run->startPlayer.y;
     start.fire = run->request.fire;
     const SearchSettings settings;
-    start.ahead = TrackSlice(run->still.track, run->startFrame + 1, run->startFrame + settings.lookahead);
+    start.ahead = SliceTrack(run->still.track, run->startFrame + 1, run->startFrame + settings.lookahead);
     run->search = StartSearch(start, settings);
     run->phase = Phase::kSearch;
 }
@@ -199,7 +200,7 @@ void FinishSearchPhase(DodgeRun* run) {
         return;
     }
     run->answer.nodes = outcome.nodes;
-    run->answer.copies = outcome.copies;
+    run->answer.forks = outcome.forks;
     run->answer.path = outcome.path;
     run->claim = outcome.found ? Claim::kSearchFound : Claim::kSearchBest;
     run->claimFrame = outcome.firstHit;
@@ -228,8 +229,8 @@ void CheckUnit(DodgeRun* run) {
     FightPlay play;
     HostFailure failure;
     std::string error;
-    int copies = 0;
-    if (!PlayOnCopy(run->root, run->watch, run->answer.path, run->shape, play, &seen, &failure, &error, &copies)) {
+    int forks = 0;
+    if (!PlayOnFork(run->root, run->oversight, run->answer.path, run->shape, play, &seen, &failure, &error, &forks)) {
         return FailRun(run, failure, error);
     }
     const int hit = FirstHitFrame(seen, run->startFrame + 1);
@@ -288,19 +289,19 @@ void ReleaseHosts(DodgeRun* run) {
 }  // namespace
 
 DodgeRun* StartDodge(HostSession* session, const DodgeRequest& request, std::string* error) {
-    FightProcess* root = ForkSessionRunner(session, error);
+    HostProcess* root = ForkSessionHost(session, error);
     if (root == nullptr) return nullptr;
     // The player's record comes from the frame on screen, which must be the
-    // one the runner stands at.
+    // one the session's host stands at.
     if (root->frame != HostSessionFrame(session)) {
-        EndFight(root);
+        EndHost(root);
         *error = "the session's plug-in host does not stand at the frame on screen";
         return nullptr;
     }
     auto* run = new DodgeRun{};
     run->request = request;
     run->request.frames = std::max(request.frames, 1);
-    run->watch = HostSessionWatch(session);
+    run->oversight = HostSessionOversight(session);
     run->root = root;
     run->startPlayer = *SimulationPlayer(HostSessionSimulation(session));
     const Player& p = run->startPlayer;
@@ -345,7 +346,7 @@ DodgeProgress DodgeProgressOf(const DodgeRun* run) {
             progress.phase = "searching";
             progress.frame = SearchDeepestFrame(run->search);
             progress.nodes = SearchNodes(run->search);
-            progress.copies = SearchCopies(run->search);
+            progress.forks = SearchForks(run->search);
             break;
         case Phase::kCheck: progress.phase = "checking"; progress.frame = run->goalFrame; break;
         default: progress.phase = "done"; progress.frame = run->goalFrame; break;
@@ -361,6 +362,6 @@ const std::string& DodgeErrorOf(const DodgeRun* run) { return run->error; }
 void EndDodge(DodgeRun* run) {
     if (run == nullptr) return;
     ReleaseHosts(run);
-    EndFight(run->root);
+    EndHost(run->root);
     delete run;
 }

@@ -3,8 +3,8 @@
 // And if not, from which frame is a hit unavoidable?
 //
 // It works in steps, so a window can run it in the background: StartDodge
-// copies the session's plug-in host where it stands, and each StepDodge
-// does a slice of the work on copies of that host. In order:
+// forks the session's plug-in host where it stands, and each StepDodge
+// does a slice of the work on forks of that host. In order:
 //
 //   1. Probes: the fight is played from the start frame on a few very
 //      different inputs. Where they all give the same boss and boss-shot
@@ -13,8 +13,8 @@
 //   2. The exact sweep, over the frames the probes agree on: every position
 //      the player can reach without a hit, frame by frame. A frame with none
 //      left is proved unavoidable; a set that lasts to the end gives a path.
-//   3. Otherwise the search (dodge_search.h) over copies of the host.
-//   4. The check: the answer's path is played once more on a copy of the
+//   3. Otherwise the search (dodge_search.h) over forks of the host.
+//   4. The check: the answer's path is played once more on a fork of the
 //      host and must do what the answer says (the records too, for an
 //      answer of the sweep, must be the probes').
 //
@@ -24,7 +24,7 @@
 //
 // A window calls it so (the session must stay open and must not reload
 // while the dodge runs; its other operations may go on, the dodge works on
-// copies):
+// forks):
 //
 //   DodgeRequest request;                 // frames (default 5 s), fire, budget
 //   (paused, no operation under way, the frame on screen drawn)
@@ -44,7 +44,7 @@
 #include <vector>
 
 #include "lab/dodge/dodge_picture.h"
-#include "lab/host/host_failure.h"
+#include "lab/session/host_failure.h"
 
 struct HostSession;
 
@@ -73,7 +73,7 @@ struct DodgeAnswer {
     int independentUntil = -1;  // the last frame all probes agreed on (goalFrame: all did)
     bool budgetCut = false;     // the budget ended the search: a larger one may answer otherwise
     int nodes = 0;              // search nodes worked on
-    int copies = 0;             // copies of the host the search made
+    int forks = 0;             // forks of the host the search made
     DodgePicture picture;       // not dodgeable: the frame where the best path is hit
 };
 
@@ -84,15 +84,15 @@ struct DodgeProgress {
     int frame;          // how far that phase has got (the deepest node when searching)
     int goalFrame;
     int nodes;
-    int copies;
+    int forks;
     double seconds;     // since StartDodge
 };
 
 struct DodgeRun;
 
-// Starts from the frame the session stands at (its runner must be idle:
-// no operation under way). Null with *error when the host could not be
-// copied.
+// Starts from the frame the session stands at (its host must be idle: no
+// operation under way). Null with *error when the host could not be
+// forked.
 DodgeRun* StartDodge(HostSession* session, const DodgeRequest& request, std::string* error);
 
 // Works for about sliceMs (one unit at least), then returns.
@@ -108,5 +108,5 @@ const DodgeAnswer& DodgeAnswerOf(const DodgeRun* run);
 const HostFailure& DodgeFailureOf(const DodgeRun* run);
 const std::string& DodgeErrorOf(const DodgeRun* run);
 
-// Ends every host copy the run still holds.
+// Ends every fork the run still holds.
 void EndDodge(DodgeRun* run);

@@ -12,10 +12,10 @@ namespace {
 // plan leaves room for shots that turn out a little different.
 constexpr int kPlanMargins[] = {12000, 6000, 0};
 
-// Copies of copies: each generation of fork() lengthens the kernel's chain
+// Forks of forks: each generation of fork() lengthens the kernel's chain
 // of anonymous-memory records every later fork walks (a search 300 nodes
-// deep forked at 10 ms a copy instead of 1 ms). A node this many
-// generations from the root is made afresh instead: a copy of the root
+// deep forked at 10 ms a fork instead of 1 ms). A node this many
+// generations from the root is made afresh instead: a fork of the root
 // replays its whole path, which costs a few milliseconds even an hour in.
 constexpr int kMaxGenerations = 24;
 
@@ -28,7 +28,7 @@ struct Node {
     double danger;
     FightTrack ahead;                  // what the frames after it showed
     std::vector<std::uint8_t> onward;  // the pads those frames were played on
-    FightProcess* process;
+    HostProcess* process;
     int generations;  // forks between the root's host and this node's
 };
 
@@ -44,7 +44,7 @@ struct DodgeSearch {
     std::vector<std::uint8_t> best;  // the path that went longest before a hit, with that frame
     int bestHit = -1;
     int worked = 0;
-    int copies = 0;
+    int forks = 0;
     int deepest = 0;
     HostFailure failure;
     std::string error;
@@ -80,7 +80,7 @@ bool Before(const Node& a, int ia, const Node& b, int ib) {
 
 void Close(DodgeSearch* s, int index) {
     Node& node = s->nodes[static_cast<std::size_t>(index)];
-    EndFight(node.process);
+    EndHost(node.process);
     node.process = nullptr;
     node.ahead = FightTrack{};
     node.onward.clear();
@@ -159,15 +159,15 @@ bool TryPlan(DodgeSearch* s, int index, const std::vector<std::uint8_t>& plan, i
     const PlayerShape& shape = s->start.shape;
     HostFailure failure;
     std::string error;
-    FightProcess* trial = CopyFight(s->nodes[static_cast<std::size_t>(index)].process, s->start.watch, &failure, &error);
+    HostProcess* trial = ForkToPlay(s->nodes[static_cast<std::size_t>(index)].process, s->start.oversight, &failure, &error);
     if (trial == nullptr) return Fail(s, failure, error);
-    ++s->copies;
+    ++s->forks;
 
     FightSeen seen;
     FightPlay play;
     play.stopOnHit = true;
-    if (!PlayPads(trial, s->start.watch, plan.data(), segment, shape, play, &seen, &failure, &error)) {
-        EndFight(trial);
+    if (!PlayPads(trial, s->start.oversight, plan.data(), segment, shape, play, &seen, &failure, &error)) {
+        EndHost(trial);
         return Fail(s, failure, error);
     }
     const std::vector<std::uint8_t> segmentPads(plan.begin(), plan.begin() + segment);
@@ -177,8 +177,8 @@ bool TryPlan(DodgeSearch* s, int index, const std::vector<std::uint8_t>& plan, i
         path.insert(path.end(), segmentPads.begin(), segmentPads.end());
         NoteHit(s, std::move(path), hit);
         // The frames as this plan played them are the newer truth.
-        TrackOverlay(&s->nodes[static_cast<std::size_t>(index)].ahead, seen.track);
-        EndFight(trial);
+        OverlayTrack(&s->nodes[static_cast<std::size_t>(index)].ahead, seen.track);
+        EndHost(trial);
         return true;
     }
     *survived = true;
@@ -186,25 +186,25 @@ bool TryPlan(DodgeSearch* s, int index, const std::vector<std::uint8_t>& plan, i
         s->found = PathTo(s, index);
         s->found.insert(s->found.end(), segmentPads.begin(), segmentPads.end());
         s->haveFound = true;
-        EndFight(trial);
+        EndHost(trial);
         return true;
     }
 
     // The child stands here; the trial plays on to show it what comes next.
     const int generations = s->nodes[static_cast<std::size_t>(index)].generations + 2;
-    FightProcess* child = nullptr;
+    HostProcess* child = nullptr;
     if (generations <= kMaxGenerations) {
-        child = CopyFight(trial, s->start.watch, &failure, &error);
+        child = ForkToPlay(trial, s->start.oversight, &failure, &error);
     } else {
         std::vector<std::uint8_t> path = PathTo(s, index);
         path.insert(path.end(), segmentPads.begin(), segmentPads.end());
-        child = ReplayedCopy(s->start.root, s->start.watch, path, &failure, &error);
+        child = ReplayedFork(s->start.root, s->start.oversight, path, &failure, &error);
     }
     if (child == nullptr) {
-        EndFight(trial);
+        EndHost(trial);
         return Fail(s, failure, error);
     }
-    ++s->copies;
+    ++s->forks;
     const int childFrame = frame + segment;
     const int onwardFrames = std::min(s->settings.lookahead, s->start.goalFrame - childFrame);
     std::vector<std::uint8_t> onward(plan.begin() + segment, plan.end());
@@ -212,10 +212,10 @@ bool TryPlan(DodgeSearch* s, int index, const std::vector<std::uint8_t>& plan, i
     FightSeen next;
     play.stopOnHit = false;
     const bool played =
-        PlayPads(trial, s->start.watch, onward.data(), onwardFrames, shape, play, &next, &failure, &error);
-    EndFight(trial);
+        PlayPads(trial, s->start.oversight, onward.data(), onwardFrames, shape, play, &next, &failure, &error);
+    EndHost(trial);
     if (!played) {
-        EndFight(child);
+        EndHost(child);
         return Fail(s, failure, error);
     }
     const int onwardHit = FirstHitFrame(next, childFrame + 1);
@@ -317,7 +317,7 @@ SearchOutcome FinishSearch(DodgeSearch* s) {
     if (s->haveFound) {
         outcome.found = true;
         outcome.path = s->found;
-        outcome.copies = s->copies;
+        outcome.forks = s->forks;
         return outcome;
     }
     // The best waiting node plays on to its first hit: the search was cut
@@ -331,7 +331,7 @@ SearchOutcome FinishSearch(DodgeSearch* s) {
         }
         const int index = *pick;
         const Node& node = s->nodes[static_cast<std::size_t>(index)];
-        FightProcess* process = index == 0 ? s->start.root : node.process;
+        HostProcess* process = index == 0 ? s->start.root : node.process;
         std::vector<std::uint8_t> pads = node.onward;
         pads.resize(static_cast<std::size_t>(s->start.goalFrame - node.frame), DodgePad(kDodgeStillMove, s->start.fire));
         FightSeen seen;
@@ -340,14 +340,14 @@ SearchOutcome FinishSearch(DodgeSearch* s) {
         play.stopOnHit = true;
         HostFailure failure;
         std::string error;
-        if (PlayOnCopy(process, s->start.watch, pads, s->start.shape, play, &seen, &failure, &error, &s->copies)) {
+        if (PlayOnFork(process, s->start.oversight, pads, s->start.shape, play, &seen, &failure, &error, &s->forks)) {
             std::vector<std::uint8_t> path = PathTo(s, index);
             const int hit = FirstHitFrame(seen, node.frame + 1);
             path.insert(path.end(), pads.begin(), pads.end());
             if (hit < 0) {
                 outcome.found = true;
                 outcome.path = std::move(path);
-                outcome.copies = s->copies;
+                outcome.forks = s->forks;
                 return outcome;
             }
             NoteHit(s, std::move(path), hit);
@@ -355,12 +355,12 @@ SearchOutcome FinishSearch(DodgeSearch* s) {
     }
     outcome.path = s->best;
     outcome.firstHit = s->bestHit;
-    outcome.copies = s->copies;
+    outcome.forks = s->forks;
     return outcome;
 }
 
 int SearchDeepestFrame(const DodgeSearch* s) { return s->deepest; }
 int SearchNodes(const DodgeSearch* s) { return s->worked; }
-int SearchCopies(const DodgeSearch* s) { return s->copies; }
+int SearchForks(const DodgeSearch* s) { return s->forks; }
 const HostFailure& SearchFailure(const DodgeSearch* s) { return s->failure; }
 const std::string& SearchError(const DodgeSearch* s) { return s->error; }

@@ -1,11 +1,11 @@
 // The search for a path through a fight whose boss answers the player:
-// best-first over copies of the plug-in host, each node a copy standing at
+// best-first over forks of the plug-in host, each node a host standing at
 // a frame of a path with no hit so far.
 //
 // A node is worked on in one step. From what the fight showed in the frames
 // after it (the track of the run that made it), the exact sweep plans a few
 // paths that keep clear of those shots, with wide to no margins; each plan
-// is then played on a fresh copy of the node's host, so the plug-in answers
+// is then played on a fresh fork of the node's host, so the plug-in answers
 // it as it would answer a player (aimed shots follow the path played, not
 // the plan's guess). A plan with no hit in its first `segment` frames makes
 // a child node there; the run goes on `lookahead` frames past it to show the
@@ -26,7 +26,7 @@
 
 #include "lab/dodge/dodge_moves.h"
 #include "lab/dodge/fight_track.h"
-#include "lab/host/fight_run.h"
+#include "lab/session/host_calls.h"
 
 struct SearchSettings {
     int segment = 12;     // frames a node adds to its parent's path
@@ -36,8 +36,8 @@ struct SearchSettings {
 };
 
 struct SearchStart {
-    FightProcess* root;   // stands at startFrame; copied, never run or ended
-    FightWatch watch;
+    HostProcess* root;   // stands at startFrame; copied, never run or ended
+    HostOversight oversight;
     int startFrame;
     int goalFrame;
     PlayerShape shape;
@@ -69,7 +69,7 @@ struct SearchOutcome {
     std::vector<std::uint8_t> path;
     int firstHit = -1;  // that frame, -1 when found
     int nodes = 0;      // nodes worked on
-    int copies = 0;     // hosts copied
+    int forks = 0;     // hosts forked
 };
 
 // Ends the search where it stands. When no path was found, the best waiting
@@ -80,7 +80,7 @@ SearchOutcome FinishSearch(DodgeSearch* search);
 // How far it got: the deepest frame a node stands at, and its counts.
 int SearchDeepestFrame(const DodgeSearch* search);
 int SearchNodes(const DodgeSearch* search);
-int SearchCopies(const DodgeSearch* search);
+int SearchForks(const DodgeSearch* search);
 
 // When kFailed: the host's failure (kind kNone when no host failed) and the
 // one-line reason.

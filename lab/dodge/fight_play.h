@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "lab/dodge/fight_track.h"
-#include "lab/engine/state_snapshot.h"
-#include "lab/host/fight_run.h"
+#include "lab/engine/state_values.h"
+#include "lab/session/host_calls.h"
 
 struct FightPlay {
     bool values = true;       // the track is filled (false: hashes and hits only)
@@ -24,24 +24,24 @@ struct FightSeen {
 // Runs `count` pads on `process` from where it stands, adding each frame to
 // *seen. False when the host failed or could not be asked: *failure (kind
 // set when the host ended) and *error say why.
-bool PlayPads(FightProcess* process, const FightWatch& watch, const std::uint8_t* pads, int count,
+bool PlayPads(HostProcess* process, const HostOversight& oversight, const std::uint8_t* pads, int count,
               const PlayerShape& shape, const FightPlay& play, FightSeen* seen, HostFailure* failure,
               std::string* error);
 
-// The same on a copy of `process`, which stays where it is; the copy is
-// ended afterwards. *copies counts the copy made.
-bool PlayOnCopy(FightProcess* process, const FightWatch& watch, const std::vector<std::uint8_t>& pads,
+// The same on a fork of `process`, which stays where it is; the fork is
+// ended afterwards. *forks counts the fork made.
+bool PlayOnFork(HostProcess* process, const HostOversight& oversight, const std::vector<std::uint8_t>& pads,
                 const PlayerShape& shape, const FightPlay& play, FightSeen* seen, HostFailure* failure,
-                std::string* error, int* copies);
+                std::string* error, int* forks);
 
-// A copy of `process`, or null with *failure / *error set.
-FightProcess* CopyFight(FightProcess* process, const FightWatch& watch, HostFailure* failure, std::string* error);
+// A fork of `process`, or null with *failure / *error set.
+HostProcess* ForkToPlay(HostProcess* process, const HostOversight& oversight, HostFailure* failure, std::string* error);
 
-// A copy of `base` that has played `pads` (no checkpoints: as fast as the
+// A fork of `base` that has played `pads` (no checkpoints: as fast as the
 // plug-in goes), standing at base->frame + pads.size(). Null with *failure
 // / *error set.
-FightProcess* ReplayedCopy(FightProcess* base, const FightWatch& watch, const std::vector<std::uint8_t>& pads,
-                           HostFailure* failure, std::string* error);
+HostProcess* ReplayedFork(HostProcess* base, const HostOversight& oversight, const std::vector<std::uint8_t>& pads,
+                          HostFailure* failure, std::string* error);
 
 // The first frame of *seen (counted from `firstFrame`, the frame after the
 // start) with a hit on the player, -1 none.

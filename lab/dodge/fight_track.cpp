@@ -33,8 +33,8 @@ FrameShots TrackShotsAt(const FightTrack& track, int frame) {
     return FrameShots{track.shots.data() + track.shotStart[i], track.shotStart[i + 1] - track.shotStart[i]};
 }
 
-void TrackAppend(FightTrack* track, const PlayerShape& shape, const std::int32_t groupSizes[kStateGroupCount],
-                 const std::int32_t* values, int hitsOnPlayer) {
+void AppendToTrack(FightTrack* track, const PlayerShape& shape, const std::int32_t groupSizes[kStateGroupCount],
+                   const std::int32_t* values, int hitsOnPlayer) {
     const std::int32_t* player = values;
     const std::int32_t* bossShots = values + groupSizes[kGroupPlayer] + groupSizes[kGroupPlayerShots] +
                                     groupSizes[kGroupBoss];
@@ -61,7 +61,7 @@ void TrackAppend(FightTrack* track, const PlayerShape& shape, const std::int32_t
     track->shotStart.push_back(static_cast<std::uint32_t>(track->shots.size()));
 }
 
-FightTrack TrackSlice(const FightTrack& track, int first, int last) {
+FightTrack SliceTrack(const FightTrack& track, int first, int last) {
     first = std::max(first, track.firstFrame);
     last = std::min(last, TrackLastFrame(track));
     FightTrack slice = EmptyTrack(first);
@@ -77,15 +77,15 @@ FightTrack TrackSlice(const FightTrack& track, int first, int last) {
     return slice;
 }
 
-void TrackOverlay(FightTrack* track, const FightTrack& from) {
+void OverlayTrack(FightTrack* track, const FightTrack& from) {
     if (TrackFrames(from) == 0) return;
     if (from.firstFrame > TrackLastFrame(*track) + 1 || from.firstFrame < track->firstFrame) {
         *track = from;  // nothing of the old frames joins on
         return;
     }
-    FightTrack merged = TrackSlice(*track, track->firstFrame, from.firstFrame - 1);
+    FightTrack merged = SliceTrack(*track, track->firstFrame, from.firstFrame - 1);
     if (TrackFrames(merged) == 0) merged = EmptyTrack(from.firstFrame);
-    const FightTrack tail = TrackSlice(*track, TrackLastFrame(from) + 1, TrackLastFrame(*track));
+    const FightTrack tail = SliceTrack(*track, TrackLastFrame(from) + 1, TrackLastFrame(*track));
     for (const FightTrack* part : {&from, &tail}) {
         for (int frame = part->firstFrame; frame <= TrackLastFrame(*part); ++frame) {
             const auto i = static_cast<std::size_t>(frame - part->firstFrame);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lab/dodge/dodge_moves.h"
-#include "lab/engine/state_snapshot.h"
+#include "lab/engine/state_values.h"
 #include "sim/entity.h"
 
 struct FightTrack {
@@ -41,12 +41,12 @@ FightTrack EmptyTrack(int firstFrame);
 // Adds the next frame from a checkpoint's values (the four groups as the
 // host lays them out) and that frame's hits on the player. Shots that no
 // player of this shape could touch anywhere in the playfield are left out.
-void TrackAppend(FightTrack* track, const PlayerShape& shape, const std::int32_t groupSizes[kStateGroupCount],
-                 const std::int32_t* values, int hitsOnPlayer);
+void AppendToTrack(FightTrack* track, const PlayerShape& shape, const std::int32_t groupSizes[kStateGroupCount],
+                   const std::int32_t* values, int hitsOnPlayer);
 
 // Replaces the frames `from` holds (which must follow on from or overlap
 // `track`'s) and keeps the rest of `track`: a newer look at the same frames.
-void TrackOverlay(FightTrack* track, const FightTrack& from);
+void OverlayTrack(FightTrack* track, const FightTrack& from);
 
 // The frames [first, last] of a track (clipped to what it holds).
-FightTrack TrackSlice(const FightTrack& track, int first, int last);
+FightTrack SliceTrack(const FightTrack& track, int first, int last);

@@ -1,7 +1,7 @@
 #include "lab/dodge/player_probes.h"
 
 #include "lab/dodge/dodge_moves.h"
-#include "lab/engine/state_snapshot.h"
+#include "lab/engine/state_values.h"
 
 namespace {
 
@@ -38,8 +38,8 @@ std::uint8_t ProbePad(int probe, int step, bool fire) {
 }
 
 std::uint64_t PredictedPlayerHash(const Player& start, int x, int y) {
-    StateSnapshot snapshot;
-    snapshot.groups[kGroupPlayer] = {x,      y,           start.width, start.height, start.hitWidth,
-                                     start.hitHeight, start.active, start.param, start.shotCount};
-    return HashSnapshot(snapshot).group[kGroupPlayer];
+    StateValues values;
+    values.groups[kGroupPlayer] = {x,      y,           start.width, start.height, start.hitWidth,
+                                   start.hitHeight, start.active, start.param, start.shotCount};
+    return HashStateValues(values).group[kGroupPlayer];
 }

@@ -195,7 +195,7 @@ ReachSweep SweepReach(const ReachLattice& lattice, int startX, int startY, int s
     if (!TrackHas(track, startFrame + 1)) sweep.lastFrame = startFrame;
     sweep.keepEvery = sweep.lastFrame - startFrame <= kReachKeepAllUpTo ? 1 : kReachKeepEvery;
     ReachBits now = EmptyReach(lattice);
-    ReachAdd(lattice, &now, sweep.startColumn, sweep.startRow);
+    AddToReach(lattice, &now, sweep.startColumn, sweep.startRow);
     sweep.kept.push_back(now);
     ReachBits next;
     for (int frame = startFrame + 1; frame <= sweep.lastFrame; ++frame) {

@@ -40,7 +40,7 @@ ReachBits EmptyReach(const ReachLattice& lattice);
 inline bool ReachHas(const ReachLattice& l, const ReachBits& bits, int column, int row) {
     return (bits[static_cast<std::size_t>(row * l.words + column / 64)] >> (column % 64)) & 1u;
 }
-inline void ReachAdd(const ReachLattice& l, ReachBits* bits, int column, int row) {
+inline void AddToReach(const ReachLattice& l, ReachBits* bits, int column, int row) {
     (*bits)[static_cast<std::size_t>(row * l.words + column / 64)] |= std::uint64_t{1} << (column % 64);
 }
 bool ReachEmpty(const ReachBits& bits);

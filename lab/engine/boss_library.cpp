@@ -168,7 +168,7 @@ BossLibrary* LoadBytes(BossLibrary* library, std::string* error) {
 
 }  // namespace
 
-BossLibrary* BossLibraryLoad(const std::string& path, std::string* error) {
+BossLibrary* LoadBossLibrary(const std::string& path, std::string* error) {
     auto* library = new BossLibrary{};
     library->sourcePath = path;
     // Only a complete library for this machine reaches dlopen: a file cut
@@ -182,7 +182,7 @@ BossLibrary* BossLibraryLoad(const std::string& path, std::string* error) {
     return LoadBytes(library, error);
 }
 
-BossLibrary* BossLibraryReload(const BossLibrary* source, std::string* error) {
+BossLibrary* ReloadBossLibrary(const BossLibrary* source, std::string* error) {
     auto* library = new BossLibrary{};
     library->sourcePath = source->sourcePath;
     library->bytes = source->bytes;
@@ -190,7 +190,7 @@ BossLibrary* BossLibraryReload(const BossLibrary* source, std::string* error) {
     return LoadBytes(library, error);
 }
 
-BossLibrary* BossLibraryLoadFd(int fd, const std::string& sourcePath, std::string* error) {
+BossLibrary* LoadBossLibraryFd(int fd, const std::string& sourcePath, std::string* error) {
     auto* library = new BossLibrary{};
     library->sourcePath = sourcePath;
     struct stat info {};
@@ -234,7 +234,7 @@ BossLibrary* BossLibraryLoadFd(int fd, const std::string& sourcePath, std::strin
     return library;
 }
 
-void BossLibraryUnload(BossLibrary* library) {
+void UnloadBossLibrary(BossLibrary* library) {
     if (!library) return;
     if (library->handle) dlclose(library->handle);
     delete library;

@@ -36,18 +36,18 @@ struct BossLibrary {
 // Reads `path` and loads it. Null on failure, with one line in *error that
 // names what is wrong and how to fix it (a missing file, a library that does
 // not load, a missing export by its readable name, an extern "C" set).
-BossLibrary* BossLibraryLoad(const std::string& path, std::string* error);
+BossLibrary* LoadBossLibrary(const std::string& path, std::string* error);
 
 // Loads the same bytes once more as a new private copy: a fresh plug-in with
 // none of the static state of `library`.
-BossLibrary* BossLibraryReload(const BossLibrary* library, std::string* error);
+BossLibrary* ReloadBossLibrary(const BossLibrary* library, std::string* error);
 
 // Loads the library whose bytes the descriptor holds (a sealed memfd the
 // lab made), naming `sourcePath` in errors. The plug-in host loads so.
-BossLibrary* BossLibraryLoadFd(int fd, const std::string& sourcePath, std::string* error);
+BossLibrary* LoadBossLibraryFd(int fd, const std::string& sourcePath, std::string* error);
 
 // dlclose's the copy. The plug-in must hold no boss any more.
-void BossLibraryUnload(BossLibrary* library);
+void UnloadBossLibrary(BossLibrary* library);
 
 // The six exports as the bench binds them: readable signature and the name
 // the compiler gives it.

@@ -121,26 +121,26 @@ private:
     std::string what_;
 };
 
-// A snapshot as one run of values: the four group sizes, then the groups.
-std::vector<std::int32_t> Flatten(const StateSnapshot& snapshot) {
+// The values as one run: the four group sizes, then the groups.
+std::vector<std::int32_t> Flatten(const StateValues& state) {
     std::vector<std::int32_t> flat;
     std::size_t total = kStateGroupCount;
-    for (const auto& group : snapshot.groups) total += group.size();
+    for (const auto& group : state.groups) total += group.size();
     flat.reserve(total);
-    for (const auto& group : snapshot.groups) flat.push_back(static_cast<std::int32_t>(group.size()));
-    for (const auto& group : snapshot.groups) flat.insert(flat.end(), group.begin(), group.end());
+    for (const auto& group : state.groups) flat.push_back(static_cast<std::int32_t>(group.size()));
+    for (const auto& group : state.groups) flat.insert(flat.end(), group.begin(), group.end());
     return flat;
 }
 
-bool Unflatten(const std::vector<std::int32_t>& flat, StateSnapshot* snapshot) {
+bool Unflatten(const std::vector<std::int32_t>& flat, StateValues* state) {
     if (flat.size() < kStateGroupCount) return false;
     std::size_t at = kStateGroupCount;
     for (int g = 0; g < kStateGroupCount; ++g) {
         if (flat[static_cast<std::size_t>(g)] < 0) return false;
         const auto size = static_cast<std::size_t>(flat[static_cast<std::size_t>(g)]);
         if (size > flat.size() - at) return false;
-        snapshot->groups[g].assign(flat.begin() + static_cast<std::ptrdiff_t>(at),
-                                   flat.begin() + static_cast<std::ptrdiff_t>(at + size));
+        state->groups[g].assign(flat.begin() + static_cast<std::ptrdiff_t>(at),
+                                flat.begin() + static_cast<std::ptrdiff_t>(at + size));
         at += size;
     }
     return at == flat.size();
@@ -174,7 +174,7 @@ bool ValueBlockFits(const std::uint8_t* block, std::size_t size, std::uint32_t* 
     }
     std::uint32_t values = 0;
     for (int b = 0; b < 4; ++b) values |= static_cast<std::uint32_t>(block[b]) << (8 * b);
-    if (values < kStateGroupCount || values > kRecordingMaxSnapshotValues) {
+    if (values < kStateGroupCount || values > kRecordingMaxCheckpointValues) {
         *why = "a count of " + std::to_string(values) + " values";
         return false;
     }
@@ -199,13 +199,13 @@ std::vector<std::uint32_t> CheckpointFrames(std::uint32_t frames, std::uint32_t 
     return result;
 }
 
-void RecordingAddCheckpoint(Recording* recording, std::uint32_t frame,
-                            const StateSnapshot& snapshot) {
-    recording->checkpoints.push_back(RecordingCheckpoint{frame, HashSnapshot(snapshot)});
-    std::vector<std::int32_t> flat = Flatten(snapshot);
+void AddRecordingCheckpoint(Recording* recording, std::uint32_t frame,
+                            const StateValues& state) {
+    recording->checkpoints.push_back(RecordingCheckpoint{frame, HashStateValues(state)});
+    std::vector<std::int32_t> flat = Flatten(state);
     std::vector<std::int32_t> delta = flat;
-    SubtractRow(&delta, recording->lastSnapshot);
-    recording->lastSnapshot = std::move(flat);
+    SubtractRow(&delta, recording->lastValues);
+    recording->lastValues = std::move(flat);
     const uLong rawSize = static_cast<uLong>(delta.size() * sizeof(std::int32_t));
     // Four bytes of value count, then the zlib stream.
     std::vector<std::uint8_t> block(4 + compressBound(rawSize));
@@ -215,17 +215,17 @@ void RecordingAddCheckpoint(Recording* recording, std::uint32_t frame,
     compress2(block.data() + 4, &packed, reinterpret_cast<const Bytef*>(delta.data()), rawSize,
               Z_DEFAULT_COMPRESSION);
     block.resize(4 + packed);
-    recording->snapshotBlocks.push_back(std::move(block));
+    recording->valueBlocks.push_back(std::move(block));
 }
 
-bool RecordingWalkValues(const Recording& recording, RecordingValueWalk* walk, StateSnapshot* snapshot,
+bool WalkRecordingValues(const Recording& recording, RecordingValueWalk* walk, StateValues* state,
                          std::string* error) {
     const std::size_t index = walk->next;
-    if (index >= recording.snapshotBlocks.size()) {
+    if (index >= recording.valueBlocks.size()) {
         *error = "the recording keeps no values for this checkpoint";
         return false;
     }
-    const std::vector<std::uint8_t>& block = recording.snapshotBlocks[index];
+    const std::vector<std::uint8_t>& block = recording.valueBlocks[index];
     std::uint32_t count = 0;
     if (!ValueBlockFits(block.data(), block.size(), &count, error)) {
         *error = "checkpoint values " + std::to_string(index) + " are damaged (" + *error + ")";
@@ -242,29 +242,29 @@ bool RecordingWalkValues(const Recording& recording, RecordingValueWalk* walk, S
         return false;
     }
     AddRow(&row, walk->row);
-    StateSnapshot values;
+    StateValues values;
     if (!Unflatten(row, &values)) {
         *error = "checkpoint values " + std::to_string(index) + " are damaged";
         return false;
     }
-    *snapshot = std::move(values);
+    *state = std::move(values);
     walk->row = std::move(row);
     ++walk->next;
     return true;
 }
 
-bool RecordingSnapshotAt(const Recording& recording, std::size_t index, StateSnapshot* snapshot,
-                         std::string* error) {
-    if (index >= recording.snapshotBlocks.size()) {
+bool RecordingValuesAt(const Recording& recording, std::size_t index, StateValues* state,
+                       std::string* error) {
+    if (index >= recording.valueBlocks.size()) {
         *error = "the recording keeps no values for this checkpoint";
         return false;
     }
     RecordingValueWalk walk;
-    StateSnapshot values;
+    StateValues values;
     while (walk.next <= index) {
-        if (!RecordingWalkValues(recording, &walk, &values, error)) return false;
+        if (!WalkRecordingValues(recording, &walk, &values, error)) return false;
     }
-    *snapshot = std::move(values);
+    *state = std::move(values);
     return true;
 }
 
@@ -306,8 +306,8 @@ std::vector<std::uint8_t> EncodeRecording(const Recording& recording) {
         w.U32(checkpoint.frame);
         for (std::uint64_t hash : checkpoint.hashes.group) w.U64(hash);
     }
-    w.U32(static_cast<std::uint32_t>(recording.snapshotBlocks.size()));
-    for (const std::vector<std::uint8_t>& block : recording.snapshotBlocks) {
+    w.U32(static_cast<std::uint32_t>(recording.valueBlocks.size()));
+    for (const std::vector<std::uint8_t>& block : recording.valueBlocks) {
         w.U32(static_cast<std::uint32_t>(block.size()));
         w.Bytes(block.data(), block.size());
     }
@@ -422,7 +422,7 @@ void ReadFields(ByteReader* r, Recording* out) {
                 std::to_string(checkpointCount) + " checkpoints");
     }
     if (!r->Failed() && blockCount > r->Left() / kBlockSizeBytes) r->Fail("truncated in the checkpoint values");
-    if (out && !r->Failed()) out->snapshotBlocks.reserve(blockCount);
+    if (out && !r->Failed()) out->valueBlocks.reserve(blockCount);
     for (std::uint32_t i = 0; i < blockCount && !r->Failed(); ++i) {
         const std::uint32_t blockSize = r->U32("checkpoint values");
         const std::uint8_t* block = r->Take(blockSize, "checkpoint values");
@@ -433,7 +433,7 @@ void ReadFields(ByteReader* r, Recording* out) {
             r->Fail("checkpoint values " + std::to_string(i) + " are damaged (" + why + ")");
             break;
         }
-        if (out) out->snapshotBlocks.emplace_back(block, block + blockSize);
+        if (out) out->valueBlocks.emplace_back(block, block + blockSize);
     }
 
     if (!r->Failed() && r->Left() != 8) {

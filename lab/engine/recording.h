@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lab/engine/boss_library.h"
-#include "lab/engine/state_snapshot.h"
+#include "lab/engine/state_values.h"
 
 // Version 2 adds the count of frames the checkpoints cover, for a session
 // saved past a frame no host could run (a crash) or without running every
@@ -18,9 +18,9 @@ constexpr std::uint32_t kRecordingFormatVersion = 2;
 constexpr std::uint32_t kAllFramesChecked = 0xFFFFFFFFu;
 constexpr std::uint32_t kDefaultCheckpointInterval = 60;
 // Bounds a reader holds a file to, so a damaged header cannot ask for absurd
-// amounts of memory: about ten days of frames, 16 million values a snapshot.
+// amounts of memory: about ten days of frames, 16 million values a checkpoint.
 constexpr std::uint32_t kRecordingMaxFrames = 50'000'000;
-constexpr std::uint32_t kRecordingMaxSnapshotValues = 16u << 20;
+constexpr std::uint32_t kRecordingMaxCheckpointValues = 16u << 20;
 // The largest recording file read or written. A recording of the sample
 // boss takes 0.89 KB a checkpoint (hashes and values: 526 KB for ten
 // minutes); at the frame limit and the default interval (833,334
@@ -51,8 +51,8 @@ struct Recording {
     std::vector<RecordingCheckpoint> checkpoints;
     // One per checkpoint, or none: the checkpoint's values, each block a zlib
     // stream of the difference from the block before.
-    std::vector<std::vector<std::uint8_t>> snapshotBlocks;
-    std::vector<std::int32_t> lastSnapshot;  // the writer's reference; not stored
+    std::vector<std::vector<std::uint8_t>> valueBlocks;
+    std::vector<std::int32_t> lastValues;  // the writer's reference; not stored
 };
 
 // The frames the checkpoints cover: the input's length, or less.
@@ -62,9 +62,9 @@ std::uint32_t RecordingCheckedFrames(const Recording& recording);
 // interval, and the last frame when it is not one.
 std::vector<std::uint32_t> CheckpointFrames(std::uint32_t frames, std::uint32_t interval);
 
-// Adds the checkpoint of `snapshot` at `frame` (hashes and values).
-void RecordingAddCheckpoint(Recording* recording, std::uint32_t frame,
-                            const StateSnapshot& snapshot);
+// Adds the checkpoint of `state` at `frame` (hashes and values).
+void AddRecordingCheckpoint(Recording* recording, std::uint32_t frame,
+                            const StateValues& state);
 
 // A walk over the checkpoints' values from the first: each block holds the
 // difference from the one before, so walking inflates each block once.
@@ -76,13 +76,13 @@ struct RecordingValueWalk {
 // The values of checkpoint walk->next, and the walk moves on. False, with
 // one line in *error, past the last block or when a block does not decode;
 // the walk stays where it was.
-bool RecordingWalkValues(const Recording& recording, RecordingValueWalk* walk, StateSnapshot* snapshot,
+bool WalkRecordingValues(const Recording& recording, RecordingValueWalk* walk, StateValues* state,
                          std::string* error);
 
 // The values of checkpoint `index` alone: a walk up to it. False when the
 // recording keeps none or a block does not decode. To read them all, walk.
-bool RecordingSnapshotAt(const Recording& recording, std::size_t index, StateSnapshot* snapshot,
-                         std::string* error);
+bool RecordingValuesAt(const Recording& recording, std::size_t index, StateValues* state,
+                       std::string* error);
 
 std::vector<std::uint8_t> EncodeRecording(const Recording& recording);
 // One line in *error for a damaged, truncated, foreign or newer file. Every

@@ -4,6 +4,7 @@
 #include <execinfo.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,8 +12,8 @@
 #include <string>
 #include <typeinfo>
 
-#include "lab/host/host_protocol.h"
-#include "lab/host/host_shared.h"
+#include "lab/wire/protocol.h"
+#include "lab/wire/shared_memory.h"
 
 namespace {
 
@@ -69,13 +70,13 @@ void OnTerminate() {
 
 }  // namespace
 
-void HostGuardUse(HostControl* control, int channel) {
+void SetHostGuardTarget(HostControl* control, int channel) {
     g_control = control;
     g_channel = channel;
 }
 
 void InstallHostGuard(HostControl* control, int channel) {
-    HostGuardUse(control, channel);
+    SetHostGuardTarget(control, channel);
     // backtrace() loads the unwinder the first time it runs; that must not
     // happen inside a fault handler.
     void* warmUp[2];

@@ -5,15 +5,10 @@
 // and then waits, alive, for the lab to read what it needs and end it.
 #pragma once
 
-#include <csignal>
-
 struct HostControl;
-
-// The signal the lab sends to a host whose export does not return.
-inline int HostHangSignal() { return SIGRTMIN + 2; }
 
 // Installs the handlers (on a stack of their own, so a stack overflow is
 // caught too) and the terminate handler. `control` and `channel` may change
-// later (a forked copy has its own): see HostGuardUse.
+// later (a fork has its own): see SetHostGuardTarget.
 void InstallHostGuard(HostControl* control, int channel);
-void HostGuardUse(HostControl* control, int channel);
+void SetHostGuardTarget(HostControl* control, int channel);

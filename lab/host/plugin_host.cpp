@@ -19,30 +19,31 @@
 #include "kit/kit.h"
 #include "lab/debug/memory_reader.h"
 #include "lab/debug/watch_slot.h"
-#include "lab/engine/boss_dispatch.h"
 #include "lab/engine/boss_library.h"
-#include "lab/engine/lost_shots.h"
-#include "lab/engine/session.h"
-#include "lab/engine/slot_check.h"
-#include "lab/engine/state_snapshot.h"
-#include "lab/host/host_channel.h"
-#include "lab/host/heatmap_wire.h"
+#include "lab/engine/state_values.h"
+#include "lab/host/boss_dispatch.h"
+#include "lab/host/host_fight.h"
 #include "lab/host/host_guard.h"
-#include "lab/host/host_protocol.h"
-#include "lab/host/host_shared.h"
+#include "lab/host/lost_shots.h"
+#include "lab/host/slot_check.h"
+#include "lab/wire/channel.h"
+#include "lab/wire/frame_stats_message.h"
+#include "lab/wire/heatmap_message.h"
+#include "lab/wire/protocol.h"
+#include "lab/wire/shared_memory.h"
 #include "sim/null_shots.h"
 #include "sim/simulation.h"
 
 namespace {
 
-// What the host is. A forked copy changes its channel and control block and
+// What the host is. A fork changes its channel and control block and
 // keeps everything else, the plug-in's state above all.
 struct HostState {
     int channel = -1;
     SharedMapping control{-1, nullptr, 0};
     SharedMapping scene{-1, nullptr, 0};
     int labPid = 0;
-    LabSession* session = nullptr;
+    HostFight* fight = nullptr;
     LostShots lostShots;
     Heatmap heatmap;
     // The ring behind the scene's trails: frame `trailNext - 1` is the newest.
@@ -51,12 +52,12 @@ struct HostState {
     std::vector<int> trailCounts = std::vector<int>(kTrailFrames, 0);  // shots noted in each row
     int trailNext = 0;
     int trailHeld = 0;
-    StateSnapshot snapshot;
+    StateValues values;
     HostInbox inbox;
     // Quiet checkpoints (hashes that matched, no values) waiting to go to
     // the lab together; see HoldCheckpoint.
     std::string held;
-    bool freshCopy = false;  // this process is a copy just made: leave any run at once
+    bool freshFork = false;  // this process is a fork just made: leave any run at once
 };
 
 HostState g_host;
@@ -146,18 +147,19 @@ std::string Texts(std::initializer_list<std::string> texts) {
 
 void SendHello(const PluginHostArguments& arguments, const std::string& error, int failedAt) {
     HostHello hello{};
+    hello.version = kHostProtocolVersion;
     hello.failedAt = failedAt;
     hello.pid = getpid();
     std::string texts;
-    if (g_host.session != nullptr) {
+    if (g_host.fight != nullptr) {
         hello.loaded = 1;
-        hello.loadBias = LoadBias(SessionBossLibrary(g_host.session));
-        const GraphicTable* table = SimulationGraphics(SessionSimulation(g_host.session));
+        hello.loadBias = LoadBias(HostFightBossLibrary(g_host.fight));
+        const GraphicTable* table = SimulationGraphics(HostFightSimulation(g_host.fight));
         hello.bossImageLoaded = table->boss != -1;
         hello.bossShotImageLoaded = table->bossShot != -1;
-        texts = Texts({"", SessionBossImagePath(g_host.session), SessionBossShotImagePath(g_host.session),
-                       BossSlotProblem(SessionSimulation(g_host.session)), SessionBossImageFailure(g_host.session),
-                       SessionBossShotImageFailure(g_host.session)});
+        texts = Texts({"", HostFightBossImagePath(g_host.fight), HostFightBossShotImagePath(g_host.fight),
+                       BossSlotProblem(HostFightSimulation(g_host.fight)), HostFightBossImageFailure(g_host.fight),
+                       HostFightBossShotImageFailure(g_host.fight)});
     } else {
         texts = Texts({error.empty() ? arguments.bossPath + ": the boss could not be made" : error, "", "", "", "", ""});
     }
@@ -172,7 +174,7 @@ void SendHello(const PluginHostArguments& arguments, const std::string& error, i
 void PublishRecords() {
     SetActivity(HostActivity::kCopying);
     HostScene* scene = SceneOf(g_host.scene);
-    const Simulation* simulation = SessionSimulation(g_host.session);
+    const Simulation* simulation = HostFightSimulation(g_host.fight);
     const Player* player = SimulationPlayer(simulation);
     const Boss* boss = SimulationBoss(simulation);
     scene->player = *player;
@@ -186,7 +188,7 @@ void PublishRecords() {
     scene->bossShotsNull = boss->shots == nullptr;
     scene->bossShotsCopied = std::min(bossShots, kSceneMaxBossShots);
     std::copy_n(boss->shots, scene->bossShotsCopied, scene->bossShots);
-    scene->frame = SessionFrame(g_host.session);
+    scene->frame = HostFightFrame(g_host.fight);
     SetActivity(HostActivity::kIdle);
 }
 
@@ -197,7 +199,7 @@ std::int16_t PixelCentre(int position, int size) {
 
 // Notes where the player and the boss's shots are after this frame.
 void KeepTrail() {
-    const Simulation* simulation = SessionSimulation(g_host.session);
+    const Simulation* simulation = HostFightSimulation(g_host.fight);
     std::int16_t* row = g_host.trailRing.data() + static_cast<std::size_t>(g_host.trailNext) * (kTrailShots + 1) * 2;
     const Player* player = SimulationPlayer(simulation);
     row[0] = PixelCentre(player->x, player->width);
@@ -237,21 +239,8 @@ void PublishTrail() {
 
 void DrawScene() {
     SetActivity(HostActivity::kDrawing);
-    SessionDraw(g_host.session);
+    DrawHostFight(g_host.fight);
     PublishRecords();
-}
-
-HostFrameStats WireStats(const SessionFrameStats& stats) {
-    HostFrameStats out{};
-    out.updateUs = static_cast<float>(stats.updateUs);
-    out.updateShotUs = static_cast<float>(stats.updateShotUs);
-    out.bossShots = stats.bossShots;
-    out.playerShots = stats.playerShots;
-    out.hitsOnBoss = stats.hitsOnBoss;
-    out.hitsOnPlayer = stats.hitsOnPlayer;
-    out.allocations = static_cast<std::int32_t>(std::min<long>(stats.exportAllocations, 0x7FFFFFFF));
-    out.nullShotCount = stats.nullShots ? std::max(stats.nullShotCount, 1) : 0;
-    return out;
 }
 
 bool SameHashes(const StateHashes& a, const HostCheckpointHashes& b) {
@@ -264,8 +253,8 @@ bool SameHashes(const StateHashes& a, const HostCheckpointHashes& b) {
 // Returns whether it differs from the expected one.
 bool SendCheckpoint(int frame, bool withValues, const HostCheckpointHashes* expected) {
     SetActivity(HostActivity::kCopying);
-    TakeSnapshot(SessionSimulation(g_host.session), &g_host.snapshot);
-    const StateHashes hashes = HashSnapshot(g_host.snapshot);
+    TakeStateValues(HostFightSimulation(g_host.fight), &g_host.values);
+    const StateHashes hashes = HashStateValues(g_host.values);
     SetActivity(HostActivity::kIdle);
     HostCheckpoint checkpoint{};
     checkpoint.hashes.frame = frame;
@@ -275,7 +264,7 @@ bool SendCheckpoint(int frame, bool withValues, const HostCheckpointHashes* expe
     HostPayloadPart parts[1 + kStateGroupCount];
     parts[0] = {&checkpoint, sizeof checkpoint};
     for (int g = 0; g < kStateGroupCount; ++g) {
-        const auto& group = g_host.snapshot.groups[g];
+        const auto& group = g_host.values.groups[g];
         if (values) {
             checkpoint.groupSizes[g] = static_cast<std::int32_t>(group.size());
             checkpoint.valueCount += checkpoint.groupSizes[g];
@@ -291,7 +280,7 @@ bool SendCheckpoint(int frame, bool withValues, const HostCheckpointHashes* expe
     return checkpoint.differs != 0;
 }
 
-bool ForkCopy(HostMessage answer);
+bool ForkThisHost(HostMessage answer);
 
 // The first condition met by the values after a frame, or -1.
 int MetCondition(const std::vector<HostWatchCondition>& conditions, const std::vector<double>& before,
@@ -317,7 +306,7 @@ int MetCondition(const std::vector<HostWatchCondition>& conditions, const std::v
     return -1;
 }
 
-HostStop StopAfterFrame(const HostRunRequest& request, const SessionFrameStats& stats) {
+HostStop StopAfterFrame(const HostRunRequest& request, const FrameStats& stats) {
     if ((request.flags & kRunStopOnPlayerHit) && stats.hitsOnPlayer > 0) return HostStop::kPlayerHit;
     if ((request.flags & kRunStopOnBossHit) && stats.hitsOnBoss > 0) return HostStop::kBossHit;
     if ((request.flags & kRunStopOnShots) && stats.bossShots > request.stopShots) return HostStop::kShots;
@@ -342,7 +331,7 @@ void RunFrames(const char* payload, std::uint32_t size) {
     // A request for another frame than this one is the lab's mistake; going
     // on would put a wrong fight on screen.
     if (size != sizeof request + padBytes + expectedBytes + snapshotBytes + watchBytes + conditionBytes ||
-        request.fromFrame != SessionFrame(g_host.session)) {
+        request.fromFrame != HostFightFrame(g_host.fight)) {
         std::_Exit(70);
     }
     const auto* pads = reinterpret_cast<const std::uint8_t*>(payload + sizeof request);
@@ -362,7 +351,7 @@ void RunFrames(const char* payload, std::uint32_t size) {
     // Before the first frame, so "changes" has something to compare with.
     std::vector<double> previous(watches.size());
     const MemoryReader reader = InProcessMemoryReader();
-    const std::uint64_t bias = LoadBias(SessionBossLibrary(g_host.session));
+    const std::uint64_t bias = LoadBias(HostFightBossLibrary(g_host.fight));
     if (!watches.empty()) ReadWatchSlots(watches.data(), static_cast<int>(watches.size()), bias, reader, previous.data());
     std::vector<double> now(watches.size());
     int stopCondition = -1;
@@ -381,22 +370,22 @@ void RunFrames(const char* payload, std::uint32_t size) {
             break;
         }
         SetActivity(HostActivity::kFrameWalk);
-        SessionAdvance(g_host.session, pads[i]);
+        AdvanceHostFight(g_host.fight, pads[i]);
         if ((request.flags & kRunDrawEvery) != 0) {
             SetActivity(HostActivity::kDrawing);
-            SessionDraw(g_host.session);
+            DrawHostFight(g_host.fight);
         }
-        const SessionFrameStats& stats = SessionLastFrameStats(g_host.session);
-        if ((request.flags & kRunLostShots) != 0) LostShotsAdd(&g_host.lostShots, SessionSimulation(g_host.session));
+        const FrameStats& stats = HostFightLastFrameStats(g_host.fight);
+        if ((request.flags & kRunLostShots) != 0) AddLostShotsFrame(&g_host.lostShots, HostFightSimulation(g_host.fight));
         if ((request.flags & kRunTrails) != 0) KeepTrail();
         if ((request.flags & kRunHeatmap) != 0) {
             SetActivity(HostActivity::kCopying);
-            HeatmapAddFrame(&g_host.heatmap, SessionSimulation(g_host.session), stats.hitsOnPlayer,
+            AddHeatmapFrame(&g_host.heatmap, HostFightSimulation(g_host.fight), stats.hitsOnPlayer,
                             (request.flags & kRunDrawEvery) != 0 ? SceneOf(g_host.scene)->pixels : nullptr);
         }
         SetActivity(HostActivity::kIdle);
-        frames.push_back(WireStats(stats));
-        const int frame = SessionFrame(g_host.session);
+        frames.push_back(FrameStatsToWire(stats));
+        const int frame = HostFightFrame(g_host.fight);
         control->frame.store(frame, std::memory_order_release);
         stop = StopAfterFrame(request, stats);
         if (!watches.empty()) {
@@ -425,10 +414,10 @@ void RunFrames(const char* payload, std::uint32_t size) {
         }
         while (nextSnapshot < snapshotFrames.size() && snapshotFrames[nextSnapshot] < frame) ++nextSnapshot;
         if (nextSnapshot < snapshotFrames.size() && snapshotFrames[nextSnapshot] == frame) {
-            ForkCopy(HostMessage::kSnapshot);
-            // The copy stands still at this frame for the lab to come back
+            ForkThisHost(HostMessage::kSnapshot);
+            // The fork stands still at this frame for the lab to come back
             // to; it has no part in the rest of this run.
-            if (g_host.freshCopy) return;
+            if (g_host.freshFork) return;
         }
         if (stop != HostStop::kNone) break;
         if ((i & 0xFF) == 0xFF) {
@@ -446,7 +435,7 @@ void RunFrames(const char* payload, std::uint32_t size) {
         if ((request.flags & kRunTrails) != 0) PublishTrail();
         done.drawn = 1;
     }
-    done.frame = SessionFrame(g_host.session);
+    done.frame = HostFightFrame(g_host.fight);
     done.framesRun = static_cast<std::int32_t>(frames.size());
     done.stop = stop;
     done.longestFarOutside = g_host.lostShots.longest;
@@ -459,39 +448,39 @@ void RunFrames(const char* payload, std::uint32_t size) {
     SendToLab(HostMessage::kRunDone, parts, 3);
 }
 
-// ---- copies -------------------------------------------------------------------
+// ---- forks --------------------------------------------------------------------
 
-// Becomes the copy: a channel and a control block of its own, and a child of
+// Becomes the fork: a channel and a control block of its own, and a child of
 // the lab (the process in between has gone), ending with the lab.
-void BecomeCopy(pid_t between, int channel, SharedMapping control) {
+void BecomeFork(pid_t between, int channel, SharedMapping control) {
     close(g_host.channel);
-    SharedMappingRelease(&g_host.control);
+    ReleaseSharedMapping(&g_host.control);
     g_host.channel = channel;
     g_host.control = control;
     close(g_host.control.fd);
     g_host.control.fd = -1;
     HostControl* c = Control();
     c->pid = getpid();
-    HostGuardUse(c, channel);
+    SetHostGuardTarget(c, channel);
     ClearHostInbox(&g_host.inbox);
     // The lab takes in orphans (it is their subreaper); once it is the
-    // parent, the copy asks to end with it.
+    // parent, the fork asks to end with it.
     while (getppid() == between) usleep(50);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != g_host.labPid) _exit(0);
-    g_host.freshCopy = true;
+    g_host.freshFork = true;
 }
 
-bool ForkCopy(HostMessage answer) {
-    // Held checkpoints are this host's to send; a copy must not send them too.
+bool ForkThisHost(HostMessage answer) {
+    // Held checkpoints are this host's to send; a fork must not send them too.
     SendHeld();
-    HostForked forked{-1, SessionFrame(g_host.session)};
+    HostForked forked{-1, HostFightFrame(g_host.fight)};
     int sockets[2] = {-1, -1};
     SharedMapping control{-1, nullptr, 0};
     int pidPipe[2] = {-1, -1};
     bool ok = ThreadCount() == 1 &&
               socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) == 0 &&
-              SharedMappingCreate("veldrake-host-control", sizeof(HostControl), &control) &&
+              CreateSharedMapping("veldrake-host-control", sizeof(HostControl), &control) &&
               pipe2(pidPipe, O_CLOEXEC) == 0;
     if (ok) {
         InitControl(ControlOf(control));
@@ -500,30 +489,30 @@ bool ForkCopy(HostMessage answer) {
         ControlOf(control)->bossShotCount.store(Control()->bossShotCount.load());
         const pid_t between = fork();
         if (between == 0) {
-            // In between: fork the copy and go, so the copy's parent becomes
-            // the lab, which can then wait for it and read how it ended.
+            // In between: fork once more and go, so the new host's parent
+            // becomes the lab, which can then wait for it and read how it ended.
             const pid_t self = getpid();
-            const pid_t copy = fork();
-            if (copy == 0) {
+            const pid_t child = fork();
+            if (child == 0) {
                 close(pidPipe[0]);
                 close(pidPipe[1]);
                 close(sockets[0]);
-                BecomeCopy(self, sockets[1], control);
+                BecomeFork(self, sockets[1], control);
                 return true;
             }
-            const ssize_t ignored = write(pidPipe[1], &copy, sizeof copy);
+            const ssize_t ignored = write(pidPipe[1], &child, sizeof child);
             (void)ignored;
             _exit(0);
         }
-        pid_t copy = -1;
+        pid_t child = -1;
         if (between > 0) {
             close(pidPipe[1]);
             pidPipe[1] = -1;
-            if (read(pidPipe[0], &copy, sizeof copy) != sizeof copy) copy = -1;
+            if (read(pidPipe[0], &child, sizeof child) != sizeof child) child = -1;
             waitpid(between, nullptr, 0);
         }
-        forked.pid = copy;
-        ok = copy > 0;
+        forked.pid = child;
+        ok = child > 0;
     }
     for (int fd : pidPipe) {
         if (fd >= 0) close(fd);
@@ -537,7 +526,7 @@ bool ForkCopy(HostMessage answer) {
         SendToLab(answer, &forked, sizeof forked);
     }
     if (sockets[0] >= 0) close(sockets[0]);
-    SharedMappingRelease(&control);
+    ReleaseSharedMapping(&control);
     return ok;
 }
 
@@ -546,10 +535,10 @@ void UseScene() {
     const int fd = TakeHostFd(&g_host.inbox);
     SharedMapping scene{-1, nullptr, 0};
     std::int32_t taken = 0;
-    if (fd >= 0 && SharedMappingOpen(fd, sizeof(HostScene), &scene)) {
+    if (fd >= 0 && OpenSharedMapping(fd, sizeof(HostScene), &scene)) {
         close(fd);
         scene.fd = -1;
-        SharedMappingRelease(&g_host.scene);
+        ReleaseSharedMapping(&g_host.scene);
         g_host.scene = scene;
         KitUseFrameMemory(SceneOf(g_host.scene)->pixels);
         taken = 1;
@@ -560,9 +549,9 @@ void UseScene() {
 }
 
 void SendFacts() {
-    HostFacts facts{SessionFrame(g_host.session)};
+    HostFacts facts{HostFightFrame(g_host.fight)};
     SetActivity(HostActivity::kCopying);
-    const std::string texts = Texts({BossSlotProblem(SessionSimulation(g_host.session))});
+    const std::string texts = Texts({BossSlotProblem(HostFightSimulation(g_host.fight))});
     SetActivity(HostActivity::kIdle);
     const HostPayloadPart parts[] = {{&facts, sizeof facts}, {texts.data(), texts.size()}};
     SendToLab(HostMessage::kFacts, parts, 2);
@@ -570,7 +559,7 @@ void SendFacts() {
 
 [[noreturn]] void Quit(int status) {
     Control()->quitting.store(1);
-    // No DLL_Destroy: the lab ends hosts all the time (a copy it no longer
+    // No DLL_Destroy: the lab ends hosts all the time (a fork it no longer
     // needs, a rewind), and the plug-in's clean-up is not what it tests.
     std::_Exit(status);
 }
@@ -581,10 +570,10 @@ void ServeMessages() {
         HostMessageHeader header;
         const char* payload = nullptr;
         while (TakeHostMessage(&g_host.inbox, &header, &payload)) {
-            g_host.freshCopy = false;
+            g_host.freshFork = false;
             switch (header.type) {
                 case HostMessage::kRun: RunFrames(payload, header.size); break;
-                case HostMessage::kFork: ForkCopy(HostMessage::kForked); break;
+                case HostMessage::kFork: ForkThisHost(HostMessage::kForked); break;
                 case HostMessage::kQuery: SendFacts(); break;
                 case HostMessage::kUseScene: UseScene(); break;
                 case HostMessage::kTakeHeatmap: {
@@ -596,48 +585,15 @@ void ServeMessages() {
                 case HostMessage::kQuit: Quit(0);
                 default: std::_Exit(70);
             }
-            // A copy made just now leaves whatever its original was doing
+            // A fork made just now leaves whatever its original was doing
             // and waits for its own messages.
-            if (g_host.freshCopy) break;
+            if (g_host.freshFork) break;
         }
-        if (g_host.inbox.closed && !g_host.freshCopy) Quit(0);
+        if (g_host.inbox.closed && !g_host.freshFork) Quit(0);
     }
-}
-
-bool ParseInt(const char* text, int* out) {
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0') return false;
-    *out = static_cast<int>(value);
-    return true;
 }
 
 }  // namespace
-
-std::vector<std::string> PluginHostCommandLine(const std::string& program,
-                                               const PluginHostArguments& a) {
-    return {program,
-            kPluginHostRole,
-            std::to_string(a.channel),
-            std::to_string(a.boss),
-            std::to_string(a.scene),
-            std::to_string(a.control),
-            std::to_string(a.labPid),
-            a.wallClock ? "wall" : "test",
-            a.bossPath};
-}
-
-bool ParsePluginHostCommandLine(int argc, char** argv, PluginHostArguments* out) {
-    if (argc != 9 || std::strcmp(argv[1], kPluginHostRole) != 0) return false;
-    if (!ParseInt(argv[2], &out->channel) || !ParseInt(argv[3], &out->boss) ||
-        !ParseInt(argv[4], &out->scene) || !ParseInt(argv[5], &out->control) ||
-        !ParseInt(argv[6], &out->labPid)) {
-        return false;
-    }
-    out->wallClock = std::strcmp(argv[7], "wall") == 0;
-    out->bossPath = argv[8];
-    return true;
-}
 
 int RunPluginHost(const PluginHostArguments& arguments) {
     // The host ends with the lab, whatever the lab dies of.
@@ -656,8 +612,8 @@ int RunPluginHost(const PluginHostArguments& arguments) {
     g_host.channel = arguments.channel;
     g_host.labPid = arguments.labPid;
     g_host.held.reserve(kHeldBytes + 64 * 1024);
-    if (!SharedMappingOpen(arguments.control, sizeof(HostControl), &g_host.control) ||
-        !SharedMappingOpen(arguments.scene, sizeof(HostScene), &g_host.scene)) {
+    if (!OpenSharedMapping(arguments.control, sizeof(HostControl), &g_host.control) ||
+        !OpenSharedMapping(arguments.scene, sizeof(HostScene), &g_host.scene)) {
         return 71;
     }
     close(arguments.control);
@@ -667,7 +623,7 @@ int RunPluginHost(const PluginHostArguments& arguments) {
     HostControl* control = Control();
     InitControl(control);
     InstallHostGuard(control, arguments.channel);
-    BossDispatchSetObserver(&kObserver);
+    SetBossDispatchObserver(&kObserver);
     SetNullShotsReporter([](int) {});
 
     KitUseHeadless(1);
@@ -684,13 +640,13 @@ int RunPluginHost(const PluginHostArguments& arguments) {
     // Loading runs the plug-in's static constructors; the watchdog sees it.
     SetActivity(HostActivity::kLoading);
     control->busySinceNs.store(MonotonicNowNs());
-    BossLibrary* library = BossLibraryLoadFd(arguments.boss, arguments.bossPath, &error);
+    BossLibrary* library = LoadBossLibraryFd(arguments.boss, arguments.bossPath, &error);
     control->busySinceNs.store(0);
     close(arguments.boss);
-    if (library != nullptr) g_host.session = SessionOpenLibrary(library, arguments.bossPath, &error);
+    if (library != nullptr) g_host.fight = OpenHostFightOnLibrary(library, arguments.bossPath, &error);
     SetActivity(HostActivity::kIdle);
     SendHello(arguments, error, library == nullptr ? 1 : 2);
-    if (g_host.session == nullptr) Quit(0);
+    if (g_host.fight == nullptr) Quit(0);
     ServeMessages();
     return 0;
 }

@@ -1,5 +1,5 @@
 // clip_writer.h's calls, made through the encoder module's table (see
-// clip_encoder.h). The module is loaded once, on the first ClipOpen, and
+// clip_encoder.h). The module is loaded once, on the first OpenClip, and
 // stays loaded: a clip being written holds pointers into it.
 #include <dlfcn.h>
 
@@ -51,7 +51,7 @@ const ClipEncoderCalls* LoadedCalls(std::string* error) {
 
 }  // namespace
 
-ClipWriter* ClipOpen(const std::string& path, int scale, std::string* error, int jobs) {
+ClipWriter* OpenClip(const std::string& path, int scale, std::string* error, int jobs) {
     // The name and the scale are checked first: a bad one is reported the
     // same with or without the encoder.
     ClipFormat format{};
@@ -65,16 +65,16 @@ ClipWriter* ClipOpen(const std::string& path, int scale, std::string* error, int
 }
 
 // A writer exists only once the calls are loaded.
-bool ClipAddFrame(ClipWriter* clip, const std::uint32_t* pixels, std::string* error) {
+bool AddClipFrame(ClipWriter* clip, const std::uint32_t* pixels, std::string* error) {
     return g_calls->addFrame(clip, pixels, error);
 }
 
 int ClipFramesAdded(const ClipWriter* clip) { return g_calls->framesAdded(clip); }
 
-bool ClipFinish(ClipWriter* clip, std::string* error, const ClipProgress& progress) {
+bool FinishClip(ClipWriter* clip, std::string* error, const ClipProgress& progress) {
     return g_calls->finish(clip, error, progress);
 }
 
-void ClipAbandon(ClipWriter* clip) {
+void AbandonClip(ClipWriter* clip) {
     if (clip != nullptr) g_calls->abandon(clip);
 }

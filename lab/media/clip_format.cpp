@@ -18,7 +18,7 @@ std::string Lower(std::string text) {
 
 }  // namespace
 
-int ClipDefaultJobs() {
+int DefaultClipJobs() {
     // The processors this process may use, which taskset or a container
     // may hold below the machine's.
     cpu_set_t set;

@@ -112,7 +112,7 @@ ClipColours MakeClipColours() {
     return colours;
 }
 
-void ClipColoursCount(ClipColours* colours, const std::uint32_t* pixels, std::size_t count) {
+void CountClipColours(ClipColours* colours, const std::uint32_t* pixels, std::size_t count) {
     std::uint32_t* table = colours->table.get();
     for (std::size_t i = 0; i < count; ++i) {
         std::uint32_t& n = table[pixels[i] & 0xFFFFFF];
@@ -149,7 +149,7 @@ ClipPalette MakeClipPalette(const ClipColours& colours) {
     return palette;
 }
 
-void ClipColoursMapTo(ClipColours* colours, const ClipPalette& palette, int jobs) {
+void MapClipColours(ClipColours* colours, const ClipPalette& palette, int jobs) {
     std::uint32_t* table = colours->table.get();
     // Each colour's entry depends on it alone: any split gives the same table.
     auto map = [table, &palette](std::size_t begin, std::size_t end) {
@@ -169,7 +169,7 @@ void ClipColoursMapTo(ClipColours* colours, const ClipPalette& palette, int jobs
     colours->mapped = true;
 }
 
-void ClipColoursIndex(const ClipColours& colours, const std::uint32_t* pixels, std::size_t count,
+void IndexClipColours(const ClipColours& colours, const std::uint32_t* pixels, std::size_t count,
                       std::uint8_t* indices) {
     const std::uint32_t* table = colours.table.get();
     for (std::size_t i = 0; i < count; ++i) indices[i] = static_cast<std::uint8_t>(table[pixels[i] & 0xFFFFFF]);

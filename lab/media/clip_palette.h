@@ -16,7 +16,7 @@ struct ClipPalette {
 };
 
 // One entry for each of the 2^24 colours: first the pixels counted in it;
-// after ClipColoursMapTo, the palette index it is drawn with. The table is
+// after MapClipColours, the palette index it is drawn with. The table is
 // 64 MB of address space but calloc'd, so only pages of colours in use take
 // memory, and counting a frame is one increment a pixel (0.5 ms a frame,
 // where a hash map took 2.3).
@@ -32,15 +32,15 @@ struct ClipColours {
 ClipColours MakeClipColours();
 
 // Counts the pixels (0x00RRGGBB; the top byte is ignored).
-void ClipColoursCount(ClipColours* colours, const std::uint32_t* pixels, std::size_t count);
+void CountClipColours(ClipColours* colours, const std::uint32_t* pixels, std::size_t count);
 
 ClipPalette MakeClipPalette(const ClipColours& colours);
 
 // Turns the counts into the index of the nearest palette colour, for every
 // colour that was counted, the table split between `jobs` threads.
-void ClipColoursMapTo(ClipColours* colours, const ClipPalette& palette, int jobs = 1);
+void MapClipColours(ClipColours* colours, const ClipPalette& palette, int jobs = 1);
 
-// After ClipColoursMapTo: the palette index of each pixel. Pixels of colours
+// After MapClipColours: the palette index of each pixel. Pixels of colours
 // never counted give index 0.
-void ClipColoursIndex(const ClipColours& colours, const std::uint32_t* pixels, std::size_t count,
+void IndexClipColours(const ClipColours& colours, const std::uint32_t* pixels, std::size_t count,
                       std::uint8_t* indices);

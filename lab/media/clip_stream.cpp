@@ -68,8 +68,8 @@ FormatChoice ChoiceFor(ClipFormat format) {
 
 // Settings for the bench's frames: large flat areas, small sharp sprites and
 // text, a scrolling background. Chosen on a 30 s clip of the sample boss
-// (docs/performance.md): each encodes in well under 15 s of one core and
-// comes within 4 dB of what 4:2:0 colour alone allows.
+// (docs/performance-history.md): each encodes in well under 15 s of one core
+// and comes within 4 dB of what 4:2:0 colour alone allows.
 void SetEncoderOptions(ClipFormat format, AVCodecContext* encoder, int jobs) {
     switch (format) {
         case ClipFormat::kMp4:
@@ -180,7 +180,7 @@ struct ClipFrameEncoder {
     std::int64_t ptsStep = 1;
 };
 
-ClipFrameEncoder* ClipFrameEncoderOpen(const ClipStream* s, std::string* error) {
+ClipFrameEncoder* OpenClipFrameEncoder(const ClipStream* s, std::string* error) {
     auto* f = new ClipFrameEncoder;
     f->ptsStep = s->ptsStep;
     f->encoder = MakeEncoder(s->format, s->width, s->height, 1,
@@ -188,7 +188,7 @@ ClipFrameEncoder* ClipFrameEncoderOpen(const ClipStream* s, std::string* error) 
     f->frame = av_frame_alloc();
     if (f->encoder == nullptr || f->frame == nullptr) {
         if (f->encoder != nullptr) *error = "out of memory";
-        ClipFrameEncoderClose(f);
+        CloseClipFrameEncoder(f);
         return nullptr;
     }
     f->frame->format = f->encoder->pix_fmt;
@@ -197,7 +197,7 @@ ClipFrameEncoder* ClipFrameEncoderOpen(const ClipStream* s, std::string* error) 
     const int status = av_frame_get_buffer(f->frame, 0);
     if (status < 0) {
         Fail(error, "cannot make a frame", status);
-        ClipFrameEncoderClose(f);
+        CloseClipFrameEncoder(f);
         return nullptr;
     }
     return f;
@@ -212,7 +212,7 @@ AVFrame* ClipFrameEncoderFrame(ClipFrameEncoder* f, std::string* error) {
     return f->frame;
 }
 
-bool ClipFrameEncoderEncode(ClipFrameEncoder* f, std::int64_t index, std::vector<AVPacket*>* packets,
+bool EncodeClipFrame(ClipFrameEncoder* f, std::int64_t index, std::vector<AVPacket*>* packets,
                             std::string* error) {
     f->frame->pts = index * f->ptsStep;
     int status = avcodec_send_frame(f->encoder, f->frame);
@@ -237,20 +237,20 @@ bool ClipFrameEncoderEncode(ClipFrameEncoder* f, std::int64_t index, std::vector
     }
 }
 
-void ClipFrameEncoderClose(ClipFrameEncoder* f) {
+void CloseClipFrameEncoder(ClipFrameEncoder* f) {
     if (f == nullptr) return;
     av_frame_free(&f->frame);
     avcodec_free_context(&f->encoder);
     delete f;
 }
 
-bool ClipStreamPut(ClipStream* s, AVPacket* packet, std::string* error) {
+bool PutClipStreamPacket(ClipStream* s, AVPacket* packet, std::string* error) {
     const bool put = PutPacket(s, packet, error);
     av_packet_unref(packet);
     return put;
 }
 
-ClipStream* ClipStreamOpen(ClipFormat format, const std::string& path, int width, int height, int jobs,
+ClipStream* OpenClipStream(ClipFormat format, const std::string& path, int width, int height, int jobs,
                            std::string* error) {
     QuietFfmpegLogs();
     const FormatChoice choice = ChoiceFor(format);
@@ -262,12 +262,12 @@ ClipStream* ClipStreamOpen(ClipFormat format, const std::string& path, int width
     int status = avformat_alloc_output_context2(&s->muxer, nullptr, choice.muxer, path.c_str());
     if (status < 0) {
         Fail(error, std::string("this FFmpeg cannot write ") + choice.muxer, status);
-        ClipStreamClose(s);
+        CloseClipStream(s);
         return nullptr;
     }
     s->encoder = MakeEncoder(format, width, height, jobs, (s->muxer->oformat->flags & AVFMT_GLOBALHEADER) != 0, error);
     if (s->encoder == nullptr) {
-        ClipStreamClose(s);
+        CloseClipStream(s);
         return nullptr;
     }
     s->stream = avformat_new_stream(s->muxer, nullptr);
@@ -275,7 +275,7 @@ ClipStream* ClipStreamOpen(ClipFormat format, const std::string& path, int width
     s->packet = av_packet_alloc();
     if (!s->stream || !s->frame || !s->packet) {
         *error = "out of memory";
-        ClipStreamClose(s);
+        CloseClipStream(s);
         return nullptr;
     }
     AVCodecContext* e = s->encoder;
@@ -290,7 +290,7 @@ ClipStream* ClipStreamOpen(ClipFormat format, const std::string& path, int width
     status = avio_open(&s->muxer->pb, path.c_str(), AVIO_FLAG_WRITE);
     if (status < 0) {
         Fail(error, "cannot write the file", status);
-        ClipStreamClose(s);
+        CloseClipStream(s);
         return nullptr;
     }
     AVDictionary* options = nullptr;
@@ -300,7 +300,7 @@ ClipStream* ClipStreamOpen(ClipFormat format, const std::string& path, int width
     av_dict_free(&options);
     if (status < 0) {
         Fail(error, "cannot write the file", status);
-        ClipStreamClose(s);
+        CloseClipStream(s);
         return nullptr;
     }
     s->trailerPending = true;
@@ -314,7 +314,7 @@ ClipStream* ClipStreamOpen(ClipFormat format, const std::string& path, int width
     status = av_frame_get_buffer(s->frame, 0);
     if (status < 0) {
         Fail(error, "cannot make a frame", status);
-        ClipStreamClose(s);
+        CloseClipStream(s);
         return nullptr;
     }
     return s;
@@ -330,7 +330,7 @@ AVFrame* ClipStreamFrame(ClipStream* s, std::string* error) {
     return s->frame;
 }
 
-bool ClipStreamWrite(ClipStream* s, std::string* error) {
+bool WriteClipStream(ClipStream* s, std::string* error) {
     s->frame->pts = s->nextPts;
     s->nextPts += s->ptsStep;
     const int status = avcodec_send_frame(s->encoder, s->frame);
@@ -338,7 +338,7 @@ bool ClipStreamWrite(ClipStream* s, std::string* error) {
     return DrainPackets(s, error);
 }
 
-bool ClipStreamFinish(ClipStream* s, std::string* error) {
+bool FinishClipStream(ClipStream* s, std::string* error) {
     const int status = avcodec_send_frame(s->encoder, nullptr);
     if (status < 0) return Fail(error, "encoding failed", status);
     if (!DrainPackets(s, error)) return false;
@@ -351,7 +351,7 @@ bool ClipStreamFinish(ClipStream* s, std::string* error) {
     return true;
 }
 
-void ClipStreamClose(ClipStream* s) {
+void CloseClipStream(ClipStream* s) {
     if (s == nullptr) return;
     // An abandoned GIF still gets its trailer, into the temporary that is
     // about to go, or the muxer's last packet would leak.

@@ -59,10 +59,10 @@ std::string FolderOf(const std::string& path) {
 
 void Release(ClipWriter* clip) {
     clip->handoff.reset();
-    ClipStreamClose(clip->stream);
+    CloseClipStream(clip->stream);
     sws_freeContext(clip->toYuv);
     av_frame_free(&clip->source);
-    FrameSpoolClose(clip->spool);
+    CloseFrameSpool(clip->spool);
     if (!clip->temporary.empty()) std::remove(clip->temporary.c_str());
     delete clip;
 }
@@ -135,7 +135,7 @@ bool OpenGif(ClipWriter* clip, std::string* error) {
         *error = "out of memory for the clip's colours";
         return false;
     }
-    clip->spool = FrameSpoolOpen(FolderOf(clip->path), kFramePixels, clip->jobs, error);
+    clip->spool = OpenFrameSpool(FolderOf(clip->path), kFramePixels, clip->jobs, error);
     return clip->spool != nullptr;
 }
 
@@ -158,13 +158,13 @@ bool AddVideoFrame(ClipWriter* clip, const std::uint32_t* pixels, std::string* e
         *error = "cannot convert a frame to YUV";
         return false;
     }
-    return ClipStreamWrite(clip->stream, error);
+    return WriteClipStream(clip->stream, error);
 }
 
 // A GIF's first pass: count the frame's colours and keep it for later.
 bool AddGifFrame(ClipWriter* clip, const std::uint32_t* pixels, std::string* error) {
-    ClipColoursCount(&clip->colours, pixels, kFramePixels);
-    return FrameSpoolWrite(clip->spool, pixels, error);
+    CountClipColours(&clip->colours, pixels, kFramePixels);
+    return WriteFrameSpool(clip->spool, pixels, error);
 }
 
 bool AddFrameNow(ClipWriter* clip, const std::uint32_t* pixels, std::string* error) {
@@ -174,9 +174,9 @@ bool AddFrameNow(ClipWriter* clip, const std::uint32_t* pixels, std::string* err
 // The second pass of a GIF: the palette from every frame's colours, then
 // each frame from the spool in palette indices.
 bool EncodeGif(ClipWriter* clip, std::string* error, const ClipProgress& progress) {
-    if (!FrameSpoolRewind(clip->spool, error)) return false;
+    if (!RewindFrameSpool(clip->spool, error)) return false;
     const ClipPalette palette = MakeClipPalette(clip->colours);
-    ClipColoursMapTo(&clip->colours, palette, clip->jobs);
+    MapClipColours(&clip->colours, palette, clip->jobs);
     const GifFrames gif{clip->stream, clip->spool, &clip->colours, &palette, clip->frames, clip->scale, clip->jobs};
     return EncodeGifFrames(gif, error, progress);
 }
@@ -197,7 +197,7 @@ ClipWriter* EncoderOpen(const std::string& path, int scale, int jobs, std::strin
     auto* clip = new ClipWriter;
     clip->format = format;
     clip->scale = scale;
-    clip->jobs = jobs == 0 ? ClipDefaultJobs() : jobs;
+    clip->jobs = jobs == 0 ? DefaultClipJobs() : jobs;
     clip->width = kKitScreenWidth * scale;
     clip->height = kKitScreenHeight * scale;
     clip->path = path;
@@ -206,7 +206,7 @@ ClipWriter* EncoderOpen(const std::string& path, int scale, int jobs, std::strin
         return nullptr;
     }
     std::string why;
-    clip->stream = ClipStreamOpen(format, clip->temporary, clip->width, clip->height, clip->jobs, &why);
+    clip->stream = OpenClipStream(format, clip->temporary, clip->width, clip->height, clip->jobs, &why);
     const bool opened = clip->stream != nullptr &&
                         (format == ClipFormat::kGif ? OpenGif(clip, &why) : OpenVideo(clip, &why));
     if (!opened) {
@@ -242,7 +242,7 @@ bool EncoderFinish(ClipWriter* clip, std::string* error, const ClipProgress& pro
     if (clip->format == ClipFormat::kGif && !EncodeGif(clip, &why, progress)) {
         return FailClip(clip, error, why);
     }
-    if (!ClipStreamFinish(clip->stream, &why)) return FailClip(clip, error, why);
+    if (!FinishClipStream(clip->stream, &why)) return FailClip(clip, error, why);
     std::error_code ec;
     std::filesystem::rename(clip->temporary, clip->path, ec);
     if (ec) return FailClip(clip, error, "cannot put the clip in place (" + ec.message() + ")");

@@ -3,7 +3,7 @@
 // with nearest-neighbour blocks so single pixels stay sharp.
 //
 // A clip is written to a temporary file beside the target and renamed over
-// it when ClipFinish succeeds; a failed or abandoned clip leaves no file.
+// it when FinishClip succeeds; a failed or abandoned clip leaves no file.
 // Every failure is one line in *error, naming the target; the caller decides
 // the exit status.
 //
@@ -42,21 +42,21 @@ bool ClipFormatOfPath(const std::string& path, ClipFormat* format, std::string* 
 // The threads a clip is encoded on when not told: the processors this
 // process may run on, at most kClipMaxJobs.
 constexpr int kClipMaxJobs = 8;
-int ClipDefaultJobs();
+int DefaultClipJobs();
 
 // Opens a clip at `path` (format from the extension) whose frames are
 // scaled by `scale` (kClipMinScale to kClipMaxScale), encoded on `jobs`
-// threads (1 to kClipMaxJobs; 0 for ClipDefaultJobs). A GIF and a WebM come
+// threads (1 to kClipMaxJobs; 0 for DefaultClipJobs). A GIF and a WebM come
 // out the same byte for byte whatever the number; an MP4 is the same for the
 // same number only (x264 decides by its threads). The temporary file is
 // made now, so an unwritable folder or a missing encoder is found before
 // any frame is drawn. Null with one line in *error.
-ClipWriter* ClipOpen(const std::string& path, int scale, std::string* error, int jobs = 0);
+ClipWriter* OpenClip(const std::string& path, int scale, std::string* error, int jobs = 0);
 
 // Adds one frame: kKitScreenWidth * kKitScreenHeight pixels, row by row,
 // 0x00RRGGBB (the top byte is ignored), as KitFramePixels gives them. On
 // failure the clip is broken: abandon it.
-bool ClipAddFrame(ClipWriter* clip, const std::uint32_t* pixels, std::string* error);
+bool AddClipFrame(ClipWriter* clip, const std::uint32_t* pixels, std::string* error);
 
 int ClipFramesAdded(const ClipWriter* clip);
 
@@ -69,7 +69,7 @@ using ClipProgress = std::function<bool(int framesDone, int framesTotal)>;
 // Writes what is left and renames the temporary over the target. Releases
 // the writer whatever happens; on failure or cancel nothing is left behind.
 // A clip with no frames is an error.
-bool ClipFinish(ClipWriter* clip, std::string* error, const ClipProgress& progress = {});
+bool FinishClip(ClipWriter* clip, std::string* error, const ClipProgress& progress = {});
 
 // Releases the writer and removes its temporary file.
-void ClipAbandon(ClipWriter* clip);
+void AbandonClip(ClipWriter* clip);

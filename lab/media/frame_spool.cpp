@@ -50,7 +50,7 @@ bool WriteOut(FrameSpool* s, const ZSTD_outBuffer& out, std::string* error) {
 
 }  // namespace
 
-FrameSpool* FrameSpoolOpen(const std::string& folder, std::size_t pixelsPerFrame, int jobs, std::string* error) {
+FrameSpool* OpenFrameSpool(const std::string& folder, std::size_t pixelsPerFrame, int jobs, std::string* error) {
     std::string name = folder + "/.veldrake-frames-XXXXXX";
     const int descriptor = mkstemp(name.data());
     if (descriptor < 0) {
@@ -78,7 +78,7 @@ FrameSpool* FrameSpoolOpen(const std::string& folder, std::size_t pixelsPerFrame
     return s;
 }
 
-bool FrameSpoolWrite(FrameSpool* s, const std::uint32_t* pixels, std::string* error) {
+bool WriteFrameSpool(FrameSpool* s, const std::uint32_t* pixels, std::string* error) {
     if (!s->writing) return Fail(error, "frames added after the clip was finished");
     ZSTD_inBuffer in{pixels, s->frameBytes, 0};
     while (in.pos < in.size) {
@@ -91,7 +91,7 @@ bool FrameSpoolWrite(FrameSpool* s, const std::uint32_t* pixels, std::string* er
     return true;
 }
 
-bool FrameSpoolRewind(FrameSpool* s, std::string* error) {
+bool RewindFrameSpool(FrameSpool* s, std::string* error) {
     if (s->writing) {
         ZSTD_inBuffer none{nullptr, 0, 0};
         std::size_t remaining = 0;
@@ -111,7 +111,7 @@ bool FrameSpoolRewind(FrameSpool* s, std::string* error) {
     return true;
 }
 
-bool FrameSpoolRead(FrameSpool* s, std::uint32_t* pixels, std::string* error) {
+bool ReadFrameSpool(FrameSpool* s, std::uint32_t* pixels, std::string* error) {
     if (s->writing || s->framesRead >= s->framesWritten) return false;
     ZSTD_outBuffer out{pixels, s->frameBytes, 0};
     while (out.pos < out.size) {
@@ -127,7 +127,7 @@ bool FrameSpoolRead(FrameSpool* s, std::uint32_t* pixels, std::string* error) {
     return true;
 }
 
-void FrameSpoolClose(FrameSpool* s) {
+void CloseFrameSpool(FrameSpool* s) {
     if (s == nullptr) return;
     ZSTD_freeCCtx(s->compressor);
     ZSTD_freeDCtx(s->decompressor);

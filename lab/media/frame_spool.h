@@ -18,15 +18,15 @@ struct FrameSpool;
 // Null with the reason in *error. With `jobs` above 1 frames are packed on
 // that many threads of zstd's own while the caller goes on; the frames read
 // back are the same.
-FrameSpool* FrameSpoolOpen(const std::string& folder, std::size_t pixelsPerFrame, int jobs, std::string* error);
+FrameSpool* OpenFrameSpool(const std::string& folder, std::size_t pixelsPerFrame, int jobs, std::string* error);
 
-bool FrameSpoolWrite(FrameSpool* spool, const std::uint32_t* pixels, std::string* error);
+bool WriteFrameSpool(FrameSpool* spool, const std::uint32_t* pixels, std::string* error);
 
 // Ends writing; reading starts again at the first frame. May be called again
 // to read the frames once more.
-bool FrameSpoolRewind(FrameSpool* spool, std::string* error);
+bool RewindFrameSpool(FrameSpool* spool, std::string* error);
 
 // The next frame, in the order written. False at the end or on a fault.
-bool FrameSpoolRead(FrameSpool* spool, std::uint32_t* pixels, std::string* error);
+bool ReadFrameSpool(FrameSpool* spool, std::uint32_t* pixels, std::string* error);
 
-void FrameSpoolClose(FrameSpool* spool);
+void CloseFrameSpool(FrameSpool* spool);

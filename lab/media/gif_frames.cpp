@@ -54,15 +54,15 @@ bool EncodeInTurn(const GifFrames& gif, std::string* error, const ClipProgress& 
     std::vector<std::uint8_t> indices(kFramePixels);
     std::vector<std::uint8_t> scaled(kFramePixels * gif.scale * gif.scale);
     for (int done = 0; done < gif.frames; ++done) {
-        if (!FrameSpoolRead(gif.spool, pixels.data(), error)) {
+        if (!ReadFrameSpool(gif.spool, pixels.data(), error)) {
             if (error->empty()) *error = "the kept frames end early";
             return false;
         }
-        ClipColoursIndex(*gif.colours, pixels.data(), kFramePixels, indices.data());
+        IndexClipColours(*gif.colours, pixels.data(), kFramePixels, indices.data());
         AVFrame* frame = ClipStreamFrame(gif.stream, error);
         if (frame == nullptr) return false;
         FillFrame(frame, indices.data(), gif, &scaled);
-        if (!ClipStreamWrite(gif.stream, error)) return false;
+        if (!WriteClipStream(gif.stream, error)) return false;
         if (progress && !progress(done + 1, gif.frames)) {
             *error = "cancelled";
             return false;
@@ -137,19 +137,19 @@ private:
     // A fresh encoder for each run, so that what it makes depends on the
     // run's frames only.
     void Encode(Run* run, std::vector<std::uint8_t>* scaled) const {
-        ClipFrameEncoder* encoder = ClipFrameEncoderOpen(gif_.stream, &run->error);
+        ClipFrameEncoder* encoder = OpenClipFrameEncoder(gif_.stream, &run->error);
         if (encoder == nullptr) return;
         const int from = run->first > 0 ? 0 : 1;
         for (int slot = from; slot <= run->count; ++slot) {
             AVFrame* frame = ClipFrameEncoderFrame(encoder, &run->error);
             if (frame == nullptr) break;
             FillFrame(frame, run->indices.data() + static_cast<std::size_t>(slot) * kFramePixels, gif_, scaled);
-            if (!ClipFrameEncoderEncode(encoder, run->first + slot - 1, slot == 0 ? nullptr : &run->packets,
+            if (!EncodeClipFrame(encoder, run->first + slot - 1, slot == 0 ? nullptr : &run->packets,
                                         &run->error)) {
                 break;
             }
         }
-        ClipFrameEncoderClose(encoder);
+        CloseClipFrameEncoder(encoder);
     }
 
     const GifFrames& gif_;
@@ -177,11 +177,11 @@ bool FillRun(const GifFrames& gif, int first, Run* run, std::vector<std::uint32_
     run->error.clear();
     if (first > 0) std::copy(before.begin(), before.end(), run->indices.begin());
     for (int i = 1; i <= run->count; ++i) {
-        if (!FrameSpoolRead(gif.spool, pixels->data(), error)) {
+        if (!ReadFrameSpool(gif.spool, pixels->data(), error)) {
             if (error->empty()) *error = "the kept frames end early";
             return false;
         }
-        ClipColoursIndex(*gif.colours, pixels->data(), kFramePixels,
+        IndexClipColours(*gif.colours, pixels->data(), kFramePixels,
                          run->indices.data() + static_cast<std::size_t>(i) * kFramePixels);
     }
     return true;
@@ -226,7 +226,7 @@ bool EncodeOnThreads(const GifFrames& gif, int threads, std::string* error, cons
             int told = written;
             for (AVPacket* packet : run->packets) {
                 if (!ok) break;
-                if (!ClipStreamPut(gif.stream, packet, error)) {
+                if (!PutClipStreamPacket(gif.stream, packet, error)) {
                     ok = false;
                 } else if (progress && !progress(std::min(++told, gif.frames), gif.frames)) {
                     *error = "cancelled";

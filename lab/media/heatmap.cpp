@@ -37,7 +37,7 @@ void AddShot(Heatmap* heatmap, const Shot& shot) {
 
 }  // namespace
 
-void HeatmapAddFrame(Heatmap* heatmap, const Boss* boss, const Player* player, int hitsOnPlayer,
+void AddHeatmapFrame(Heatmap* heatmap, const Boss* boss, const Player* player, int hitsOnPlayer,
                      const std::uint32_t* pixels) {
     const int frame = heatmap->frames++;
     int shotsInPlay = 0;
@@ -66,12 +66,12 @@ void HeatmapAddFrame(Heatmap* heatmap, const Boss* boss, const Player* player, i
     }
 }
 
-void HeatmapAddFrame(Heatmap* heatmap, const Simulation* simulation, int hitsOnPlayer,
+void AddHeatmapFrame(Heatmap* heatmap, const Simulation* simulation, int hitsOnPlayer,
                      const std::uint32_t* pixels) {
-    HeatmapAddFrame(heatmap, SimulationBoss(simulation), SimulationPlayer(simulation), hitsOnPlayer, pixels);
+    AddHeatmapFrame(heatmap, SimulationBoss(simulation), SimulationPlayer(simulation), hitsOnPlayer, pixels);
 }
 
-void HeatmapAppend(Heatmap* heatmap, const Heatmap& later) {
+void AppendHeatmap(Heatmap* heatmap, const Heatmap& later) {
     for (std::size_t i = 0; i < heatmap->shotCells.size() && i < later.shotCells.size(); ++i) {
         heatmap->shotCells[i] += later.shotCells[i];
     }

@@ -58,15 +58,15 @@ struct Heatmap {
 // theirs is added); hitsOnPlayer is the hits on the player in this frame;
 // pixels is the drawn frame (kKitScreenWidth * kKitScreenHeight, 0x00RRGGBB)
 // or null when the run does not draw.
-void HeatmapAddFrame(Heatmap* heatmap, const Boss* boss, const Player* player, int hitsOnPlayer,
+void AddHeatmapFrame(Heatmap* heatmap, const Boss* boss, const Player* player, int hitsOnPlayer,
                      const std::uint32_t* pixels);
-void HeatmapAddFrame(Heatmap* heatmap, const Simulation* simulation, int hitsOnPlayer,
+void AddHeatmapFrame(Heatmap* heatmap, const Simulation* simulation, int hitsOnPlayer,
                      const std::uint32_t* pixels);
 
 // Adds `later`, gathered over the frames that came right after those of
 // `heatmap`, so that the sum is what gathering both in one go gives: a
 // growing fight can be gathered piece by piece (the lab's window does).
-void HeatmapAppend(Heatmap* heatmap, const Heatmap& later);
+void AppendHeatmap(Heatmap* heatmap, const Heatmap& later);
 
 // The count of the cell under a frame pixel; 0 outside the playfield.
 std::uint32_t HeatmapShotsAt(const Heatmap& heatmap, int x, int y);

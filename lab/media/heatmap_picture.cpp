@@ -8,7 +8,7 @@
 
 #include "kit/kit.h"
 #include "lab/media/pixel_font.h"
-#include "tools/png_write.h"
+#include "lab/media/png_write.h"
 
 namespace {
 

@@ -5,14 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "lab/window/lab_controller.h"
 #include "lab/window/lab_window_state.h"
+#include "lab/window/panel_colours.h"
+#include "lab/workbench/lab_controller.h"
 
-namespace {
-const ImVec4 kQuiet{0.6f, 0.6f, 0.6f, 1.0f};
-}  // namespace
-
-void DodgeSection(LabWindowState* state) {
+void DrawDodgeSection(LabWindowState* state) {
     LabController* lab = &state->lab;
     LabDodge& dodge = lab->dodge;
     ImGui::Separator();
@@ -23,7 +20,7 @@ void DodgeSection(LabWindowState* state) {
         const float done = std::clamp(static_cast<float>(progress.frame - LabFrame(lab)) / static_cast<float>(span), 0.0f, 1.0f);
         char overlay[128];
         std::snprintf(overlay, sizeof overlay, "%s: frame %d of %d, %d copies", progress.phase, progress.frame,
-                      progress.goalFrame, progress.copies);
+                      progress.goalFrame, progress.forks);
         ImGui::ProgressBar(done, ImVec2(-90, 0), overlay);
         ImGui::SameLine();
         if (ImGui::Button("Cancel##dodge")) CancelLabDodge(lab);
@@ -34,7 +31,7 @@ void DodgeSection(LabWindowState* state) {
     state->dodgeFrames = std::clamp(state->dodgeFrames, 1, 35400);
     ImGui::SameLine();
     if (ImGui::Button("Dodge from here")) StartLabDodge(lab, state->dodgeFrames);
-    ImGui::TextColored(kQuiet, "looks for inputs that get through the next frames with no hit");
+    ImGui::TextColored(kQuietColour, "looks for inputs that get through the next frames with no hit");
     if (!dodge.answered) return;
     ImGui::TextWrapped("%s", dodge.text.c_str());
     if (dodge.answer.dodgeable) {

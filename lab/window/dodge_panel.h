@@ -3,4 +3,4 @@
 
 struct LabWindowState;
 
-void DodgeSection(LabWindowState* state);
+void DrawDodgeSection(LabWindowState* state);

@@ -5,12 +5,11 @@
 #include <algorithm>
 
 #include "kit/kit.h"
-#include "lab/host/host_session.h"
-#include "lab/engine/session.h"
-#include "lab/window/heat_layer.h"
-#include "lab/window/hitbox_layer.h"
-#include "lab/window/lab_clips.h"
-#include "lab/window/lab_controller.h"
+#include "lab/session/host_session.h"
+#include "lab/workbench/heat_layer.h"
+#include "lab/workbench/hitbox_layer.h"
+#include "lab/workbench/lab_clips.h"
+#include "lab/workbench/lab_controller.h"
 #include "sim/entity.h"
 #include "sim/simulation.h"
 
@@ -32,7 +31,7 @@ SDL_Rect WindowRect(const FrameView* view, int left, int top, int right, int bot
                     std::max(1, (right - left) * view->scale), std::max(1, (bottom - top) * view->scale)};
 }
 
-void Outline(SDL_Renderer* renderer, const SDL_Rect& rect, Rgb colour, int thickness) {
+void DrawOutline(SDL_Renderer* renderer, const SDL_Rect& rect, Rgb colour, int thickness) {
     SDL_SetRenderDrawColor(renderer, colour.r, colour.g, colour.b, 255);
     for (int i = 0; i < thickness; ++i) {
         const SDL_Rect r{rect.x - i, rect.y - i, rect.w + 2 * i, rect.h + 2 * i};
@@ -54,7 +53,7 @@ void DrawSelectedShot(const FrameView* view, SDL_Renderer* renderer, const LabCo
     const SDL_Rect rect = WindowRect(view, MilliToPixel(shot->x) - 1, MilliToPixel(shot->y) - 1,
                                      MilliToPixel(shot->x + shot->width) + 1,
                                      MilliToPixel(shot->y + shot->height) + 1);
-    Outline(renderer, rect, kSelectedColour, 2);
+    DrawOutline(renderer, rect, kSelectedColour, 2);
 }
 
 // Each boss shot's path and the player's over the last frames, from the
@@ -69,7 +68,7 @@ void DrawTrails(const FrameView* view, SDL_Renderer* renderer, const LabControll
     static SDL_Point points[kTrailFrames];
     for (int index = 0; index <= trail.shots; ++index) {
         LayerBox kind{};
-        kind.kind = index == 0 ? HitBoxKind::Player : HitBoxKind::BossShot;
+        kind.kind = index == 0 ? HitBoxKind::kPlayer : HitBoxKind::kBossShot;
         const std::uint32_t colour = LayerBoxColour(kind);
         SDL_SetRenderDrawColor(renderer, static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
                                static_cast<Uint8>(colour), 255);
@@ -163,9 +162,9 @@ void DrawFrameView(FrameView* view, SDL_Renderer* renderer, const LabController*
             for (const LayerBox& box : lab->layer.boxes) {
                 if (box.overlapping != (pass == 1)) continue;
                 const std::uint32_t colour = LayerBoxColour(box);
-                Outline(renderer, WindowRect(view, box.left, box.top, box.right, box.bottom),
-                        Rgb{static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8), static_cast<Uint8>(colour)},
-                        1);
+                DrawOutline(renderer, WindowRect(view, box.left, box.top, box.right, box.bottom),
+                            Rgb{static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8), static_cast<Uint8>(colour)},
+                            1);
             }
         }
     }

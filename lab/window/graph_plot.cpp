@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lab/window/graph_series.h"
+#include "lab/workbench/graph_series.h"
 
 namespace {
 
@@ -43,12 +43,12 @@ void TimeLabels(ImDrawList* draw, const GraphTimeAxis* time, float left, float r
     }
 }
 
-void Tooltip(const GraphPlot& plot, const GraphSeries* series, float left, float right) {
+void DrawTooltip(const GraphPlot& plot, const GraphSeries* series, float left, float right) {
     const float share = (ImGui::GetIO().MousePos.x - left) / (right - left);
     if (share < 0.0f || share > 1.0f) return;
     const int ago = static_cast<int>(std::lround((1.0f - share) * static_cast<float>(kGraphFrames - 1)));
     if (ago >= series->count) return;
-    const char* when = plot.time == GraphTime::Frames ? "frames" : "passes";
+    const char* when = plot.time == GraphTime::kFrames ? "frames" : "passes";
     ImGui::SetTooltip("%d %s ago: %.1f %s", ago, when, ValueAgo(series, ago), plot.unit);
 }
 
@@ -61,7 +61,7 @@ void DrawGraph(const GraphPlot& plot, const GraphSeries* series) {
     const int maxDecimals = figures.max < 100.0f ? 1 : 0;
     ImGui::Text("%s  median %.*f  max %.*f %s", plot.title, medianDecimals, static_cast<double>(figures.median),
                 maxDecimals, static_cast<double>(figures.max), plot.unit);
-    const bool logScale = plot.scale == GraphScale::Log;
+    const bool logScale = plot.scale == GraphScale::kLog;
     const GraphAxis axis = logScale ? MicrosecondLogAxis() : LinearGraphAxis(figures.max, plot.unit);
     const GraphTimeAxis time = MakeGraphTimeAxis(plot.time);
 
@@ -111,5 +111,5 @@ void DrawGraph(const GraphPlot& plot, const GraphSeries* series) {
         ImGui::Dummy(ImVec2(width, ImGui::GetFontSize()));
         TimeLabels(draw, &time, min.x, max.x, top, quiet);
     }
-    if (hovered) Tooltip(plot, series, min.x, max.x);
+    if (hovered) DrawTooltip(plot, series, min.x, max.x);
 }

@@ -6,7 +6,7 @@
 
 #include <imgui.h>
 
-#include "lab/window/graph_axes.h"
+#include "lab/workbench/graph_axes.h"
 
 struct GraphSeries;
 

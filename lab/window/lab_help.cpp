@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "lab/window/lab_keys.h"
+#include "lab/workbench/lab_keys.h"
 
 namespace {
 

@@ -7,24 +7,24 @@
 #include <cmath>
 #include <cstdio>
 
+#include "lab/window/compare_panel.h"
 #include "lab/window/graph_plot.h"
 #include "lab/window/lab_help.h"
-#include "lab/window/clip_export.h"
-#include "lab/window/heat_layer.h"
-#include "lab/window/lab_clips.h"
-#include "lab/window/lab_keys.h"
 #include "lab/window/lab_window_state.h"
-#include "lab/window/record_watch.h"
-#include "lab/window/timeline.h"
+#include "lab/window/panel_colours.h"
+#include "lab/window/stops_panel.h"
 #include "lab/window/watch_panels.h"
+#include "lab/workbench/clip_export.h"
+#include "lab/workbench/heat_layer.h"
+#include "lab/workbench/lab_clips.h"
+#include "lab/workbench/lab_keys.h"
+#include "lab/workbench/previous_records.h"
+#include "lab/workbench/timeline.h"
 #include "sim/entity.h"
 #include "sim/simulation.h"
 
 namespace {
 
-const ImVec4 kChangedColour{1.0f, 0.85f, 0.2f, 1.0f};
-const ImVec4 kErrorColour{1.0f, 0.35f, 0.35f, 1.0f};
-const ImVec4 kQuietColour{0.6f, 0.6f, 0.6f, 1.0f};
 constexpr double kNoticeSeconds = 6.0;
 
 // Room for the largest shot list the inspector shows, and for a graph's
@@ -37,7 +37,7 @@ double NowSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void Value(const char* label, int value, bool changed) {
+void DrawValue(const char* label, int value, bool changed) {
     ImGui::TableNextColumn();
     ImGui::TextUnformatted(label);
     ImGui::TableNextColumn();
@@ -51,24 +51,24 @@ void Value(const char* label, int value, bool changed) {
 template <CharacterRecord C> void CharacterFields(const char* id, const C* c, unsigned changed) {
     if (!ImGui::BeginTable(id, 4, ImGuiTableFlags_SizingStretchProp)) return;
     const HitBox box = GetHitBox(c);
-    Value("x", c->x, changed & kFieldX);
-    Value("y", c->y, changed & kFieldY);
-    Value("x px", MilliToPixel(c->x), changed & kFieldX);
-    Value("y px", MilliToPixel(c->y), changed & kFieldY);
-    Value("width", c->width, changed & kFieldWidth);
-    Value("height", c->height, changed & kFieldHeight);
-    Value("hitWidth", c->hitWidth, changed & kFieldHitWidth);
-    Value("hitHeight", c->hitHeight, changed & kFieldHitHeight);
-    Value("hit left px", MilliToPixel(box.left), changed & (kFieldX | kFieldWidth | kFieldHitWidth));
-    Value("hit top px", MilliToPixel(box.top), changed & (kFieldY | kFieldHeight | kFieldHitHeight));
-    Value("active", c->active, changed & kFieldActive);
-    Value("param", c->param, changed & kFieldParam);
-    Value("shotCount", c->shotCount, changed & kFieldShotCount);
-    Value("in play", c->shots ? CountActiveShots(c) : 0, false);
+    DrawValue("x", c->x, changed & kFieldX);
+    DrawValue("y", c->y, changed & kFieldY);
+    DrawValue("x px", MilliToPixel(c->x), changed & kFieldX);
+    DrawValue("y px", MilliToPixel(c->y), changed & kFieldY);
+    DrawValue("width", c->width, changed & kFieldWidth);
+    DrawValue("height", c->height, changed & kFieldHeight);
+    DrawValue("hitWidth", c->hitWidth, changed & kFieldHitWidth);
+    DrawValue("hitHeight", c->hitHeight, changed & kFieldHitHeight);
+    DrawValue("hit left px", MilliToPixel(box.left), changed & (kFieldX | kFieldWidth | kFieldHitWidth));
+    DrawValue("hit top px", MilliToPixel(box.top), changed & (kFieldY | kFieldHeight | kFieldHitHeight));
+    DrawValue("active", c->active, changed & kFieldActive);
+    DrawValue("param", c->param, changed & kFieldParam);
+    DrawValue("shotCount", c->shotCount, changed & kFieldShotCount);
+    DrawValue("in play", c->shots ? CountActiveShots(c) : 0, false);
     ImGui::EndTable();
 }
 
-void ShotTable(LabController* lab, int side, const Shot* shots, int count) {
+void DrawShotTable(LabController* lab, int side, const Shot* shots, int count) {
     const int listed = ListShots(shots, std::min(count, kMaxListedShots), lab->shotsInPlayOnly, g_listed);
     const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY |
                                   ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingStretchProp;
@@ -89,7 +89,7 @@ void ShotTable(LabController* lab, int side, const Shot* shots, int count) {
         for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row) {
             const int i = g_listed[row];
             const Shot& shot = shots[i];
-            const unsigned changed = ChangedShotFields(&lab->watch, side, i, &shot);
+            const unsigned changed = ChangedShotFields(&lab->previous, side, i, &shot);
             ImGui::TableNextRow();
             ImGui::TableNextColumn();
             char label[16];
@@ -114,7 +114,7 @@ void ShotTable(LabController* lab, int side, const Shot* shots, int count) {
     ImGui::EndTable();
 }
 
-void InspectorTab(LabController* lab) {
+void DrawInspectorTab(LabController* lab) {
     const Simulation* simulation = LabSimulation(lab);
     const Boss* boss = SimulationBoss(simulation);
     const Player* player = SimulationPlayer(simulation);
@@ -122,19 +122,19 @@ void InspectorTab(LabController* lab) {
     ImGui::TextWrapped("milli-pixels unless marked px; what this frame changed in yellow");
     ImGui::PopStyleColor();
     if (ImGui::CollapsingHeader("Boss", ImGuiTreeNodeFlags_DefaultOpen)) {
-        CharacterFields("boss", boss, ChangedBossFields(&lab->watch, boss));
+        CharacterFields("boss", boss, ChangedBossFields(&lab->previous, boss));
     }
     if (ImGui::CollapsingHeader("Player", ImGuiTreeNodeFlags_DefaultOpen)) {
-        CharacterFields("player", player, ChangedPlayerFields(&lab->watch, player));
+        CharacterFields("player", player, ChangedPlayerFields(&lab->previous, player));
     }
     ImGui::Checkbox("only shots in play", &lab->shotsInPlayOnly);
     if (ImGui::CollapsingHeader("Boss shots", ImGuiTreeNodeFlags_DefaultOpen)) {
-        ShotTable(lab, 1, boss->shots, boss->shotCount);
+        DrawShotTable(lab, 1, boss->shots, boss->shotCount);
     }
-    if (ImGui::CollapsingHeader("Player shots")) ShotTable(lab, 0, player->shots, player->shotCount);
+    if (ImGui::CollapsingHeader("Player shots")) DrawShotTable(lab, 0, player->shots, player->shotCount);
 }
 
-void GraphsTab(LabWindowState* state) {
+void DrawGraphsTab(LabWindowState* state) {
     LabController* lab = &state->lab;
     // The window's own figures first, so they are seen without scrolling.
     const GraphFigures pass = SummariseGraph(&state->passMs, g_scratch);
@@ -146,19 +146,19 @@ void GraphsTab(LabWindowState* state) {
     ImGui::TextColored(kQuietColour, "last %d frames (10 s at x1); times on a log scale", kGraphFrames);
     using enum GraphScale;
     using enum GraphTime;
-    DrawGraph({"DLL_Update", "us", Log, Frames, false}, &lab->graphs[kGraphUpdateUs]);
-    DrawGraph({"DLL_UpdateShot", "us", Log, Frames, false}, &lab->graphs[kGraphUpdateShotUs]);
-    DrawGraph({"boss shots in play", "", Linear, Frames, false}, &lab->graphs[kGraphBossShots]);
-    DrawGraph({"player shots in play", "", Linear, Frames, false}, &lab->graphs[kGraphPlayerShots]);
-    DrawGraph({"hits per frame", "", Linear, Frames, true}, &lab->graphs[kGraphHits]);
+    DrawGraph({"DLL_Update", "us", kLog, kFrames, false}, &lab->graphs[kGraphUpdateUs]);
+    DrawGraph({"DLL_UpdateShot", "us", kLog, kFrames, false}, &lab->graphs[kGraphUpdateShotUs]);
+    DrawGraph({"boss shots in play", "", kLinear, kFrames, false}, &lab->graphs[kGraphBossShots]);
+    DrawGraph({"player shots in play", "", kLinear, kFrames, false}, &lab->graphs[kGraphPlayerShots]);
+    DrawGraph({"hits per frame", "", kLinear, kFrames, true}, &lab->graphs[kGraphHits]);
     ImGui::Separator();
-    DrawGraph({"pass", "ms", Linear, Passes, false}, &state->passMs);
-    DrawGraph({"lab CPU a pass", "us", Linear, Passes, true}, &state->labCpuUs);
+    DrawGraph({"pass", "ms", kLinear, kPasses, false}, &state->passMs);
+    DrawGraph({"lab CPU a pass", "us", kLinear, kPasses, true}, &state->labCpuUs);
 
 }
 
 // A mark as the Files tab shows it.
-void MarkText(const char* name, int mark, const char* unset) {
+void DrawMarkText(const char* name, int mark, const char* unset) {
     if (mark < 0) {
         ImGui::TextColored(kQuietColour, "%s: %s", name, unset);
     } else {
@@ -168,7 +168,7 @@ void MarkText(const char* name, int mark, const char* unset) {
 
 // The export under way: how far, and a way out. Shown in the Files tab and
 // under the timeline, so it is in sight whatever tab is in front.
-void ExportProgress(LabController* lab, const char* cancelId) {
+void DrawExportProgress(LabController* lab, const char* cancelId) {
     if (lab->clipExport == nullptr) return;
     const ClipExportStatus status = ClipExportProgress(lab->clipExport);
     const char* what = status.phase == ClipExportPhase::kReaching  ? "clip: to its first frame"
@@ -182,13 +182,13 @@ void ExportProgress(LabController* lab, const char* cancelId) {
     if (ImGui::Button(cancelId)) CancelLabClipExport(lab);
 }
 
-void ClipSection(LabWindowState* state) {
+void DrawClipSection(LabWindowState* state) {
     LabController* lab = &state->lab;
     const ClipFrames frames = ResolveClipRange(lab->clipRange, LabRecordedFrames(lab));
     ImGui::Text("Clip: frames %d to %d (%d frames)", frames.first, frames.last, ClipFrameCount(frames));
-    MarkText("in (I)", lab->clipRange.in, "frame 0");
+    DrawMarkText("in (I)", lab->clipRange.in, "frame 0");
     ImGui::SameLine(180);
-    MarkText("out (O)", lab->clipRange.out, "the last frame");
+    DrawMarkText("out (O)", lab->clipRange.out, "the last frame");
     if (ImGui::Button("Clear marks")) ClearClipRange(&lab->clipRange);
     ImGui::SameLine();
     ImGui::TextColored(kQuietColour, "or Shift+drag on the timeline");
@@ -205,14 +205,14 @@ void ClipSection(LabWindowState* state) {
     const ClipChoice choice = WindowClipChoice(state);
     if (lab->clipExport != nullptr) {
         ImGui::TextWrapped("exporting %s", ClipExportRequestOf(lab->clipExport).path.c_str());
-        ExportProgress(lab, "Cancel##files");
+        DrawExportProgress(lab, "Cancel##files");
     } else {
         ImGui::TextWrapped("%s", LabClipPath(lab, choice).c_str());
         if (ImGui::Button("Export clip (Ctrl+E)")) state->exportRequested = true;
     }
 }
 
-void FilesTab(LabWindowState* state) {
+void DrawFilesTab(LabWindowState* state) {
     LabController* lab = &state->lab;
     ImGui::TextUnformatted("Recording");
     ImGui::InputText("##recording", state->recordingPath, sizeof state->recordingPath);
@@ -226,13 +226,13 @@ void FilesTab(LabWindowState* state) {
     ImGui::TextUnformatted("Folder for screenshots and clips");
     ImGui::InputText("##shots", state->screenshotFolder, sizeof state->screenshotFolder);
     if (ImGui::Button("Screenshot of the frame (F12)")) state->screenshotRequested = true;
-    CompareSection(state);
+    DrawCompareSection(state);
     ImGui::Separator();
-    ClipSection(state);
+    DrawClipSection(state);
 }
 
 // What the heat layer shows, or why it shows nothing.
-void HeatStatus(const LabController* lab) {
+void DrawHeatStatus(const LabController* lab) {
     if (!lab->showHeat) {
         ImGui::TextColored(kQuietColour, "where the shots went, the whole session");
         return;
@@ -258,7 +258,7 @@ void HeatStatus(const LabController* lab) {
     }
 }
 
-void TimeControls(LabController* lab) {
+void DrawTimeControls(LabController* lab) {
     if (ImGui::Button(lab->time.paused ? "Resume" : "Pause")) TogglePause(&lab->time);
     ImGui::SameLine();
     if (ImGui::Button("Step")) RequestSingleStep(&lab->time);
@@ -289,19 +289,20 @@ void TimeControls(LabController* lab) {
     ImGui::SameLine();
     ImGui::Checkbox("heat (F7)", &lab->showHeat);
     ImGui::SameLine();
-    HeatStatus(lab);
+    DrawHeatStatus(lab);
 }
 
 // What the plug-in did when it failed: the one line, then its stack.
-void FailureTab(const LabController* lab) {
+void DrawFailureTab(const LabController* lab) {
+    const HostFailure& failure = LabFailure(lab);
     ImGui::PushStyleColor(ImGuiCol_Text, kErrorColour);
-    ImGui::TextWrapped("%s", lab->failure.line.c_str());
+    ImGui::TextWrapped("%s", failure.line.c_str());
     ImGui::PopStyleColor();
-    if (lab->failure.backtrace.empty()) {
+    if (failure.backtrace.empty()) {
         ImGui::TextColored(kQuietColour, "no stack could be read");
     } else {
-        for (std::size_t i = 0; i < lab->failure.backtrace.size(); ++i) {
-            ImGui::TextWrapped("#%zu %s", i, lab->failure.backtrace[i].c_str());
+        for (std::size_t i = 0; i < failure.backtrace.size(); ++i) {
+            ImGui::TextWrapped("#%zu %s", i, failure.backtrace[i].c_str());
         }
     }
     ImGui::Separator();
@@ -311,7 +312,7 @@ void FailureTab(const LabController* lab) {
         "the failure and paused there.");
 }
 
-void SidePanel(LabWindowState* state, int width, int height) {
+void DrawSidePanel(LabWindowState* state, int width, int height) {
     LabController* lab = &state->lab;
     ImGui::SetNextWindowPos(ImVec2(static_cast<float>(width - kSidePanelWidth), 0));
     ImGui::SetNextWindowSize(ImVec2(static_cast<float>(kSidePanelWidth), static_cast<float>(height)));
@@ -320,40 +321,40 @@ void SidePanel(LabWindowState* state, int width, int height) {
     ImGui::Begin("Lab", nullptr, flags);
     ImGui::Text("frame %d   %s%s", LabFrame(lab), SpeedLabel(&lab->time),
                 lab->time.paused && !IsFastForwarding(&lab->time) ? "  PAUSED" : "");
-    TimeControls(lab);
+    DrawTimeControls(lab);
     if (ImGui::BeginTabBar("tabs")) {
         if (ImGui::BeginTabItem("Inspector")) {
-            InspectorTab(lab);
+            DrawInspectorTab(lab);
             ImGui::EndTabItem();
         }
         if (ImGui::BeginTabItem("Watch")) {
-            WatchTab(state);
+            DrawWatchTab(state);
             ImGui::EndTabItem();
         }
         ImGuiTabItemFlags stopsFlags = 0;
         if (state->showStops) stopsFlags |= ImGuiTabItemFlags_SetSelected;
         if (ImGui::BeginTabItem("Stops", nullptr, stopsFlags)) {
-            StopsTab(state);
+            DrawStopsTab(state);
             ImGui::EndTabItem();
         }
         state->showStops = false;
         if (ImGui::BeginTabItem("Graphs")) {
-            WatchGraphs(state);
-            GraphsTab(state);
+            DrawWatchGraphs(state);
+            DrawGraphsTab(state);
             ImGui::EndTabItem();
         }
         if (ImGui::BeginTabItem("Files")) {
-            FilesTab(state);
+            DrawFilesTab(state);
             ImGui::EndTabItem();
         }
-        if (lab->failure.kind != HostFailureKind::kNone) {
+        if (LabFailure(lab).kind != HostFailureKind::kNone) {
             // Brought to the front once, when the failure is new.
             static int shownFailureFrame = -2;
             ImGuiTabItemFlags failureFlags = 0;
-            if (shownFailureFrame != lab->crashFrame) failureFlags |= ImGuiTabItemFlags_SetSelected;
-            shownFailureFrame = lab->crashFrame;
+            if (shownFailureFrame != LabCrashFrame(lab)) failureFlags |= ImGuiTabItemFlags_SetSelected;
+            shownFailureFrame = LabCrashFrame(lab);
             if (ImGui::BeginTabItem("Failure", nullptr, failureFlags)) {
-                FailureTab(lab);
+                DrawFailureTab(lab);
                 ImGui::EndTabItem();
             }
         }
@@ -371,12 +372,18 @@ void SidePanel(LabWindowState* state, int width, int height) {
 
 // A red tick wherever a frame of the recording had a hit, over the
 // scrubber's width.
-void HitMarks(const LabController* lab, ImVec2 min, ImVec2 max) {
+void DrawHitMarks(const LabController* lab, ImVec2 min, ImVec2 max) {
     static int bins[4096];
     const int width = std::clamp(static_cast<int>(max.x - min.x), 1, 4096);
-    const int frames = static_cast<int>(lab->hitMarks.size());
-    BinHitMarks(frames, [&](int frame) { return int{lab->hitMarks[static_cast<std::size_t>(frame - 1)]}; },
-                bins, width);
+    const std::vector<FrameHits>& hits = LabHits(lab);
+    const int frames = static_cast<int>(hits.size());
+    BinHitMarks(
+        frames,
+        [&](int frame) {
+            const FrameHits& h = hits[static_cast<std::size_t>(frame - 1)];
+            return h.onBoss + h.onPlayer;
+        },
+        bins, width);
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const float span = static_cast<float>(width) * static_cast<float>(frames) /
                        static_cast<float>(std::max(LabRecordedFrames(lab), 1));
@@ -393,7 +400,7 @@ void HitMarks(const LabController* lab, ImVec2 min, ImVec2 max) {
 
 // The clip's frames over the scrubber, once a mark is set: a band between
 // them and a line at each.
-void ClipRangeBand(const LabController* lab, ImVec2 min, ImVec2 max) {
+void DrawClipRangeBand(const LabController* lab, ImVec2 min, ImVec2 max) {
     if (lab->clipRange.in < 0 && lab->clipRange.out < 0) return;
     const int recorded = std::max(LabRecordedFrames(lab), 1);
     const ClipFrames frames = ResolveClipRange(lab->clipRange, LabRecordedFrames(lab));
@@ -408,7 +415,7 @@ void ClipRangeBand(const LabController* lab, ImVec2 min, ImVec2 max) {
     draw->AddRectFilled(ImVec2(right - 1.0f, min.y - 3), ImVec2(right + 1.0f, max.y), IM_COL32(80, 200, 255, 255));
 }
 
-void TimelinePanel(LabWindowState* state, int width, int height) {
+void DrawTimelinePanel(LabWindowState* state, int width, int height) {
     LabController* lab = &state->lab;
     const float panelWidth = static_cast<float>(width - kSidePanelWidth);
     ImGui::SetNextWindowPos(ImVec2(0, static_cast<float>(height - kTimelineHeight)));
@@ -466,18 +473,19 @@ void TimelinePanel(LabWindowState* state, int width, int height) {
             SeekLab(lab, std::min(state->timelineFrame, recorded));
         }
     }
-    ClipRangeBand(lab, scrubMin, scrubMax);
-    HitMarks(lab, ImVec2(scrubMin.x, scrubMax.y + 1), ImVec2(scrubMax.x, scrubMax.y + 7));
-    PhaseBandAndStopMarks(lab, ImVec2(scrubMin.x, scrubMax.y + 8), ImVec2(scrubMax.x, scrubMax.y + 12), recorded);
-    if (lab->crashFrame >= 0) {
+    DrawClipRangeBand(lab, scrubMin, scrubMax);
+    DrawHitMarks(lab, ImVec2(scrubMin.x, scrubMax.y + 1), ImVec2(scrubMax.x, scrubMax.y + 7));
+    DrawPhaseBand(lab, ImVec2(scrubMin.x, scrubMax.y + 8), ImVec2(scrubMax.x, scrubMax.y + 12), recorded);
+    DrawStopMarks(lab, ImVec2(scrubMin.x, scrubMax.y + 8), ImVec2(scrubMax.x, scrubMax.y + 12), recorded);
+    if (const int crashFrame = LabCrashFrame(lab); crashFrame >= 0) {
         // Where the plug-in failed: a mark across the scrubber.
-        const float x = scrubMin.x + (scrubMax.x - scrubMin.x) * static_cast<float>(lab->crashFrame) /
+        const float x = scrubMin.x + (scrubMax.x - scrubMin.x) * static_cast<float>(crashFrame) /
                                          static_cast<float>(std::max(recorded, 1));
         const float left = std::floor(std::min(x, scrubMax.x - 2.0f));
         ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(left, scrubMin.y - 2), ImVec2(left + 2.0f, scrubMax.y + 7),
                                                   IM_COL32(255, 150, 0, 255));
         if (ImGui::IsMouseHoveringRect(ImVec2(left - 3, scrubMin.y - 2), ImVec2(left + 5, scrubMax.y + 7))) {
-            ImGui::SetTooltip("frame %d: %s", lab->crashFrame, lab->failure.line.c_str());
+            ImGui::SetTooltip("frame %d: %s", crashFrame, LabFailure(lab).line.c_str());
         }
     }
     ImGui::Dummy(ImVec2(0, 13));
@@ -493,7 +501,7 @@ void TimelinePanel(LabWindowState* state, int width, int height) {
         ImGui::SameLine();
         if (ImGui::Button("Cancel")) CancelLab(lab);
     }
-    ExportProgress(lab, "Cancel##timeline");
+    DrawExportProgress(lab, "Cancel##timeline");
     if (lab->droppedAtFrame >= 0) {
         ImGui::TextColored(kQuietColour, "recorded future dropped at frame %d (%d frames)",
                            lab->droppedAtFrame, lab->droppedFrames);
@@ -518,6 +526,6 @@ ClipChoice WindowClipChoice(const LabWindowState* state) {
 }
 
 void DrawLabPanels(LabWindowState* state, int width, int height) {
-    SidePanel(state, width, height);
-    TimelinePanel(state, width, height);
+    DrawSidePanel(state, width, height);
+    DrawTimelinePanel(state, width, height);
 }

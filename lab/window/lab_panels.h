@@ -3,7 +3,7 @@
 // goes through the controller.
 #pragma once
 
-#include "lab/window/lab_clips.h"
+#include "lab/workbench/lab_clips.h"
 
 struct LabWindowState;
 

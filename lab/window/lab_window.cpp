@@ -14,13 +14,13 @@
 
 #include "kit/kit.h"
 #include "lab/window/frame_view.h"
-#include "lab/window/lab_clips.h"
-#include "lab/window/lab_keys.h"
 #include "lab/window/lab_panels.h"
 #include "lab/window/lab_window_state.h"
 #include "lab/window/screenshot.h"
-#include "lab/window/timeline.h"
 #include "lab/window/x11_guard.h"
+#include "lab/workbench/lab_clips.h"
+#include "lab/workbench/lab_keys.h"
+#include "lab/workbench/timeline.h"
 
 namespace {
 
@@ -124,38 +124,38 @@ bool IsCommandKey(const SDL_Keysym& key, LabCommand* command) {
     const bool ctrl = (key.mod & KMOD_CTRL) != 0;
     switch (key.sym) {
         case SDLK_SPACE:
-        case SDLK_p: *command = LabCommand::TogglePause; return true;
+        case SDLK_p: *command = LabCommand::kTogglePause; return true;
         case SDLK_PERIOD:
-        case SDLK_F10: *command = LabCommand::StepForward; return true;
+        case SDLK_F10: *command = LabCommand::kStepForward; return true;
         case SDLK_COMMA:
-        case SDLK_F9: *command = LabCommand::StepBack; return true;
-        case SDLK_PAGEUP: *command = LabCommand::BackSecond; return true;
-        case SDLK_PAGEDOWN: *command = LabCommand::ForwardSecond; return true;
-        case SDLK_HOME: *command = LabCommand::ToStart; return true;
-        case SDLK_END: *command = LabCommand::ToEnd; return true;
+        case SDLK_F9: *command = LabCommand::kStepBack; return true;
+        case SDLK_PAGEUP: *command = LabCommand::kBackSecond; return true;
+        case SDLK_PAGEDOWN: *command = LabCommand::kForwardSecond; return true;
+        case SDLK_HOME: *command = LabCommand::kToStart; return true;
+        case SDLK_END: *command = LabCommand::kToEnd; return true;
         case SDLK_MINUS:
-        case SDLK_KP_MINUS: *command = LabCommand::Slower; return true;
+        case SDLK_KP_MINUS: *command = LabCommand::kSlower; return true;
         case SDLK_EQUALS:
         case SDLK_PLUS:
-        case SDLK_KP_PLUS: *command = LabCommand::Faster; return true;
+        case SDLK_KP_PLUS: *command = LabCommand::kFaster; return true;
         case SDLK_F5:
-        case SDLK_r: *command = LabCommand::Restart; return true;
-        case SDLK_F2: *command = LabCommand::ToggleColourBoxes; return true;
-        case SDLK_F3: *command = LabCommand::ToggleLayer; return true;
-        case SDLK_F1: *command = LabCommand::ToggleHelp; return true;
-        case SDLK_F4: *command = LabCommand::ShowStops; return true;
-        case SDLK_F6: *command = LabCommand::ToggleTrails; return true;
-        case SDLK_F7: *command = LabCommand::ToggleHeat; return true;
-        case SDLK_F12: *command = LabCommand::Screenshot; return true;
-        case SDLK_i: *command = LabCommand::MarkClipIn; return true;
-        case SDLK_o: *command = LabCommand::MarkClipOut; return true;
+        case SDLK_r: *command = LabCommand::kRestart; return true;
+        case SDLK_F2: *command = LabCommand::kToggleColourBoxes; return true;
+        case SDLK_F3: *command = LabCommand::kToggleLayer; return true;
+        case SDLK_F1: *command = LabCommand::kToggleHelp; return true;
+        case SDLK_F4: *command = LabCommand::kShowStops; return true;
+        case SDLK_F6: *command = LabCommand::kToggleTrails; return true;
+        case SDLK_F7: *command = LabCommand::kToggleHeat; return true;
+        case SDLK_F12: *command = LabCommand::kScreenshot; return true;
+        case SDLK_i: *command = LabCommand::kMarkClipIn; return true;
+        case SDLK_o: *command = LabCommand::kMarkClipOut; return true;
         case SDLK_e:
             if (!ctrl) return false;
-            *command = LabCommand::ExportClip;
+            *command = LabCommand::kExportClip;
             return true;
         case SDLK_s:
             if (!ctrl) return false;
-            *command = LabCommand::SaveRecording;
+            *command = LabCommand::kSaveRecording;
             return true;
         default: return false;
     }
@@ -164,35 +164,35 @@ bool IsCommandKey(const SDL_Keysym& key, LabCommand* command) {
 void RunCommand(LabWindowState* state, LabCommand command) {
     LabController* lab = &state->lab;
     switch (command) {
-        case LabCommand::TogglePause: TogglePause(&lab->time); break;
-        case LabCommand::StepForward: RequestSingleStep(&lab->time); break;
-        case LabCommand::StepBack: StepBackLab(lab); break;
-        case LabCommand::BackSecond: JumpLab(lab, -kFramesPerSecond); break;
-        case LabCommand::ForwardSecond: JumpLab(lab, kFramesPerSecond); break;
-        case LabCommand::ToStart: SetPaused(&lab->time, true); SeekLab(lab, 0); break;
-        case LabCommand::ToEnd: SetPaused(&lab->time, true); SeekLab(lab, LabRecordedFrames(lab)); break;
-        case LabCommand::Slower: SlowDown(&lab->time); break;
-        case LabCommand::Faster: SpeedUp(&lab->time); break;
-        case LabCommand::FastForward: break;  // read from the key's state each pass
-        case LabCommand::Restart: RestartLab(lab); break;
-        case LabCommand::ToggleColourBoxes: lab->colourBoxes = !lab->colourBoxes; break;
-        case LabCommand::ToggleLayer: lab->showLayer = !lab->showLayer; break;
-        case LabCommand::ToggleHelp: lab->showHelp = true; break;
-        case LabCommand::ShowStops: state->showStops = true; break;
-        case LabCommand::ToggleTrails: lab->showTrails = !lab->showTrails; break;
-        case LabCommand::Screenshot: state->screenshotRequested = true; break;
-        case LabCommand::SaveRecording: state->saveRequested = true; break;
-        case LabCommand::MarkClipIn: SetClipIn(&lab->clipRange, LabFrame(lab)); break;
-        case LabCommand::MarkClipOut: SetClipOut(&lab->clipRange, LabFrame(lab)); break;
-        case LabCommand::ExportClip: state->exportRequested = true; break;
-        case LabCommand::ToggleHeat: lab->showHeat = !lab->showHeat; break;
+        case LabCommand::kTogglePause: TogglePause(&lab->time); break;
+        case LabCommand::kStepForward: RequestSingleStep(&lab->time); break;
+        case LabCommand::kStepBack: StepBackLab(lab); break;
+        case LabCommand::kBackSecond: JumpLab(lab, -kFramesPerSecond); break;
+        case LabCommand::kForwardSecond: JumpLab(lab, kFramesPerSecond); break;
+        case LabCommand::kToStart: SetPaused(&lab->time, true); SeekLab(lab, 0); break;
+        case LabCommand::kToEnd: SetPaused(&lab->time, true); SeekLab(lab, LabRecordedFrames(lab)); break;
+        case LabCommand::kSlower: SlowDown(&lab->time); break;
+        case LabCommand::kFaster: SpeedUp(&lab->time); break;
+        case LabCommand::kFastForward: break;  // read from the key's state each pass
+        case LabCommand::kRestart: RestartLab(lab); break;
+        case LabCommand::kToggleColourBoxes: lab->colourBoxes = !lab->colourBoxes; break;
+        case LabCommand::kToggleLayer: lab->showLayer = !lab->showLayer; break;
+        case LabCommand::kToggleHelp: lab->showHelp = true; break;
+        case LabCommand::kShowStops: state->showStops = true; break;
+        case LabCommand::kToggleTrails: lab->showTrails = !lab->showTrails; break;
+        case LabCommand::kScreenshot: state->screenshotRequested = true; break;
+        case LabCommand::kSaveRecording: state->saveRequested = true; break;
+        case LabCommand::kMarkClipIn: SetClipIn(&lab->clipRange, LabFrame(lab)); break;
+        case LabCommand::kMarkClipOut: SetClipOut(&lab->clipRange, LabFrame(lab)); break;
+        case LabCommand::kExportClip: state->exportRequested = true; break;
+        case LabCommand::kToggleHeat: lab->showHeat = !lab->showHeat; break;
     }
 }
 
 // Keys held down repeat; only stepping makes sense repeated.
 bool Repeats(LabCommand command) {
-    return command == LabCommand::StepForward || command == LabCommand::StepBack ||
-           command == LabCommand::BackSecond || command == LabCommand::ForwardSecond;
+    return command == LabCommand::kStepForward || command == LabCommand::kStepBack ||
+           command == LabCommand::kBackSecond || command == LabCommand::kForwardSecond;
 }
 
 // Returns false once the window has been closed. *input says whether the
@@ -399,7 +399,7 @@ void RunLoop(LabWindowState* state, Window* w) {
         if (!LabBusy(lab)) HandleRequests(state);
         // Started while the session is idle, before this pass's frames.
         UpdateLabHeatLayer(lab, static_cast<double>(KitClockMs()) / 1000.0);
-        if (pass % kWatchEveryPasses == 0) WatchBossFile(lab, kWatchEveryPasses * kPassPeriodMs);
+        if (pass % kWatchEveryPasses == 0) ReloadLabIfRebuilt(lab, kWatchEveryPasses * kPassPeriodMs);
 
         // The session's frames are the fight's cost, not the lab's: they are
         // left out of the lab's own figure.

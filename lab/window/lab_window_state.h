@@ -2,9 +2,10 @@
 // panels, its own pass figures and what a key or a button asked for.
 #pragma once
 
-#include "lab/window/graph_series.h"
-#include "lab/window/lab_controller.h"
+#include "lab/window/stops_panel.h"
 #include "lab/window/watch_panels.h"
+#include "lab/workbench/graph_series.h"
+#include "lab/workbench/lab_controller.h"
 
 struct LabWindowState {
     LabController lab;
@@ -22,6 +23,7 @@ struct LabWindowState {
     int timelineFrame;  // the scrubber's value while it is dragged
     bool scrubbing;     // the scrubber is held; it follows the frame otherwise
     WatchPanelState watchPanel;
+    StopsPanelState stopsPanel;
     bool showStops;     // bring the Stops tab to the front (F4)
     int dodgeFrames = 295;  // "Dodge from here" looks this far ahead
     bool rangeDrag;     // the scrubber is held with Shift: it marks the clip, the fight stays

@@ -10,15 +10,11 @@
 #include <vector>
 
 #include "lab/debug/watch.h"
-#include "lab/window/dodge_panel.h"
-#include "lab/window/lab_controller.h"
 #include "lab/window/lab_window_state.h"
+#include "lab/window/panel_colours.h"
+#include "lab/workbench/lab_controller.h"
 
 namespace {
-
-const ImVec4 kChanged{1.0f, 0.85f, 0.2f, 1.0f};
-const ImVec4 kError{1.0f, 0.35f, 0.35f, 1.0f};
-const ImVec4 kQuiet{0.6f, 0.6f, 0.6f, 1.0f};
 
 // Room for a graph's points, drawn at most this many across.
 constexpr int kGraphPoints = 1024;
@@ -36,7 +32,7 @@ ImU32 PhaseColour(float value) {
 
 // One variable from the debug information, with its fields and elements
 // to open, each a click away from the watch list.
-void VariableNode(LabController* lab, const std::string& expression, const std::string& label, int depth) {
+void DrawVariableNode(LabController* lab, const std::string& expression, const std::string& label, int depth) {
     LabWatch& watch = lab->bossWatch;
     WatchPath path;
     std::string error;
@@ -49,9 +45,9 @@ void VariableNode(LabController* lab, const std::string& expression, const std::
     } else if (ImGui::TreeNode(text.c_str())) {
         if (ImGui::SmallButton("watch all of it")) AddLabWatch(&watch, expression, &error);
         for (const WatchChild& child : WatchChildren(watch.info, path, 0, std::min<std::size_t>(children, 64))) {
-            VariableNode(lab, child.path.expression, child.label, depth + 1);
+            DrawVariableNode(lab, child.path.expression, child.label, depth + 1);
         }
-        if (children > 64) ImGui::TextColored(kQuiet, "and %zu more: type [N] to watch one", children - 64);
+        if (children > 64) ImGui::TextColored(kQuietColour, "and %zu more: type [N] to watch one", children - 64);
         ImGui::TreePop();
     }
     ImGui::PopID();
@@ -59,12 +55,12 @@ void VariableNode(LabController* lab, const std::string& expression, const std::
 
 }  // namespace
 
-void WatchTab(LabWindowState* state) {
+void DrawWatchTab(LabWindowState* state) {
     LabController* lab = &state->lab;
     LabWatch& watch = lab->bossWatch;
     WatchPanelState& ui = state->watchPanel;
     if (!watch.notice.empty()) {
-        ImGui::PushStyleColor(ImGuiCol_Text, watch.hasDebugInfo ? kQuiet : kError);
+        ImGui::PushStyleColor(ImGuiCol_Text, watch.hasDebugInfo ? kQuietColour : kErrorColour);
         ImGui::TextWrapped("%s", watch.notice.c_str());
         ImGui::PopStyleColor();
     }
@@ -91,9 +87,9 @@ void WatchTab(LabWindowState* state) {
             }
             ImGui::TableNextColumn();
             if (!entry.compiled) {
-                ImGui::TextColored(kError, "%s", entry.error.c_str());
+                ImGui::TextColored(kErrorColour, "%s", entry.error.c_str());
             } else if (entry.changed) {
-                ImGui::TextColored(kChanged, "%s", entry.value.text.c_str());
+                ImGui::TextColored(kChangedColour, "%s", entry.value.text.c_str());
             } else {
                 ImGui::TextWrapped("%s", entry.value.text.c_str());
             }
@@ -114,7 +110,7 @@ void WatchTab(LabWindowState* state) {
         if (remove >= 0) RemoveLabWatch(&watch, remove);
     }
     if (!watch.valuesValid && !watch.entries.empty()) {
-        ImGui::TextColored(kQuiet, "no plug-in stands at this frame: step or go to a frame to read the values");
+        ImGui::TextColored(kQuietColour, "no plug-in stands at this frame: step or go to a frame to read the values");
     }
 
     // Adding: by name (fields and elements too), or from the list.
@@ -131,8 +127,8 @@ void WatchTab(LabWindowState* state) {
             ui.addExpression[0] = '\0';
         }
     }
-    if (ui.error[0] != '\0') ImGui::TextColored(kError, "%s", ui.error);
-    ImGui::TextColored(kQuiet, "state.phase, pool.shots[3].x, Sweep()::angle, g_boss->param");
+    if (ui.error[0] != '\0') ImGui::TextColored(kErrorColour, "%s", ui.error);
+    ImGui::TextColored(kQuietColour, "state.phase, pool.shots[3].x, Sweep()::angle, g_boss->param");
 
     char header[64];
     std::snprintf(header, sizeof header, "Variables (%zu)###variables", watch.info.variables.size());
@@ -142,91 +138,13 @@ void WatchTab(LabWindowState* state) {
         ImGui::BeginChild("variables", ImVec2(0, 220), true);
         for (const DebugVariable& variable : watch.info.variables) {
             if (ui.filter[0] != '\0' && variable.name.find(ui.filter) == std::string::npos) continue;
-            VariableNode(lab, variable.name, variable.name, 0);
+            DrawVariableNode(lab, variable.name, variable.name, 0);
         }
         ImGui::EndChild();
     }
 }
 
-void StopsTab(LabWindowState* state) {
-    LabController* lab = &state->lab;
-    WatchPanelState& ui = state->watchPanel;
-    LabStops& stops = lab->stops;
-
-    ImGui::SetNextItemWidth(120);
-    ImGui::InputInt("##goto", &ui.goToFrame, 0, 0);
-    ImGui::SameLine();
-    if (ImGui::Button("Go to frame")) {
-        SetPaused(&lab->time, true);
-        SeekLab(lab, std::clamp(ui.goToFrame, 0, LabRecordedFrames(lab)));
-    }
-    ImGui::Separator();
-    ImGui::TextWrapped("The fight pauses by itself when one of these happens, at every speed:");
-    int remove = -1;
-    for (std::size_t i = 0; i < stops.stops.size(); ++i) {
-        LabStop& stop = stops.stops[i];
-        ImGui::PushID(static_cast<int>(i));
-        ImGui::Checkbox("##on", &stop.enabled);
-        ImGui::SameLine();
-        if (stop.kind == LabStopKind::kWatch && !stop.compiled) {
-            ImGui::TextColored(kError, "%s: %s", DescribeLabStop(stop).c_str(), stop.error.c_str());
-        } else {
-            ImGui::TextUnformatted(DescribeLabStop(stop).c_str());
-        }
-        ImGui::SameLine();
-        if (ImGui::SmallButton("x")) remove = static_cast<int>(i);
-        ImGui::PopID();
-    }
-    if (remove >= 0) stops.stops.erase(stops.stops.begin() + remove);
-
-    auto add = [&](LabStopKind kind, int number) {
-        LabStop stop;
-        stop.kind = kind;
-        stop.number = number;
-        stops.stops.push_back(stop);
-    };
-    ImGui::Separator();
-    ImGui::SetNextItemWidth(100);
-    ImGui::InputInt("##frame", &ui.stopFrame, 0, 0);
-    ImGui::SameLine();
-    if (ImGui::Button("at frame")) add(LabStopKind::kFrame, ui.stopFrame);
-    if (ImGui::Button("a hit on the player")) add(LabStopKind::kPlayerHit, 0);
-    ImGui::SameLine();
-    if (ImGui::Button("a hit on the boss")) add(LabStopKind::kBossHit, 0);
-    ImGui::SetNextItemWidth(100);
-    ImGui::InputInt("##shots", &ui.stopShots, 0, 0);
-    ImGui::SameLine();
-    if (ImGui::Button("boss shots in play above")) add(LabStopKind::kShots, ui.stopShots);
-    ImGui::SetNextItemWidth(100);
-    ImGui::InputInt("##us", &ui.stopExportUs, 0, 0);
-    ImGui::SameLine();
-    if (ImGui::Button("exports of a frame above (us)")) add(LabStopKind::kExportTime, ui.stopExportUs);
-    ImGui::SetNextItemWidth(-60);
-    const bool entered = ImGui::InputTextWithHint("##condition", "phase == 3, downTimer > 0, timer changes",
-                                                  ui.condition, sizeof ui.condition,
-                                                  ImGuiInputTextFlags_EnterReturnsTrue);
-    ImGui::SameLine();
-    if (ImGui::Button("when") || entered) {
-        LabStop stop;
-        std::string error;
-        ui.error[0] = '\0';
-        if (ParseLabStopCondition(ui.condition, &stop, &error)) {
-            stops.stops.push_back(stop);
-            CompileLabStops(&stops, lab->bossWatch.info);
-            ui.condition[0] = '\0';
-        } else {
-            std::snprintf(ui.error, sizeof ui.error, "%s", error.c_str());
-        }
-    }
-    if (ui.error[0] != '\0') ImGui::TextColored(kError, "%s", ui.error);
-    ImGui::Separator();
-    if (ImGui::Button("Find previous")) FindPreviousLabStop(lab);
-    ImGui::SameLine();
-    ImGui::TextColored(kQuiet, "the last frame before this one where a stop is met");
-    DodgeSection(state);
-}
-
-void WatchGraphs(LabWindowState* state) {
+void DrawWatchGraphs(LabWindowState* state) {
     LabController* lab = &state->lab;
     LabWatch& watch = lab->bossWatch;
     const int frames = LabRecordedFrames(lab);
@@ -255,13 +173,13 @@ void WatchGraphs(LabWindowState* state) {
     }
     if (!any) return;
     if (LabWatchSeriesIncomplete(watch, frames)) {
-        ImGui::TextColored(kQuiet, "frames not yet seen are flat");
+        ImGui::TextColored(kQuietColour, "frames not yet seen are flat");
         ImGui::SameLine();
         if (ImGui::SmallButton("Fill by replaying")) FillLabWatchGraphs(lab);
     }
 }
 
-void PhaseBandAndStopMarks(const LabController* lab, const ImVec2& min, const ImVec2& max, int recorded) {
+void DrawPhaseBand(const LabController* lab, const ImVec2& min, const ImVec2& max, int recorded) {
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const float width = max.x - min.x;
     const int frames = std::max(recorded, 1);
@@ -285,48 +203,4 @@ void PhaseBandAndStopMarks(const LabController* lab, const ImVec2& min, const Im
             }
         }
     }
-    for (int mark : lab->stops.marks) {
-        const float x = std::floor(min.x + width * static_cast<float>(mark) / static_cast<float>(frames));
-        draw->AddRectFilled(ImVec2(x, min.y - 9), ImVec2(x + 1.0f, max.y), IM_COL32(80, 220, 255, 255));
-    }
-}
-
-void CompareSection(LabWindowState* state) {
-    LabController* lab = &state->lab;
-    ImGui::Separator();
-    if (ImGui::Button("Open and compare")) CompareLabRecording(lab, state->recordingPath);
-    ImGui::SameLine();
-    ImGui::TextColored(kQuiet, "replays the recording on this build, checkpoint by checkpoint");
-    if (!lab->compared) return;
-    if (lab->differences.empty()) {
-        ImGui::TextUnformatted("every checkpoint matches");
-        return;
-    }
-    ImGui::Text("%zu checkpoints differ", lab->differences.size());
-    if (ImGui::Button("< previous")) StepToLabDifference(lab, false);
-    ImGui::SameLine();
-    if (ImGui::Button("next >")) StepToLabDifference(lab, true);
-    ImGui::BeginChild("differences", ImVec2(0, 200), true);
-    const int frame = LabFrame(lab);
-    for (const CheckpointDifferences& difference : lab->differences) {
-        std::string title = "frame " + std::to_string(difference.frame) + ":";
-        for (const GroupDifferences& group : difference.groups) title += std::string(" ") + StateGroupName(group.group);
-        ImGui::PushID(difference.frame);
-        if (ImGui::Selectable(title.c_str(), difference.frame == frame)) {
-            SetPaused(&lab->time, true);
-            SeekLab(lab, difference.frame);
-        }
-        if (difference.frame == frame) {
-            // The fields of the frame on screen, as verify lists them.
-            if (!difference.note.empty()) ImGui::TextColored(kQuiet, "  %s", difference.note.c_str());
-            for (const GroupDifferences& group : difference.groups) {
-                for (const std::string& field : group.fields) ImGui::TextColored(kChanged, "  %s", field.c_str());
-                if (group.total > group.fields.size()) {
-                    ImGui::TextColored(kQuiet, "  and %zu more", group.total - group.fields.size());
-                }
-            }
-        }
-        ImGui::PopID();
-    }
-    ImGui::EndChild();
 }

@@ -1,31 +1,23 @@
-// The side panel's Watch and Stops tabs, the watched values' graphs, and
-// the phase band and stop marks on the timeline. ImGui, drawn inside the
-// lab's panels (lab_panels.cpp).
+// The Watch in the side panel: the Watch tab (the boss's own variables,
+// picked from the debug information and read at the frame on screen), the
+// watched values' graphs for the Graphs tab, and the phase band the
+// timeline draws under the scrubber. ImGui, drawn inside the lab's panels
+// (lab_panels.cpp).
 #pragma once
 
 struct LabWindowState;
 struct LabController;
 struct ImVec2;
 
-// What the tabs' text fields hold between passes.
+// What the Watch tab's text fields hold between passes.
 struct WatchPanelState {
     char addExpression[256];
     char filter[128];
-    char condition[256];
-    int stopFrame;
-    int stopShots;
-    int stopExportUs;
-    int goToFrame;
     char error[256];
 };
 
-void WatchTab(LabWindowState* state);
-void StopsTab(LabWindowState* state);
+void DrawWatchTab(LabWindowState* state);
 // The graphed watches over the whole session, for the Graphs tab.
-void WatchGraphs(LabWindowState* state);
-// Open a recording against the running build, and step through where it
-// differs (the Files tab).
-void CompareSection(LabWindowState* state);
-// Under the scrubber: a band coloured by the phase's value, frame by frame,
-// and a mark where a stop paused the fight.
-void PhaseBandAndStopMarks(const LabController* lab, const ImVec2& min, const ImVec2& max, int recorded);
+void DrawWatchGraphs(LabWindowState* state);
+// Under the scrubber: a band coloured by the phase's value, frame by frame.
+void DrawPhaseBand(const LabController* lab, const ImVec2& min, const ImVec2& max, int recorded);

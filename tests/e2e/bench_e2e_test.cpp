@@ -287,4 +287,56 @@ TEST_F(BenchE2E, ABossWithANullShotArrayIsNamedOnceAndTheBenchRunsOn) {
     EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
 }
 
+// `veldrake --version` prints the version only where the bench would have
+// loaded no module and ended at once: the whole command line is
+// "--version", the loader finds no library of that name, and no file of
+// that name is in the working directory.
+TEST_F(BenchE2E, VersionIsPrintedOnlyWhereTheCommandLineLoadsNoModule) {
+    const std::string settings = "[Veldrake]\nWindowMode=1\n";
+    WriteFile(Dir() + "/setting.ini", settings);
+    struct Case {
+        const char* what;
+        std::string arguments;  // as the shell reads them
+        bool fileNamedVersion;
+        const char* status;
+        std::string out;
+        const char* err;  // a part of the one line on stderr; "" for none
+    };
+    const Case cases[] = {
+        {"alone", "--version", false, "0", std::string("veldrake ") + VELDRAKE_TEST_VERSION + "\n", ""},
+        {"with more after it", "--version ./libQuorvane.so", false, "255", "",
+         "cannot load the start-up module \"--version ./libQuorvane.so\""},
+        {"in quotes, which are part of the text", "'\"--version\"'", false, "255", "",
+         "cannot load the start-up module \"\"--version\"\""},
+        {"a file of that name here", "--version", true, "255", "", "cannot load the start-up module \"--version\""},
+    };
+    for (const Case& c : cases) {
+        if (c.fileNamedVersion) WriteFile(Dir() + "/--version", "not a library\n");
+        const std::string out = Capture("cd '" + Dir() + "' && ./veldrake " + c.arguments +
+                                        " 2>stderr.txt; echo \"status $?\"");
+        EXPECT_EQ(out, c.out + "status " + c.status + "\n") << c.what;
+        const std::string err = Stderr();
+        if (*c.err == '\0') {
+            EXPECT_EQ(err, "") << c.what;
+        } else {
+            EXPECT_NE(err.find(c.err), std::string::npos) << c.what << ": " << err;
+            EXPECT_EQ(err.find('\n'), err.size() - 1) << c.what << ": one line: " << err;
+        }
+        EXPECT_EQ(Settings(), settings) << c.what;
+        fs::remove(Dir() + "/--version");
+    }
+    // A library the loader finds under that name is the start-up module and
+    // the bench runs as ever.
+    fs::create_directories(runDir_ / "search");
+    fs::copy(kBuild + "/libStressBoss.so", runDir_ / "search" / "--version");
+    setenv("LD_LIBRARY_PATH", (Dir() + "/search").c_str(), 1);
+    Start({"--version"});
+    unsetenv("LD_LIBRARY_PATH");
+    const unsigned long window = WaitForWindow();
+    ASSERT_NE(window, 0ul);
+    EXPECT_EQ(CloseAndWait(window), 0) << Stderr();
+    EXPECT_NE(Stderr().find("the start-up module \"--version\" is only loaded and held"), std::string::npos)
+        << Stderr();
+}
+
 }  // namespace

@@ -250,11 +250,11 @@ def recording(runs, interval, checkpoints, blocks, version=1, seal=True):
     return d + struct.pack("<Q", xxh64(d) if seal else 0)
 
 
-def snapshot_blocks(snapshots):
-    # Each block: the value count, then zlib of the values less the snapshot
-    # before's, in wrapping 32-bit arithmetic.
+def value_blocks(checkpoints):
+    # Each block: the value count, then zlib of the values less the
+    # checkpoint before's, in wrapping 32-bit arithmetic.
     blocks, before = [], []
-    for values in snapshots:
+    for values in checkpoints:
         delta = [(v - (before[i] if i < len(before) else 0)) & 0xFFFFFFFF for i, v in enumerate(values)]
         raw = struct.pack("<%dI" % len(delta), *delta)
         blocks.append(struct.pack("<I", len(delta)) + zlib.compress(raw))
@@ -266,13 +266,13 @@ def recording_seeds():
     player = [200000, 400000, 32000, 32000, 6000, 6000, 1, 0, 0]
     boss = [200000, 80000, 64000, 64000, 40000, 40000, 1, 7, 1]
     shot = [210000, 90000, 8000, 8000, 4000, 4000, 1, 0, 3]
-    snapshots = [[9, 1, 9, 10] + player + [0] + boss + [1] + shot,
+    checkpoints = [[9, 1, 9, 10] + player + [0] + boss + [1] + shot,
                  [9, 10, 9, 1] + player + [1] + shot + boss + [0],
                  [9, 1, 9, 1] + player + [0] + boss + [0]]
     runs = [(0x10, 100), (0x11, 30)]
     return {
         "empty": recording([], 60, [], []),
-        "with_values": recording(runs, 60, [60, 120, 130], snapshot_blocks(snapshots)),
+        "with_values": recording(runs, 60, [60, 120, 130], value_blocks(checkpoints)),
         "hashes_only": recording(runs, 60, [60, 120, 130], []),
         "one_frame_each": recording([(0, 1), (1, 1), (0x3F, 1), (2, 1)], 3, [3, 4], []),
         "long_run": recording([(0x08, 40000)], 20000, [20000, 40000], []),

@@ -22,7 +22,7 @@ namespace {
 bool SameRecording(const Recording& a, const Recording& b) {
     if (RecordingCheckedFrames(a) != RecordingCheckedFrames(b) || a.labVersion != b.labVersion || a.bossName != b.bossName ||
         !(a.bossDigest == b.bossDigest) || a.checkpointInterval != b.checkpointInterval || a.input != b.input ||
-        a.snapshotBlocks != b.snapshotBlocks || a.checkpoints.size() != b.checkpoints.size()) {
+        a.valueBlocks != b.valueBlocks || a.checkpoints.size() != b.checkpoints.size()) {
         return false;
     }
     for (std::size_t i = 0; i < a.checkpoints.size(); ++i) {
@@ -52,10 +52,10 @@ void Check(const std::uint8_t* data, std::size_t size) {
     // Every checkpoint's values, walked from the first: each block decodes,
     // or the walk stops at it with one line and goes no further.
     RecordingValueWalk walk;
-    StateSnapshot snapshot;
-    while (walk.next < recording.snapshotBlocks.size()) {
+    StateValues values;
+    while (walk.next < recording.valueBlocks.size()) {
         const std::size_t index = walk.next;
-        if (!RecordingWalkValues(recording, &walk, &snapshot, &error)) {
+        if (!WalkRecordingValues(recording, &walk, &values, &error)) {
             if (error.empty() || error.find_first_of("\r\n") != std::string::npos) {
                 fuzz::Fail("checkpoint values that do not decode give no one-line reason");
             }

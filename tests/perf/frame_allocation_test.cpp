@@ -11,10 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "lab/commands/heap_counter.h"
+#include "draw/frame_step.h"
 #include "draw/overlay.h"
 #include "kit/kit.h"
 #include "kit/kit_testing.h"
+#include "lab/commands/heap_counter.h"
 #include "sim/simulation.h"
 
 namespace fs = std::filesystem;

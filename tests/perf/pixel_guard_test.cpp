@@ -29,14 +29,15 @@
 #include <string>
 #include <vector>
 
+#include "draw/frame_step.h"
 #include "kit/font_lookup.h"
 #include "kit/kit.h"
 #include "kit/kit_testing.h"
+#include "lab/media/png_write.h"
 #include "sim/entity.h"
 #include "sim/hits.h"
 #include "sim/simulation.h"
 #include "tests/plugins/recorder_boss.h"
-#include "tools/png_write.h"
 
 namespace fs = std::filesystem;
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "boss_harness.h"
+#include "draw/frame_step.h"
 #include "geometry.h"
 #include "kit/kit.h"
 #include "kit/kit_testing.h"

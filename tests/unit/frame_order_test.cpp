@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "draw/frame_step.h"
 #include "frame_probe.h"
 #include "headless_fixture.h"
+#include "lab/media/png_write.h"
 #include "sim/player_move.h"
 #include "tests/plugins/recorder_boss.h"
-#include "tools/png_write.h"
 
 namespace fs = std::filesystem;
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "draw/frame_step.h"
 #include "kit/kit.h"
 #include "kit/kit_testing.h"
 #include "sim/character.h"

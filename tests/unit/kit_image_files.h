@@ -16,7 +16,7 @@
 
 #include "kit/kit.h"
 #include "kit/kit_testing.h"
-#include "tools/png_write.h"
+#include "lab/media/png_write.h"
 
 namespace kit_image_test {
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/frame_step.h"
 #include "entity_records.h"
 #include "headless_fixture.h"
 #include "sim/hits.h"

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "draw/frame_step.h"
 #include "draw/scene.h"
 #include "headless_fixture.h"
+#include "lab/media/png_write.h"
 #include "tests/plugins/recorder_boss.h"
-#include "tools/png_write.h"
 
 namespace fs = std::filesystem;
 

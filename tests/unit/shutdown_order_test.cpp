@@ -14,6 +14,7 @@
 #endif
 
 #include "app/bench_run.h"
+#include "draw/frame_step.h"
 #include "kit/kit.h"
 #include "kit/kit_testing.h"
 #include "sim/simulation.h"

@@ -10,6 +10,7 @@
 #endif
 
 #include "app/main_loop.h"
+#include "draw/frame_step.h"
 #include "headless_fixture.h"
 #include "tests/plugins/recorder_boss.h"
 

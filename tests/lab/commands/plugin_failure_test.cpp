@@ -1,0 +1,135 @@
+// A plug-in that fails, through the headless commands: whatever it does
+// (a fault, abort, exit, an exception, an endless loop, a fault while being
+// loaded, an impossible allocation), the lab reports which export at which
+// frame and why in one line, then the plug-in's stack down to its source
+// line, and ends with status 4.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/lab/lab_fixture.h"
+
+namespace {
+
+// The line of faulty_boss.cpp marked "fault: <kind>": where the backtrace
+// must point.
+int FaultLine(const std::string& kind) {
+    std::ifstream in(LAB_FAULTY_BOSS_SOURCE);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (Contains(line, "// fault: " + kind)) return number;
+    }
+    return -1;
+}
+
+struct FailureCase {
+    const char* fault;
+    const char* line;       // what the report's first line says
+    const char* cause;      // and why
+    const char* function;   // the plug-in's function on the stack, null when there is no stack
+};
+
+const FailureCase kFailures[] = {
+    {"segv", "the plug-in crashed in DLL_Update at frame 100", "segmentation fault at 0x10", "DoFault"},
+    {"abort", "the plug-in crashed in DLL_Update at frame 100", "aborted", "DoFault"},
+    {"exit", "the plug-in called exit(3) in DLL_Update at frame 99", "exit(3)", nullptr},
+    {"throw", "the plug-in crashed in DLL_Update at frame 100",
+     "uncaught exception std::runtime_error: the boss gave up", "DoFault"},
+    {"loop", "DLL_Update at frame 100 did not return within 0.5 s", "did not return", "DoFault"},
+    {"static", "the plug-in crashed while it was being loaded (in a static constructor)", "segmentation fault",
+     "CrashesWhenLoaded"},
+    {"huge", "the plug-in crashed in DLL_Create", "uncaught exception std::bad_alloc", "DLL_Create"},
+    {"shotcount", "the frame crashed while reading boss shot", "of 1,000,000,000 at frame 40 (segmentation fault",
+     nullptr},
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.fault; }
+
+class PluginFailureTest : public LabProgramTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(PluginFailureTest, RunAndCheckReportItAndEndWithStatusFour) {
+    const FailureCase& c = GetParam();
+#ifdef LAB_SANITIZED
+    // Under AddressSanitizer the host's own allocator and checks get there
+    // first: an impossible allocation is refused instead of thrown, and the
+    // frame's walk past the array is reported as an overflow, not a fault.
+    if (std::string(c.fault) == "huge" || std::string(c.fault) == "shotcount") {
+        GTEST_SKIP() << "AddressSanitizer reports this fault itself";
+    }
+#endif
+    const std::string boss = LabPlugin(std::string("lab_fault_") + c.fault);
+    for (const char* command : {"run", "check"}) {
+        SCOPED_TRACE(command);
+        const LabRun run = Lab(std::string(command) + " '" + boss + "' --hang-seconds 0.5");
+        EXPECT_EQ(run.status, 4) << run.out << run.err;
+        const std::string first = run.err.substr(0, run.err.find('\n'));
+        EXPECT_TRUE(Contains(first, c.line)) << run.err;
+        EXPECT_TRUE(Contains(first, c.cause)) << run.err;
+        if (c.function != nullptr) {
+            // The stack names the function and the source line of the fault.
+            const std::string where = "faulty_boss.cpp:" + std::to_string(FaultLine(c.fault));
+            EXPECT_TRUE(Contains(run.err, c.function)) << run.err;
+            EXPECT_TRUE(Contains(run.err, where)) << where << "\n" << run.err;
+        }
+        if (std::string(command) == "check") {
+            // The checklist still comes out, with the failure on it.
+            EXPECT_TRUE(Contains(run.out, "FAIL")) << run.out;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PluginFailureTest, ::testing::ValuesIn(kFailures),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) {
+                             return std::string(info.param.fault);
+                         });
+
+}  // namespace
+
+namespace {
+
+// A headless command whose plug-in never returns still stops at once on
+// SIGINT and SIGTERM, ends its host, and leaves the temporary folder as it
+// found it.
+class StopSignalTest : public LabProgramTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StopSignalTest, AHungRunStopsAtOnceAndLeavesNothingBehind) {
+    const int signal = GetParam();
+    const std::string temp = Path("tmp");
+    std::filesystem::create_directories(temp);
+    // A copy of its own, so the check for a host left behind finds only
+    // this run's (tests run side by side).
+    const std::string boss = Path("lab_fault_loop_" + std::to_string(signal) + ".so");
+    std::filesystem::copy_file(LabPlugin("lab_fault_loop"), boss);
+    const std::string script = Path("stop.sh");
+    std::ofstream(script) << "TMPDIR='" << temp << "' '" << LAB_PROGRAM << "' run '" << boss
+                          << "' --hang-seconds 60 2>'" << Path("err.txt") << "' &\n"
+                          << "pid=$!\nsleep 1\nkill -" << signal << " $pid\nstart=$(date +%s%N)\n"
+                          << "wait $pid\nstatus=$?\n"
+                          << "echo $status $(( ($(date +%s%N) - start) / 1000000 )) > '" << Path("result.txt") << "'\n"
+                          << "sleep 0.2\npgrep -f -- '--plugin-hos[t] .*" << boss << "' >> '" << Path("result.txt")
+                          << "' || true\n";
+    ASSERT_EQ(std::system(("bash '" + script + "'").c_str()), 0);
+    std::istringstream result(ReadText(Path("result.txt")));
+    int status = -1;
+    int milliseconds = -1;
+    result >> status >> milliseconds;
+    EXPECT_EQ(status, 128 + signal) << ReadText(Path("err.txt"));
+    EXPECT_LT(milliseconds, 1000) << "a generous bound: the stop itself is measured in docs/performance.md";
+    std::string leftover;
+    result >> leftover;
+    EXPECT_EQ(leftover, "") << "a plug-in host outlived the command";
+    EXPECT_TRUE(Contains(ReadText(Path("err.txt")), "stopped by")) << ReadText(Path("err.txt"));
+    std::filesystem::remove(script);
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGINT, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGINT ? "sigint" : "sigterm");
+                         });
+
+}  // namespace
