@@ -139,6 +139,26 @@ bool DrainPackets(ClipStream* s, std::string* error) {
     }
 }
 
+// Gives the frame buffers of the encoder's pixel format and the clip's size.
+bool MakeFrameBuffers(AVFrame* frame, const AVCodecContext* encoder, std::string* error) {
+    frame->format = encoder->pix_fmt;
+    frame->width = encoder->width;
+    frame->height = encoder->height;
+    const int status = av_frame_get_buffer(frame, 0);
+    return status >= 0 || Fail(error, "cannot make a frame", status);
+}
+
+// The frame to fill next: an encoder may still hold the last one's buffers
+// (x264 looks ahead).
+AVFrame* WritableFrame(AVFrame* frame, std::string* error) {
+    const int status = av_frame_make_writable(frame);
+    if (status < 0) {
+        Fail(error, "cannot make a frame", status);
+        return nullptr;
+    }
+    return frame;
+}
+
 // An open encoder of the format's codec with the clip's settings. Null with
 // the reason in *error.
 AVCodecContext* MakeEncoder(ClipFormat format, int width, int height, int jobs, bool globalHeader,
@@ -191,26 +211,14 @@ ClipFrameEncoder* OpenClipFrameEncoder(const ClipStream* s, std::string* error) 
         CloseClipFrameEncoder(f);
         return nullptr;
     }
-    f->frame->format = f->encoder->pix_fmt;
-    f->frame->width = s->width;
-    f->frame->height = s->height;
-    const int status = av_frame_get_buffer(f->frame, 0);
-    if (status < 0) {
-        Fail(error, "cannot make a frame", status);
+    if (!MakeFrameBuffers(f->frame, f->encoder, error)) {
         CloseClipFrameEncoder(f);
         return nullptr;
     }
     return f;
 }
 
-AVFrame* ClipFrameEncoderFrame(ClipFrameEncoder* f, std::string* error) {
-    const int status = av_frame_make_writable(f->frame);
-    if (status < 0) {
-        Fail(error, "cannot make a frame", status);
-        return nullptr;
-    }
-    return f->frame;
-}
+AVFrame* ClipFrameEncoderFrame(ClipFrameEncoder* f, std::string* error) { return WritableFrame(f->frame, error); }
 
 bool EncodeClipFrame(ClipFrameEncoder* f, std::int64_t index, std::vector<AVPacket*>* packets,
                             std::string* error) {
@@ -308,27 +316,14 @@ ClipStream* OpenClipStream(ClipFormat format, const std::string& path, int width
     // its delay) and frees the last only in its trailer.
     s->muxerHoldsAPacket = format == ClipFormat::kGif;
 
-    s->frame->format = e->pix_fmt;
-    s->frame->width = width;
-    s->frame->height = height;
-    status = av_frame_get_buffer(s->frame, 0);
-    if (status < 0) {
-        Fail(error, "cannot make a frame", status);
+    if (!MakeFrameBuffers(s->frame, e, error)) {
         CloseClipStream(s);
         return nullptr;
     }
     return s;
 }
 
-AVFrame* ClipStreamFrame(ClipStream* s, std::string* error) {
-    // The encoder may still hold the last frame's buffers (x264 looks ahead).
-    const int status = av_frame_make_writable(s->frame);
-    if (status < 0) {
-        Fail(error, "cannot make a frame", status);
-        return nullptr;
-    }
-    return s->frame;
-}
+AVFrame* ClipStreamFrame(ClipStream* s, std::string* error) { return WritableFrame(s->frame, error); }
 
 bool WriteClipStream(ClipStream* s, std::string* error) {
     s->frame->pts = s->nextPts;
