@@ -1,7 +1,8 @@
 // The lab's window operations, headless, with the plug-in in its host
 // process as the window runs it: reaching frames of a long session (from the
 // nearest snapshot), a hot reload that re-runs 10,000 frames, and one pass at
-// x1 (the host's frame, the records copied back, the hit-box layer, graphs).
+// x1 (the host's frame, the records copied back, the hit-box layer, graphs),
+// and the practice loop's way back to its start.
 //
 // The seek benchmarks report the mean in the table and the slowest seek in
 // the "slowest_ms" counter; the snapshot count and their memory are counters
@@ -135,8 +136,56 @@ void BM_PassAtNormalSpeed(benchmark::State& state) {
     Close(&lab);
 }
 
+// The practice loop's way back to A after an attempt ended at B, B this
+// many frames after A: the attempt's frames are played on the session at
+// once (live input, as a player's), the last by a pass, whose end goes back
+// to A; the practice times that way back itself.
+void BM_PracticeBackAtA(benchmark::State& state) {
+    BenchRunFolder folder;
+    if (!folder.ok()) {
+        state.SkipWithError(folder.error().c_str());
+        return;
+    }
+    const int distance = static_cast<int>(state.range(0));
+    constexpr int kFrom = 600;
+    static LabController lab;
+    if (!OpenPlayed(state, &lab, VELDRAKE_SAMPLE_BOSS, kFrom + distance)) return;
+    SetClipIn(&lab.clipRange, kFrom);
+    SetClipOut(&lab.clipRange, kFrom + distance);
+    if (!StartLabPractice(&lab)) {
+        state.SkipWithError(lab.notice.text.c_str());
+        return;
+    }
+    double slowest = 0;
+    for (auto _ : state) {
+        int dropped = 0;
+        AppendHostSessionPads(lab.session, kFrom, 0x10, distance - 1, &dropped);
+        if (!StartHostAdvance(lab.session, kFrom + distance - 1, HostAdvance{}) ||
+            WaitHostSession(lab.session) != HostPoll::kDone) {
+            state.SkipWithError("the attempt did not play");
+            break;
+        }
+        const int attempts = lab.practice.attempts;
+        SetPaused(&lab.time, true);
+        RequestSingleStep(&lab.time);
+        RunLabPass(&lab, 0x10);
+        if (lab.practice.attempts != attempts + 1 || LabFrame(&lab) != kFrom) {
+            state.SkipWithError("the attempt did not end back at A");
+            break;
+        }
+        state.SetIterationTime(lab.practice.lastReturnMs / 1000.0);
+        slowest = std::max(slowest, lab.practice.lastReturnMs);
+    }
+    state.counters["slowest_ms"] = slowest;
+    StopLabPractice(&lab);
+    lab.unsaved = false;
+    Close(&lab);
+}
+
 }  // namespace
 
+BENCHMARK(BM_PracticeBackAtA)->Arg(60)->Arg(3000)->Arg(30000)->Iterations(10)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeekTenMinutes)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeekHour)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeekHourStress4096)->Iterations(100)->Unit(benchmark::kMillisecond);

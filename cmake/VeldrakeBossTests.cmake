@@ -5,6 +5,7 @@
 #   enable_testing()
 #   veldrake_add_boss_test(NAME fight TARGET myboss RECORDING recordings/fight.vrec)
 #   veldrake_add_boss_check(myboss)
+#   veldrake_add_boss_fairness_test(NAME fairness TARGET myboss PHASES state.phase MAX_HORIZON 30)
 #
 # veldrake_add_boss_test(NAME <test> TARGET <boss target> RECORDING <file> [FRAMES <n>])
 #   A test <test> that runs `veldrake-lab verify <file> <the built boss>`: it
@@ -19,7 +20,20 @@
 #   built boss: exports, slots, images, null shots, determinism, allocations
 #   in the frame exports, export time and shots lost off screen.
 #
-# Both run in the folder the boss is built into, where its Image/ lies.
+# veldrake_add_boss_fairness_test(NAME <test> TARGET <boss target>
+#     [PHASES <watched number> | PHASE_FRAMES <frame>...] [FRAMES <n>] [INPUT <recording>]
+#     [MAX_HORIZON <frames>] [MIN_CLEARANCE <pixels>] [MIN_ROOM <percent>] [REACTION <frames>])
+#   A test <test> that runs `veldrake-lab difficulty` on the built boss: one
+#   phase a row (phases where the watched number changes, or from the frames
+#   given; the whole fight without either), over FRAMES frames (default: the
+#   input's length, or 1770) of the player holding still and firing, or of
+#   INPUT's recorded input. It fails when a phase is not dodgeable, or needs
+#   a look-ahead longer than MAX_HORIZON frames (with a reaction of REACTION
+#   frames), or leaves less clearance than MIN_CLEARANCE pixels, or less room
+#   than MIN_ROOM percent, and prints the rows and what each breaks. Each
+#   phase's path and picture go to <build folder>/<test>.difficulty/.
+#
+# All run in the folder the boss is built into, where its Image/ lies.
 #
 # A plain `ctest` tests the boss as the sources are now, never a stale build:
 # both tests need the fixture test <boss target>_build, which runs
@@ -96,19 +110,25 @@ function(_veldrake_boss_build_fixture target out)
     RESOURCE_LOCK veldrake_boss_build)
 endfunction()
 
-function(veldrake_add_boss_test)
-  cmake_parse_arguments(PARSE_ARGV 0 ARG "" "NAME;TARGET;RECORDING;FRAMES" "")
-  foreach(required NAME TARGET RECORDING)
+# The arguments a function was given, held to what it needs: each of the
+# required ones, nothing unknown, a TARGET that is a target.
+macro(_veldrake_boss_test_arguments function)
+  foreach(required ${ARGN})
     if(NOT ARG_${required})
-      message(FATAL_ERROR "veldrake_add_boss_test: ${required} is missing")
+      message(FATAL_ERROR "${function}: ${required} is missing")
     endif()
   endforeach()
   if(ARG_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "veldrake_add_boss_test: unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+    message(FATAL_ERROR "${function}: unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
   if(NOT TARGET ${ARG_TARGET})
-    message(FATAL_ERROR "veldrake_add_boss_test: no target ${ARG_TARGET}")
+    message(FATAL_ERROR "${function}: no target ${ARG_TARGET}")
   endif()
+endmacro()
+
+function(veldrake_add_boss_test)
+  cmake_parse_arguments(PARSE_ARGV 0 ARG "" "NAME;TARGET;RECORDING;FRAMES" "")
+  _veldrake_boss_test_arguments(veldrake_add_boss_test NAME TARGET RECORDING)
   if(NOT ARG_FRAMES)
     set(ARG_FRAMES 3540)
   endif()
@@ -148,5 +168,39 @@ function(veldrake_add_boss_check target)
   _veldrake_boss_test_report()
   _veldrake_boss_test_command(command ${ARG_NAME} $<TARGET_FILE:Veldrake::lab> check $<TARGET_FILE:${target}>)
   add_test(NAME ${ARG_NAME} COMMAND ${command} WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>)
+  set_tests_properties(${ARG_NAME} PROPERTIES FIXTURES_REQUIRED ${fixture})
+endfunction()
+
+function(veldrake_add_boss_fairness_test)
+  cmake_parse_arguments(PARSE_ARGV 0 ARG ""
+    "NAME;TARGET;PHASES;FRAMES;INPUT;MAX_HORIZON;MIN_CLEARANCE;MIN_ROOM;REACTION" "PHASE_FRAMES")
+  _veldrake_boss_test_arguments(veldrake_add_boss_fairness_test NAME TARGET)
+  if(DEFINED ARG_PHASES AND DEFINED ARG_PHASE_FRAMES)
+    message(FATAL_ERROR "veldrake_add_boss_fairness_test: PHASES or PHASE_FRAMES, not both")
+  endif()
+  set(arguments difficulty $<TARGET_FILE:${ARG_TARGET}> --out "${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}.difficulty")
+  if(DEFINED ARG_PHASES)
+    list(APPEND arguments --phases "${ARG_PHASES}")
+  endif()
+  if(DEFINED ARG_PHASE_FRAMES)
+    list(JOIN ARG_PHASE_FRAMES "," frames)
+    list(APPEND arguments --phase-frames ${frames})
+  endif()
+  if(DEFINED ARG_INPUT)
+    get_filename_component(input "${ARG_INPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND arguments --input "${input}")
+  endif()
+  foreach(option FRAMES MAX_HORIZON MIN_CLEARANCE MIN_ROOM REACTION)
+    if(DEFINED ARG_${option})
+      string(TOLOWER "${option}" flag)
+      string(REPLACE "_" "-" flag "${flag}")
+      list(APPEND arguments --${flag} ${ARG_${option}})
+    endif()
+  endforeach()
+
+  _veldrake_boss_build_fixture(${ARG_TARGET} fixture)
+  _veldrake_boss_test_report()
+  _veldrake_boss_test_command(command ${ARG_NAME} $<TARGET_FILE:Veldrake::lab> ${arguments})
+  add_test(NAME ${ARG_NAME} COMMAND ${command} WORKING_DIRECTORY $<TARGET_FILE_DIR:${ARG_TARGET}>)
   set_tests_properties(${ARG_NAME} PROPERTIES FIXTURES_REQUIRED ${fixture})
 endfunction()

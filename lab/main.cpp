@@ -5,6 +5,7 @@
 //   veldrake-lab verify REC [BOSS.so]    replay a recording, compare checkpoints
 //   veldrake-lab check BOSS.so           the plug-in's checklist
 //   veldrake-lab dodge BOSS.so [...]     a path with no hit, or the frame where none exists
+//   veldrake-lab difficulty BOSS.so      how hard each phase is: look-ahead, clearance, room
 //   veldrake-lab new DIR [--name NAME]   a boss project made from the template
 #include <cstdio>
 #include <string>
@@ -133,8 +134,59 @@ int main(int argc, char** argv) {
     dodgeApp->add_option("--out", dodge.outPath,
                          "the path's recording (default: <boss>.dodge.vrec beside the boss; a picture .png beside it)");
     dodgeApp->add_flag("--json", dodge.json, "print the answer as JSON");
+    auto* horizonOption =
+        dodgeApp->add_option("--horizon", dodge.horizon,
+                             "a planner that knows the next H frames only, not the whole future (frames, 0 or more)")
+            ->check(CLI::Range(0, 1'000'000));
+    auto* minHorizonFlag =
+        dodgeApp->add_flag("--min-horizon", dodge.minHorizon, "the least look-ahead a planner gets through with");
+    horizonOption->excludes(minHorizonFlag);
+    dodgeApp->add_option("--reaction", dodge.reaction,
+                         "the planner moves N frames after it knows (default 0; a person: about 12 to 15)")
+        ->check(CLI::Range(0, 1'000'000));
+    dodgeApp->add_option("--room-csv", dodge.roomCsvPath, "write every frame's room (positions left open) as CSV");
     dodgeApp->add_option("--hang-seconds", dodge.hangSeconds,
                          "an export running longer is reported as a hang (default 2)")
+        ->check(CLI::Range(0.05, 3600.0));
+
+    DifficultyOptions difficulty;
+    CLI::App* difficultyApp = app.add_subcommand(
+        "difficulty", "how hard each phase of the fight is: dodgeable, look-ahead needed, clearance, room, shots");
+    difficultyApp->add_option("boss", difficulty.bossPath, "boss library (.so)")->required();
+    auto* phasesOption = difficultyApp->add_option(
+        "--phases", difficulty.phasesName, "a watched number whose every change starts a phase (state.phase)");
+    auto* phaseFramesOption =
+        difficultyApp->add_option("--phase-frames", difficulty.phaseFrames, "the frames phases start from: F1,F2,...")
+            ->delimiter(',');
+    phasesOption->excludes(phaseFramesOption);
+    difficultyApp->add_option("--input", difficulty.inputPath,
+                              "the fight's input, from this recording (default: hold still and fire)");
+    difficultyApp->add_option("--frames", difficulty.frames,
+                              "frames of the fight (default: the input's length, or 1770 = 30 s; at most 35400)")
+        ->check(CLI::Range(1, 35'400));
+    difficultyApp->add_option("--reaction", difficulty.reaction,
+                              "the planner moves N frames after it knows (default 0; a person: about 12 to 15)")
+        ->check(CLI::Range(0, 1'000'000));
+    std::string difficultyFire = "on";
+    difficultyApp->add_option("--fire", difficultyFire, "the player holds fire (on, the default) or not (off)")
+        ->check(CLI::IsMember({"on", "off"}));
+    difficultyApp->add_option("--budget", difficulty.budgetSeconds, "seconds each phase's search may take (default 30)")
+        ->check(CLI::Range(0.0, 86400.0));
+    difficultyApp->add_flag("--json", difficulty.json, "print the report as JSON");
+    difficultyApp->add_option("--out", difficulty.outDirectory,
+                              "the folder for each phase's path and picture (default: <boss>.difficulty beside the boss)");
+    difficultyApp->add_option("--jobs", difficulty.jobs, "phases worked on at once (default: every processor)")
+        ->check(CLI::Range(1, 1024));
+    difficultyApp->add_option("--max-horizon", difficulty.maxHorizon,
+                              "fail when a phase needs a longer look-ahead (frames)")
+        ->check(CLI::Range(0, 1'000'000));
+    difficultyApp->add_option("--min-clearance", difficulty.minClearance,
+                              "fail when a phase's clearance is smaller (pixels)")
+        ->check(CLI::Range(0.0, 1000.0));
+    difficultyApp->add_option("--min-room", difficulty.minRoom, "fail when a phase's least room is smaller (percent)")
+        ->check(CLI::Range(0.0, 100.0));
+    difficultyApp->add_option("--hang-seconds", difficulty.hangSeconds,
+                              "an export running longer is reported as a hang (default 2)")
         ->check(CLI::Range(0.05, 3600.0));
 
     NewOptions made;
@@ -157,7 +209,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "veldrake-lab: %s (see --help)\n", e.what());
         return kLabExitBadInput;
     }
-    if (*runApp || *verifyApp || *checkApp || *dodgeApp) InstallStopSignals();
+    if (*runApp || *verifyApp || *checkApp || *dodgeApp || *difficultyApp) InstallStopSignals();
     if (*runApp) {
         run.draw = !noDraw;
         return RunCommand(run);
@@ -167,6 +219,10 @@ int main(int argc, char** argv) {
     if (*dodgeApp) {
         dodge.fire = fire == "on";
         return DodgeCommand(dodge);
+    }
+    if (*difficultyApp) {
+        difficulty.fire = difficultyFire == "on";
+        return DifficultyCommand(difficulty);
     }
     if (*newApp) return NewCommand(made);
     if (bossPath.empty()) {

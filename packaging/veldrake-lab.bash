@@ -18,7 +18,9 @@ _veldrake_lab_files() {
 _veldrake_lab_takes_value() {
     case $1 in
         --frames | --input | --record | --checkpoint-every | --png-every | --out | --watch | --watch-csv | \
-            --clip | --from | --to | --scale | --jobs | --heatmap | --hang-seconds | --at | --fire | --budget | --name)
+            --clip | --from | --to | --scale | --heatmap | --hang-seconds | --at | --fire | --budget | --name | \
+            --horizon | --reaction | --room-csv | --phases | --phase-frames | --jobs | --max-horizon | \
+            --min-clearance | --min-room)
             return 0 ;;
     esac
     return 1
@@ -37,7 +39,7 @@ _veldrake_lab() {
         if _veldrake_lab_takes_value "$word"; then
             ((i++))
         elif [[ $word != -* ]]; then
-            if [[ -z $command && $positionals -eq 0 && $word =~ ^(run|verify|check|dodge|new)$ ]]; then
+            if [[ -z $command && $positionals -eq 0 && $word =~ ^(run|verify|check|dodge|difficulty|new)$ ]]; then
                 command=$word
             else
                 ((positionals++))
@@ -51,7 +53,10 @@ _veldrake_lab() {
                       --watch --watch-csv --clip --from --to --scale --jobs --heatmap --hang-seconds" ;;
         verify) options="--json --all --hang-seconds" ;;
         check) options="--frames --json --hang-seconds --strict" ;;
-        dodge) options="--frames --from --at --fire --budget --out --json --hang-seconds" ;;
+        dodge) options="--frames --from --at --fire --budget --out --json --horizon --min-horizon --reaction
+                        --room-csv --hang-seconds" ;;
+        difficulty) options="--phases --phase-frames --input --frames --reaction --fire --budget --json --out
+                             --jobs --max-horizon --min-clearance --min-room --hang-seconds" ;;
         new) options="--name" ;;
         *) options="--hang-seconds" ;;
     esac
@@ -60,9 +65,10 @@ _veldrake_lab() {
     if _veldrake_lab_takes_value "$prev"; then
         case $command:$prev in
             *:--fire) COMPREPLY=($(compgen -W "on off" -- "$cur")) ;;
-            run:--input | run:--record | dodge:--from | dodge:--out) _veldrake_lab_files "$cur" '*.vrec' ;;
-            run:--out) COMPREPLY=($(compgen -d -- "$cur")) ;;
-            run:--watch-csv) _veldrake_lab_files "$cur" '*.csv' ;;
+            run:--input | run:--record | dodge:--from | dodge:--out | difficulty:--input)
+                _veldrake_lab_files "$cur" '*.vrec' ;;
+            run:--out | difficulty:--out) COMPREPLY=($(compgen -d -- "$cur")) ;;
+            run:--watch-csv | dodge:--room-csv) _veldrake_lab_files "$cur" '*.csv' ;;
             run:--clip) _veldrake_lab_files "$cur" '*.mp4' '*.webm' '*.gif' ;;
             run:--heatmap) _veldrake_lab_files "$cur" '*.png' ;;
         esac
@@ -77,10 +83,10 @@ _veldrake_lab() {
         "")
             if ((positionals == 0)); then
                 _veldrake_lab_files "$cur" '*.so'
-                COMPREPLY+=($(compgen -W "run verify check dodge new" -- "$cur"))
+                COMPREPLY+=($(compgen -W "run verify check dodge difficulty new" -- "$cur"))
             fi
             ;;
-        run | check | dodge) ((positionals == 0)) && _veldrake_lab_files "$cur" '*.so' ;;
+        run | check | dodge | difficulty) ((positionals == 0)) && _veldrake_lab_files "$cur" '*.so' ;;
         verify)
             if ((positionals == 0)); then
                 _veldrake_lab_files "$cur" '*.vrec'

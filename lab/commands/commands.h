@@ -56,9 +56,32 @@ struct DodgeOptions {
     std::string outPath;       // empty: <boss name>.dodge.vrec beside the boss
     bool json = false;
     double hangSeconds = 2.0;
+    int horizon = -1;          // >= 0: the planner with this look-ahead
+    bool minHorizon = false;   // the least look-ahead the planner gets through with
+    int reaction = 0;
+    std::string roomCsvPath;   // every frame's room as CSV
+};
+
+struct DifficultyOptions {
+    std::string bossPath;
+    std::string phasesName;        // a watched number whose changes start phases
+    std::vector<int> phaseFrames;  // or the frames phases start from
+    std::string inputPath;         // the fight's input (default: hold still and fire)
+    int frames = -1;               // -1: the input's length, or 1770
+    int reaction = 0;
+    bool fire = true;
+    double budgetSeconds = 30.0;
+    bool json = false;
+    std::string outDirectory;      // empty: <boss name>.difficulty beside the boss
+    int jobs = 0;                  // 0: every processor this process may use
+    int maxHorizon = -1;           // the bounds a phase must keep; -1 (< 0): none
+    double minClearance = -1;
+    double minRoom = -1;
+    double hangSeconds = 2.0;
 };
 
 int RunCommand(const RunOptions& options);
 int VerifyCommand(const VerifyOptions& options);
 int CheckCommand(const CheckOptions& options);
 int DodgeCommand(const DodgeOptions& options);
+int DifficultyCommand(const DifficultyOptions& options);

@@ -13,14 +13,23 @@
 //   2. The exact sweep, over the frames the probes agree on: every position
 //      the player can reach without a hit, frame by frame. A frame with none
 //      left is proved unavoidable; a set that lasts to the end gives a path.
-//   3. Otherwise the search (dodge_search.h) over forks of the host.
-//   4. The check: the answer's path is played once more on a fork of the
+//   3. A path from the sweep is widened: the sweep with margins finds the
+//      path that lets the shots come least close (clearance.h).
+//   4. Otherwise the search (dodge_search.h) over forks of the host.
+//   5. The check: the answer's path is played once more on a fork of the
 //      host and must do what the answer says (the records too, for an
-//      answer of the sweep, must be the probes').
+//      answer of the sweep, must be the probes'). Its run gives the path's
+//      clearance, the room of every frame (room.h) and the shots in play.
+//   6. When asked, the planner with a look-ahead (look_ahead.h): one run
+//      with a given horizon, or the runs that find the least horizon it
+//      gets through with (least_horizon.h); on the probes' fight where the
+//      boss ignores the player, else on forks of the host
+//      (look_ahead_hosts.h); its path then checked as in 5.
 //
 // Nothing in it reads a clock but the budget: the same boss, start and
-// request give the same answer. The budget only cuts the search; probing,
-// sweeping and checking always run to the end.
+// request give the same answer. The budget only cuts the search and the
+// planner's runs on forks of the host; probing, sweeping and checking always run
+// to the end.
 //
 // A window calls it so (the session must stay open and must not reload
 // while the dodge runs; its other operations may go on, the dodge works on
@@ -43,7 +52,11 @@
 #include <string>
 #include <vector>
 
+#include "lab/dodge/clearance.h"
 #include "lab/dodge/dodge_picture.h"
+#include "lab/dodge/least_horizon.h"
+#include "lab/dodge/look_ahead.h"
+#include "lab/dodge/room.h"
 #include "lab/session/host_failure.h"
 
 struct HostSession;
@@ -55,9 +68,36 @@ constexpr double kDodgeDefaultBudget = 30.0;
 struct DodgeRequest {
     int frames = kDodgeWindowFrames;  // the frames after the start that must pass without a hit
     bool fire = true;                 // the player holds fire, as in a fight
-    double budgetSeconds = kDodgeDefaultBudget;  // wall-clock seconds, from StartDodge
+    double budgetSeconds = kDodgeDefaultBudget;  // wall-clock seconds, from StartDodge (the planner's: from its start)
+    // What is asked: whether some input gets through (with its clearance and
+    // room); and the planner with a look-ahead: with `horizon` frames (>= 0),
+    // or the least horizon it gets through with.
+    bool path = true;
+    int horizon = -1;
+    bool leastHorizon = false;
+    int reaction = 0;
+    // False: the search and the planner on forks of the host even where the sweep
+    // would answer (the tests hold one to the other).
+    bool sweep = true;
 };
 
+// The planner's answer.
+struct LookAheadAnswer {
+    bool asked = false;
+    bool least = false;       // the least horizon was searched for
+    LookAhead look;           // the reaction, and the horizon given, or the least found (-1: none up to the whole stretch)
+    int most = 0;             // the whole stretch: a horizon that knows every frame at every frame
+    bool through = false;     // the planner's path gets through
+    int firstHit = -1;        // else the frame it is hit at (the whole stretch's run when none got through)
+    bool exact = false;       // every run on the sweep's fight: the boss ignores the player
+    bool budgetCut = false;   // the budget ended the runs: the least horizon found is not settled
+    std::vector<HorizonTry> tries;
+    int forks = 0;
+};
+
+// When the planner is asked for and `path` is not, the answer's path (and
+// dodgeable, firstUnavoidableFrame, proved, picture, clearance, room) is the
+// planner's: "proved" then says its runs were exact.
 struct DodgeAnswer {
     bool dodgeable = false;
     // The exact sweep settled it: the boss did not depend on the player's
@@ -73,18 +113,29 @@ struct DodgeAnswer {
     int independentUntil = -1;  // the last frame all probes agreed on (goalFrame: all did)
     bool budgetCut = false;     // the budget ended the search: a larger one may answer otherwise
     int nodes = 0;              // search nodes worked on
-    int forks = 0;             // forks of the host the search made
+    int forks = 0;              // forks of the host the search made
     DodgePicture picture;       // not dodgeable: the frame where the best path is hit
+    // The tightest moment: the frame of the path's least clearance (when no
+    // shot comes near, of the least room), or where it is hit.
+    DodgePicture tightest;
+    bool planner = false;       // `path` and what is said of it are the planner's
+    Clearance clearance;        // of `path` (gap -1 when it is hit)
+    // Every frame's room: over the probes' fight when proved, else over the
+    // shots `path` met (other paths would meet others).
+    Room room;
+    std::vector<int> shotsInPlay;  // boss shots in play each frame of `path`
+    LookAheadAnswer lookAhead;
 };
 
 enum class DodgeStatus { kWorking, kDone, kFailed, kCancelled };
 
 struct DodgeProgress {
-    const char* phase;  // "probing", "sweeping", "searching", "checking", "done"
+    const char* phase;  // "probing", "sweeping", "widening", "searching", "checking", "looking ahead", "done"
     int frame;          // how far that phase has got (the deepest node when searching)
     int goalFrame;
     int nodes;
     int forks;
+    int horizon;        // looking ahead: the horizon of the run under way
     double seconds;     // since StartDodge
 };
 

@@ -65,6 +65,14 @@ std::uint8_t DodgePad(int move, bool fire) {
     return static_cast<std::uint8_t>(kMoves[move].pad | (fire ? PadFire : 0));
 }
 
+int DodgeMoveOfPad(std::uint8_t pad) {
+    const auto bare = static_cast<std::uint8_t>(pad & ~PadFire);
+    for (int i = 0; i < kDodgeMoveCount; ++i) {
+        if (kMoves[i].pad == bare) return i;
+    }
+    return -1;
+}
+
 void StepPlayer(const PlayerShape& shape, int pad, int* x, int* y) {
     Player player = PlayerAt(shape, *x, *y);
     MovePlayerByPad(&player, pad);

@@ -36,6 +36,8 @@ const std::array<DodgeMove, kDodgeMoveCount>& DodgeMoves();
 int DodgeMoveIndex(int stepsX, int stepsY);
 
 std::uint8_t DodgePad(int move, bool fire);
+// The move a pad of DodgePad makes (fire aside), -1 for another pad.
+int DodgeMoveOfPad(std::uint8_t pad);
 
 // Where the bench puts a player of this shape standing at (*x, *y) after a
 // frame on `pad`.

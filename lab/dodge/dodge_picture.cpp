@@ -78,6 +78,28 @@ DodgePicture PictureOfHit(const PlayerShape& shape, int startX, int startY, int 
     return picture;
 }
 
+DodgePicture PictureOfClearance(const PlayerShape& shape, const ReachLattice& lattice, const ReachBits& room,
+                                const FightTrack& track, int frame, int gap) {
+    DodgePicture picture;
+    picture.frame = frame;
+    picture.shape = shape;
+    if (!TrackHas(track, frame)) return picture;
+    const auto i = static_cast<std::size_t>(frame - track.firstFrame);
+    picture.player = PlayerHitBox(shape, track.playerX[i], track.playerY[i]);
+    for (int row = 0; row < lattice.rows; ++row) {
+        for (int column = 0; column < lattice.columns; ++column) {
+            if (ReachHas(lattice, room, column, row)) {
+                picture.spots.push_back(DodgeSpot{LatticeX(lattice, column), LatticeY(lattice, row), false});
+            }
+        }
+    }
+    const FrameShots shots = TrackShotsAt(track, frame);
+    for (std::size_t s = 0; s < shots.count; ++s) {
+        if (BoxGap(picture.player, shots.boxes[s]) <= gap) picture.closingShots.push_back(shots.boxes[s]);
+    }
+    return picture;
+}
+
 void DrawDodgePicture(const DodgePicture& picture, std::uint32_t* pixels, int width, int height) {
     // A position is shown at the centre of the player's hit box there; the
     // lattice is two pixels apart, so each takes a 2 by 2 block.

@@ -7,6 +7,7 @@
 
 #include "lab/dodge/dodge_moves.h"
 #include "lab/dodge/fight_track.h"
+#include "lab/dodge/reach_sweep.h"
 
 struct DodgeSpot {
     int x;  // a player position (top-left of its sprite), milli-pixels
@@ -29,6 +30,12 @@ struct DodgePicture {
 // positions left open show where such a path might have gone.
 DodgePicture PictureOfHit(const PlayerShape& shape, int startX, int startY, int startFrame, const FightTrack& track,
                           int frame);
+
+// The picture of a frame a path passes with its least clearance: the
+// positions the room counts at that frame (open, green), the shots that come
+// as near as `gap` to the path's hit box (outlined), and the hit box.
+DodgePicture PictureOfClearance(const PlayerShape& shape, const ReachLattice& lattice, const ReachBits& room,
+                                const FightTrack& track, int frame, int gap);
 
 // Draws the picture over a frame of the bench (0x00RRGGBB, width * height,
 // the screen's own pixel coordinates): closed positions shaded red, open

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "lab/dodge/dodge_moves.h"
+#include "lab/dodge/fight_play.h"
 #include "lab/dodge/fight_track.h"
 #include "lab/session/host_calls.h"
 
@@ -35,15 +36,7 @@ struct SearchSettings {
     int replans = 3;      // new plans for a node whose plans were all hit
 };
 
-struct SearchStart {
-    HostProcess* root;   // stands at startFrame; copied, never run or ended
-    HostOversight oversight;
-    int startFrame;
-    int goalFrame;
-    PlayerShape shape;
-    int startX;
-    int startY;
-    bool fire;
+struct SearchStart : DodgeFrom {
     FightTrack ahead;     // what the fight showed after startFrame on some input
 };
 

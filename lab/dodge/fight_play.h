@@ -10,6 +10,20 @@
 #include "lab/engine/state_values.h"
 #include "lab/session/host_calls.h"
 
+// Where a dodge's work on forks of the host starts: a host standing at a frame
+// (copied, never run or ended), the player's shape and place there, the
+// frame to get through to, and whether the player holds fire.
+struct DodgeFrom {
+    HostProcess* root;
+    HostOversight oversight;
+    int startFrame;
+    int goalFrame;
+    PlayerShape shape;
+    int startX;
+    int startY;
+    bool fire;
+};
+
 struct FightPlay {
     bool values = true;       // the track is filled (false: hashes and hits only)
     bool stopOnHit = false;   // the run ends after the first frame with a hit on the player

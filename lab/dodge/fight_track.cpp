@@ -5,12 +5,14 @@
 namespace {
 
 // Where any part of the player's hit box can be, over every position in the
-// playfield: a shot wholly outside it can never hit.
+// playfield, widened by kTrackReach: a shot wholly outside it can never hit,
+// nor come near enough to count in a gap.
 HitBox ReachOfPlayerHitBox(const PlayerShape& shape) {
     const HitBox topLeft = PlayerHitBox(shape, kPlayfieldLeft, kPlayfieldTop);
     const HitBox bottomRight =
         PlayerHitBox(shape, kPlayfieldRight - shape.width, kPlayfieldBottom - shape.height);
-    return HitBox{topLeft.left, topLeft.top, bottomRight.right, bottomRight.bottom};
+    return HitBox{topLeft.left - kTrackReach, topLeft.top - kTrackReach, bottomRight.right + kTrackReach,
+                  bottomRight.bottom + kTrackReach};
 }
 
 bool CanTouch(const HitBox& shot, const HitBox& reach) {
@@ -44,10 +46,12 @@ void AppendToTrack(FightTrack* track, const PlayerShape& shape, const std::int32
     const int size = groupSizes[kGroupBossShots];
     const int count = size >= 1 ? std::min(bossShots[0], (size - 1) / kShotFields) : 0;
     const HitBox reach = ReachOfPlayerHitBox(shape);
+    int inPlay = 0;
     for (int i = 0; i < count; ++i) {
         const std::int32_t* v = bossShots + 1 + i * kShotFields;
         // x, y, width, height, hitWidth, hitHeight, active, param, param2
         if (v[6] == 0) continue;
+        ++inPlay;
         Shot shot{};
         shot.x = v[0];
         shot.y = v[1];
@@ -59,6 +63,7 @@ void AppendToTrack(FightTrack* track, const PlayerShape& shape, const std::int32
         if (CanTouch(box, reach)) track->shots.push_back(box);
     }
     track->shotStart.push_back(static_cast<std::uint32_t>(track->shots.size()));
+    track->inPlay.push_back(inPlay);
 }
 
 FightTrack SliceTrack(const FightTrack& track, int first, int last) {
@@ -73,6 +78,7 @@ FightTrack SliceTrack(const FightTrack& track, int first, int last) {
         slice.playerX.push_back(track.playerX[i]);
         slice.playerY.push_back(track.playerY[i]);
         slice.hitsOnPlayer.push_back(track.hitsOnPlayer[i]);
+        slice.inPlay.push_back(track.inPlay[i]);
     }
     return slice;
 }
@@ -95,6 +101,7 @@ void OverlayTrack(FightTrack* track, const FightTrack& from) {
             merged.playerX.push_back(part->playerX[i]);
             merged.playerY.push_back(part->playerY[i]);
             merged.hitsOnPlayer.push_back(part->hitsOnPlayer[i]);
+            merged.inPlay.push_back(part->inPlay[i]);
         }
     }
     *track = std::move(merged);

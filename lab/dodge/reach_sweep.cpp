@@ -2,17 +2,16 @@
 
 #include <algorithm>
 #include <bit>
+#include <vector>
 
 namespace {
 
 constexpr int kStep = 2000;  // one half-speed step, milli-pixels
 
-long long FloorDiv(long long a, long long b) {
-    const long long q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
-long long CeilDiv(long long a, long long b) { return -FloorDiv(-a, b); }
+// Division by the step, rounded down or up; the step is a constant, so the
+// compiler makes these multiplications (the sweep does four a shot a frame).
+inline long long FloorStep(long long a) { return a >= 0 ? a / kStep : -((kStep - 1 - a) / kStep); }
+inline long long CeilStep(long long a) { return -FloorStep(-a); }
 
 // Row helpers: one row of `words` words, column c in bit c % 64 of word c / 64.
 // Each ORs into `out` the row shifted sideways by the given steps.
@@ -39,9 +38,9 @@ struct CellRange {
 };
 
 // Lattice indices i with origin + kStep * i strictly between low and high.
-CellRange OpenRange(long long low, long long high, int origin, int count) {
-    const long long first = FloorDiv(low - origin, kStep) + 1;
-    const long long last = CeilDiv(high - origin, kStep) - 1;
+inline CellRange OpenRange(long long low, long long high, int origin, int count) {
+    const long long first = FloorStep(low - origin) + 1;
+    const long long last = CeilStep(high - origin) - 1;
     return CellRange{static_cast<int>(std::max<long long>(first, 0)),
                      static_cast<int>(std::min<long long>(last, count - 1))};
 }
@@ -53,8 +52,8 @@ struct ShotCells {
 
 // The positions where the player's hit box overlaps the shot's (widened):
 // x + left < shot.right and shot.left < x + right, and so for y.
-ShotCells CellsOfShot(const ReachLattice& l, const HitBox& shot, int margin) {
-    const HitBox offsets = PlayerHitBox(l.shape, 0, 0);
+inline ShotCells CellsOfShot(const ReachLattice& l, const HitBox& shot, int margin) {
+    const HitBox& offsets = l.hitOffsets;
     const long long left = static_cast<long long>(shot.left) - margin;
     const long long right = static_cast<long long>(shot.right) + margin;
     const long long top = static_cast<long long>(shot.top) - margin;
@@ -71,15 +70,14 @@ std::uint64_t WordMask(int word, const CellRange& columns) {
     return upTo & ~((std::uint64_t{1} << low) - 1);
 }
 
-// Step one frame: spread, then the frame's shots close what they hit.
+}  // namespace
+
 void AdvanceReach(const ReachLattice& l, const FightTrack& track, int frame, int margin, const ReachBits& from,
                   ReachBits* to) {
     SpreadReach(l, from, to);
     const FrameShots shots = TrackShotsAt(track, frame);
     CloseReach(l, shots.boxes, shots.count, margin, to);
 }
-
-}  // namespace
 
 bool MakeReachLattice(const PlayerShape& shape, int x, int y, ReachLattice* lattice) {
     if (!PlayerInsidePlayfield(shape, x, y)) return false;
@@ -90,12 +88,33 @@ bool MakeReachLattice(const PlayerShape& shape, int x, int y, ReachLattice* latt
     l.columns = (kPlayfieldRight - shape.width - l.originX) / kStep + 1;
     l.rows = (kPlayfieldBottom - shape.height - l.originY) / kStep + 1;
     l.words = (l.columns + 63) / 64;
+    // The bench works the hit box out from the position; its offsets from it
+    // are the same wherever the player stands (PlayerHitBox at 0, 0).
+    l.hitOffsets = PlayerHitBox(shape, 0, 0);
     *lattice = l;
     return true;
 }
 
 ReachBits EmptyReach(const ReachLattice& lattice) {
     return ReachBits(static_cast<std::size_t>(lattice.rows * lattice.words), 0);
+}
+
+ReachBits FullReach(const ReachLattice& lattice) {
+    ReachBits bits = EmptyReach(lattice);
+    const int spare = lattice.words * 64 - lattice.columns;
+    for (int row = 0; row < lattice.rows; ++row) {
+        std::uint64_t* out = bits.data() + static_cast<std::size_t>(row * lattice.words);
+        for (int w = 0; w < lattice.words; ++w) out[w] = ~std::uint64_t{0};
+        if (spare > 0) out[lattice.words - 1] = ~std::uint64_t{0} >> spare;
+    }
+    return bits;
+}
+
+ReachBits SafeReach(const ReachLattice& lattice, const FightTrack& track, int frame, int margin) {
+    ReachBits bits = FullReach(lattice);
+    const FrameShots shots = TrackShotsAt(track, frame);
+    CloseReach(lattice, shots.boxes, shots.count, margin, &bits);
+    return bits;
 }
 
 bool ReachEmpty(const ReachBits& bits) {
@@ -158,14 +177,18 @@ void SpreadReach(const ReachLattice& l, const ReachBits& from, ReachBits* to) {
 }
 
 void CloseReach(const ReachLattice& l, const HitBox* shots, std::size_t count, int margin, ReachBits* bits) {
+    // A shot's columns are the same in every row it covers: their masks
+    // are worked out once a shot.
+    std::vector<std::uint64_t> keep(static_cast<std::size_t>(l.words));
     for (std::size_t i = 0; i < count; ++i) {
         const ShotCells cells = CellsOfShot(l, shots[i], margin);
         if (cells.columns.first > cells.columns.last || cells.rows.first > cells.rows.last) continue;
         const int firstWord = cells.columns.first / 64;
         const int lastWord = cells.columns.last / 64;
+        for (int w = firstWord; w <= lastWord; ++w) keep[static_cast<std::size_t>(w)] = ~WordMask(w, cells.columns);
         for (int row = cells.rows.first; row <= cells.rows.last; ++row) {
             std::uint64_t* out = bits->data() + static_cast<std::size_t>(row * l.words);
-            for (int w = firstWord; w <= lastWord; ++w) out[w] &= ~WordMask(w, cells.columns);
+            for (int w = firstWord; w <= lastWord; ++w) out[w] &= keep[static_cast<std::size_t>(w)];
         }
     }
 }

@@ -24,6 +24,7 @@ struct ReachLattice {
     int columns;
     int rows;
     int words;    // 64-bit words a row
+    HitBox hitOffsets;  // the player's hit box at (0, 0): at (x, y) it is these plus x and y
 };
 
 // The lattice through (x, y). False when (x, y) is not inside the playfield
@@ -37,6 +38,8 @@ inline int LatticeY(const ReachLattice& l, int row) { return l.originY + row * 2
 using ReachBits = std::vector<std::uint64_t>;
 
 ReachBits EmptyReach(const ReachLattice& lattice);
+// Every position of the lattice.
+ReachBits FullReach(const ReachLattice& lattice);
 inline bool ReachHas(const ReachLattice& l, const ReachBits& bits, int column, int row) {
     return (bits[static_cast<std::size_t>(row * l.words + column / 64)] >> (column % 64)) & 1u;
 }
@@ -49,9 +52,24 @@ int ReachCount(const ReachBits& bits);
 // Every position one frame's move takes some position of `from` to.
 void SpreadReach(const ReachLattice& lattice, const ReachBits& from, ReachBits* to);
 
+// One frame: the positions one move from `from`, less those the track's
+// shots of `frame` (widened by `margin`) close. The moves are symmetric, so
+// the same step taken backwards gives the positions one move before a set.
+void AdvanceReach(const ReachLattice& lattice, const FightTrack& track, int frame, int margin, const ReachBits& from,
+                  ReachBits* to);
+
 // Takes out the positions where one of the shots hits the player; each shot
 // box is first widened by `margin` on every side (0: the hit test itself).
 void CloseReach(const ReachLattice& lattice, const HitBox* shots, std::size_t count, int margin, ReachBits* bits);
+
+// The positions no shot of the track's frame hits (each widened by `margin`).
+ReachBits SafeReach(const ReachLattice& lattice, const FightTrack& track, int frame, int margin);
+
+// The lattice position (column, row) of a position on it, and where a move
+// takes one: the bench's own move (StepPlayer), so a step out of the
+// playfield is refused as the bench refuses it.
+inline int LatticeColumn(const ReachLattice& l, int x) { return (x - l.originX) / 2000; }
+inline int LatticeRow(const ReachLattice& l, int y) { return (y - l.originY) / 2000; }
 
 // Whether this shot, widened by `margin`, closes any position of `bits`.
 bool ShotCloses(const ReachLattice& lattice, const HitBox& shot, int margin, const ReachBits& bits);

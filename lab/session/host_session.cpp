@@ -16,7 +16,7 @@ HostOversight SessionOversight(const HostSession* s) {
 }
 
 SnapshotPolicy SessionSnapshotPolicy(const HostSession* s) {
-    return SnapshotPolicy{s->options.snapshotSpacing, s->options.maxSnapshots};
+    return SnapshotPolicy{s->options.snapshotSpacing, s->options.maxSnapshots, s->keepSnapshot};
 }
 
 void EndLineage(Lineage* lineage) {

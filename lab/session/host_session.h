@@ -113,6 +113,11 @@ std::uint64_t HostSessionLoadBias(const HostSession* session);
 int HostSessionBossFd(const HostSession* session);
 int HostSessionPid(const HostSession* session);  // the session's host, -1 none
 int HostSessionSnapshotCount(const HostSession* session);
+// A frame to go back to often and at once (a practice loop's start): the
+// next run that passes it leaves a snapshot there, and none of the thinning
+// takes it away, until another frame (or -1, none) is kept instead. Only in
+// a session that keeps snapshots.
+void KeepHostSessionSnapshot(HostSession* session, int frame);
 std::vector<int> HostSessionSnapshotFrames(const HostSession* session);
 std::vector<int> HostSessionSnapshotPids(const HostSession* session);
 // Boss shots far outside the screen, as the host counted them (with the

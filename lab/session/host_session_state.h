@@ -77,6 +77,7 @@ struct HostSession {
     int frame = 0;
     std::vector<std::uint8_t> input;  // of the frames from inputBase on
     int inputBase = 0;                // frames whose input was let go
+    int keepSnapshot = -1;  // a frame whose snapshot is always kept (KeepHostSessionSnapshot)
     // The hits of every frame a host of this load ran on the input as it is:
     // the session's host, or a replay's fork.
     std::vector<FrameHits> hits;

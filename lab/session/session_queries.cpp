@@ -40,6 +40,7 @@ std::uint64_t HostSessionLoadBias(const HostSession* s) { return s->lineage.load
 int HostSessionBossFd(const HostSession* s) { return s->lineage.boss.fd; }
 int HostSessionPid(const HostSession* s) { return s->lineage.host != nullptr ? s->lineage.host->pid : -1; }
 int HostSessionSnapshotCount(const HostSession* s) { return static_cast<int>(s->lineage.snapshots.size()); }
+void KeepHostSessionSnapshot(HostSession* s, int frame) { s->keepSnapshot = frame; }
 std::vector<int> HostSessionSnapshotFrames(const HostSession* s) {
     std::vector<int> frames;
     for (const Snapshot& snapshot : s->lineage.snapshots) frames.push_back(snapshot.frame);

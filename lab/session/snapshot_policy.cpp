@@ -24,6 +24,7 @@ void ThinSnapshots(std::vector<Snapshot>* snapshots, const SnapshotPolicy& polic
         std::size_t victim = 0;
         double lowest = 0;
         for (std::size_t i = 1; i + 1 < list.size(); ++i) {
+            if (list[i].frame == policy.keep) continue;
             const double c = crowding(i);
             if (victim == 0 || c < lowest) {
                 victim = i;
@@ -69,6 +70,11 @@ std::vector<std::int32_t> WantedSnapshots(const std::vector<Snapshot>& snapshots
         if (previous >= 0 && m - previous < AllowedGap(policy, m, focus)) continue;
         wanted.push_back(m);
         previous = m;
+    }
+    if (policy.keep > from && policy.keep <= to &&
+        std::none_of(snapshots.begin(), snapshots.end(), [&](const Snapshot& s) { return s.frame == policy.keep; }) &&
+        std::find(wanted.begin(), wanted.end(), policy.keep) == wanted.end()) {
+        wanted.insert(std::upper_bound(wanted.begin(), wanted.end(), policy.keep), policy.keep);
     }
     return wanted;
 }

@@ -17,6 +17,7 @@ struct Snapshot {
 struct SnapshotPolicy {
     int spacing = 0;  // frames between snapshots near the focus; 0: none
     int most = 48;    // never more than this many (2 at least)
+    int keep = -1;    // a frame whose snapshot a run passing it leaves and none thins (-1: none)
 };
 
 // The snapshots of one load, by frame, one a frame. Each operation below
@@ -28,7 +29,8 @@ void AddSnapshot(std::vector<Snapshot>* snapshots, HostProcess* process, int fra
                  int focus);
 
 // Frames between `from` and `to` where a run should leave a snapshot: where
-// the gap from the one before would be wider than allowed near `focus`.
+// the gap from the one before would be wider than allowed near `focus`, and
+// the frame to keep when there is none of it.
 std::vector<std::int32_t> WantedSnapshots(const std::vector<Snapshot>& snapshots, const SnapshotPolicy& policy,
                                           int from, int to, int focus);
 

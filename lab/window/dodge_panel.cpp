@@ -43,4 +43,88 @@ void DrawDodgeSection(LabWindowState* state) {
             if (ImGui::Button("Hide the picture")) dodge.showPicture = false;
         }
     }
+    // The room is drawn under the timeline; the band turns red below this.
+    ImGui::SetNextItemWidth(160);
+    ImGui::SliderFloat("room: red under##room", &lab->roomThreshold, 0.0f, 100.0f, "%.0f %%");
+}
+
+bool DrawRoomOnTimeline(const LabController* lab, const ImVec2& bandMin, const ImVec2& bandMax,
+                        const ImVec2& graphMin, const ImVec2& graphMax, int recorded) {
+    const LabDodge& dodge = lab->dodge;
+    if (!dodge.answered || dodge.answer.room.positions.empty()) return false;
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const float width = bandMax.x - bandMin.x;
+    const int frames = std::max(recorded, 1);
+    const int columns = std::max(1, static_cast<int>(width));
+    const float height = graphMax.y - graphMin.y;
+    draw->AddRect(graphMin, graphMax, IM_COL32(90, 90, 90, 255));
+    ImVec2 previous;
+    bool joined = false;
+    float first = -1;
+    float last = -1;
+    for (int x = 0; x < columns; ++x) {
+        const int frame = static_cast<int>(1 + static_cast<long>(x) * frames / columns);
+        float percent = 0;
+        if (!LabDodgeRoomAt(dodge, frame, &percent)) {
+            joined = false;
+            continue;
+        }
+        const float left = bandMin.x + static_cast<float>(x);
+        if (first < 0) first = left;
+        last = left;
+        draw->AddRectFilled(ImVec2(left, bandMin.y), ImVec2(left + 1.0f, bandMax.y),
+                            percent < lab->roomThreshold ? IM_COL32(255, 60, 60, 255) : IM_COL32(70, 170, 100, 255));
+        const ImVec2 point(left, graphMax.y - height * std::clamp(percent, 0.0f, 100.0f) / 100.0f);
+        if (joined) draw->AddLine(previous, point, IM_COL32(120, 220, 150, 255));
+        previous = point;
+        joined = true;
+    }
+    if (first >= 0) {
+        // The threshold across the stretch the answer covers.
+        const float y = graphMax.y - height * std::clamp(lab->roomThreshold, 0.0f, 100.0f) / 100.0f;
+        draw->AddLine(ImVec2(first, y), ImVec2(last + 1.0f, y), IM_COL32(255, 60, 60, 160));
+    }
+    if (ImGui::IsMouseHoveringRect(ImVec2(bandMin.x, bandMin.y), graphMax)) {
+        const float at = (ImGui::GetIO().MousePos.x - bandMin.x) / std::max(width, 1.0f);
+        const int frame = static_cast<int>(std::clamp(at, 0.0f, 1.0f) * static_cast<float>(frames));
+        float percent = 0;
+        if (LabDodgeRoomAt(dodge, frame, &percent)) ImGui::SetTooltip("frame %d: room %.1f %%", frame, percent);
+    }
+    return true;
+}
+
+void DrawPracticeSection(LabWindowState* state) {
+    LabController* lab = &state->lab;
+    LabPractice& practice = lab->practice;
+    ImGui::Separator();
+    ImGui::TextUnformatted("Practice");
+    if (!practice.active) {
+        ImGui::TextColored(kQuietColour, "plays from the clip's mark A with your input; a hit or B starts again at A");
+        if (ImGui::Button("Practice A to B")) StartLabPractice(lab);
+    } else {
+        ImGui::Text("frames %d to %d", practice.from, practice.to);
+        ImGui::SameLine();
+        if (ImGui::Button("Stop practice")) StopLabPractice(lab);
+    }
+    if (practice.attempts == 0) return;
+    ImGui::Text("%d attempts, %d cleared, %zu hits marked; back at A in %.0f ms", practice.attempts, practice.clears,
+                practice.hits.size(), practice.lastReturnMs);
+    // The latest attempts, each to keep as a recording.
+    const int shown = std::min(practice.attempts, 5);
+    for (int attempt = practice.attempts; attempt > practice.attempts - shown; --attempt) {
+        const PracticeAttempt& a = practice.tries[static_cast<std::size_t>(attempt - 1)];
+        ImGui::Text("%d: %s at frame %d", attempt, a.cleared ? "cleared" : "hit", a.endFrame);
+        ImGui::SameLine();
+        char label[48];
+        std::snprintf(label, sizeof label, "Save##attempt%d", attempt);
+        if (ImGui::SmallButton(label)) {
+            const std::string path = LabPracticeAttemptPath(lab, attempt);
+            std::string error;
+            if (SaveLabPracticeAttempt(lab, attempt, path, &error)) {
+                SetLabNotice(lab, "attempt " + std::to_string(attempt) + " saved to " + path, false);
+            } else {
+                SetLabNotice(lab, "not saved: " + error, true);
+            }
+        }
+    }
 }

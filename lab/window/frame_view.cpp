@@ -89,6 +89,22 @@ void DrawTrails(const FrameView* view, SDL_Renderer* renderer, const LabControll
     }
 }
 
+// Where the practice's attempts were hit, over the frames between A and B:
+// a small cross at the centre of the player's hit box each time.
+void DrawPracticeHits(const FrameView* view, SDL_Renderer* renderer, const LabController* lab) {
+    const LabPractice& practice = lab->practice;
+    const int frame = LabFrame(lab);
+    if (practice.hits.empty() || frame < practice.from || frame > practice.to) return;
+    SDL_SetRenderDrawColor(renderer, 255, 60, 60, 255);
+    const int arm = 3 * view->scale;
+    for (const PracticeHit& hit : practice.hits) {
+        const int x = view->left + hit.x * view->scale + view->scale / 2;
+        const int y = view->top + hit.y * view->scale + view->scale / 2;
+        SDL_RenderDrawLine(renderer, x - arm, y - arm, x + arm, y + arm);
+        SDL_RenderDrawLine(renderer, x - arm, y + arm, x + arm, y - arm);
+    }
+}
+
 }  // namespace
 
 bool CreateFrameView(FrameView* view, SDL_Renderer* renderer) {
@@ -170,5 +186,6 @@ void DrawFrameView(FrameView* view, SDL_Renderer* renderer, const LabController*
     }
     if (lab->showTrails) DrawTrails(view, renderer, lab);
     DrawSelectedShot(view, renderer, lab);
+    DrawPracticeHits(view, renderer, lab);
     SDL_RenderSetClipRect(renderer, nullptr);
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "lab/window/compare_panel.h"
+#include "lab/window/dodge_panel.h"
 #include "lab/window/graph_plot.h"
 #include "lab/window/lab_help.h"
 #include "lab/window/lab_window_state.h"
@@ -477,6 +478,10 @@ void DrawTimelinePanel(LabWindowState* state, int width, int height) {
     DrawHitMarks(lab, ImVec2(scrubMin.x, scrubMax.y + 1), ImVec2(scrubMax.x, scrubMax.y + 7));
     DrawPhaseBand(lab, ImVec2(scrubMin.x, scrubMax.y + 8), ImVec2(scrubMax.x, scrubMax.y + 12), recorded);
     DrawStopMarks(lab, ImVec2(scrubMin.x, scrubMax.y + 8), ImVec2(scrubMax.x, scrubMax.y + 12), recorded);
+    // Beside the phase band, the last dodge's room, and its graph under it.
+    const bool room = DrawRoomOnTimeline(lab, ImVec2(scrubMin.x, scrubMax.y + 13), ImVec2(scrubMax.x, scrubMax.y + 16),
+                                         ImVec2(scrubMin.x, scrubMax.y + 18), ImVec2(scrubMax.x, scrubMax.y + 40),
+                                         recorded);
     if (const int crashFrame = LabCrashFrame(lab); crashFrame >= 0) {
         // Where the plug-in failed: a mark across the scrubber.
         const float x = scrubMin.x + (scrubMax.x - scrubMin.x) * static_cast<float>(crashFrame) /
@@ -488,7 +493,7 @@ void DrawTimelinePanel(LabWindowState* state, int width, int height) {
             ImGui::SetTooltip("frame %d: %s", crashFrame, LabFailure(lab).line.c_str());
         }
     }
-    ImGui::Dummy(ImVec2(0, 13));
+    ImGui::Dummy(ImVec2(0, room ? 41.0f : 13.0f));
     if (LabBusy(lab) && NowSeconds() - lab->workStartS > 0.15) {
         // Long work on the host: how far it is, and a way out.
         int at = 0;

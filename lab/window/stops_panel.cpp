@@ -88,6 +88,7 @@ void DrawStopsTab(LabWindowState* state) {
     ImGui::SameLine();
     ImGui::TextColored(kQuietColour, "the last frame before this one where a stop is met");
     DrawDodgeSection(state);
+    DrawPracticeSection(state);
 }
 
 void DrawStopMarks(const LabController* lab, const ImVec2& min, const ImVec2& max, int recorded) {

@@ -107,8 +107,10 @@ void SetWork(LabController* lab, LabWork work) {
 }
 
 void BeginNewSession(LabController* lab) {
-    // Marks of a clip belong to the session they were set in.
+    // Marks of a clip belong to the session they were set in, and so does
+    // the practice between them.
     ClearClipRange(&lab->clipRange);
+    ForgetLabPractice(lab);
     lab->autosavePath.clear();
     lab->sessionStart = std::time(nullptr);
     lab->autosavedFrames = -1;
@@ -122,6 +124,7 @@ void DoneSeek(LabController* lab) {
     ForgetRecords(&lab->previous);
     RefillAfterJump(lab);
     ReadLabWatch(&lab->bossWatch, lab->session, false);
+    DoneLabPracticeReturn(lab);
 }
 
 void DoneReload(LabController* lab) {
@@ -213,6 +216,8 @@ void Done(LabController* lab, HostPoll result) {
             ++lab->frameVersion;
             ReadLabWatch(&lab->bossWatch, lab->session, true);
             const HostStop stop = HostSessionLastStop(lab->session);
+            // A hit or B ends a practice attempt, which goes back to A.
+            if (EndLabPracticePass(lab, stop == HostStop::kPlayerHit)) break;
             const int frame = LabFrame(lab);
             bool atFrame = false;
             for (const LabStop& s : lab->stops.stops) {
@@ -510,6 +515,8 @@ int RunLabPass(LabController* lab, std::uint8_t livePad) {
     advance.watches.insert(advance.watches.end(), plan.slots.begin(), plan.slots.end());
     advance.conditions = plan.conditions;
     advance.stopFlags = plan.flags;
+    PlanLabPracticePass(lab, frame, &steps, &advance.stopFlags);
+    if (steps == 0) return 0;
     advance.stopShots = plan.shots;
     advance.stopExportUs = plan.exportUs;
     const int recorded = LabRecordedFrames(lab);

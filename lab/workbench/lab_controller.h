@@ -24,6 +24,7 @@
 #include "lab/workbench/graph_series.h"
 #include "lab/workbench/hitbox_layer.h"
 #include "lab/workbench/lab_dodge.h"
+#include "lab/workbench/lab_practice.h"
 #include "lab/workbench/lab_stops.h"
 #include "lab/workbench/lab_watch.h"
 #include "lab/workbench/previous_records.h"
@@ -109,8 +110,10 @@ struct LabController {
     LabWatch bossWatch;
     std::vector<int> seriesEntries;
     LabStops stops;
-    // "Dodge from here": a search under way, or its answer.
+    // "Dodge from here": a search under way, or its answer; the room under
+    // which its band on the timeline turns red.
     LabDodge dodge;
+    float roomThreshold = 10.0f;
     // An opened recording held to the running build: where it differs.
     std::vector<CheckpointDifferences> differences;
     bool compared;
@@ -131,6 +134,9 @@ struct LabController {
     ClipExport* clipExport;
     bool showHeat;
     HeatLayer* heat;
+
+    // The practice loop between the clip's marks (lab_practice.h).
+    LabPractice practice;
 };
 
 // Starts the session on the boss and draws frame 0. On failure *error says

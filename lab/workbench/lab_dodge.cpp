@@ -1,5 +1,6 @@
 #include "lab/workbench/lab_dodge.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "lab/session/host_session.h"
@@ -17,6 +18,19 @@ std::string AnswerText(const DodgeAnswer& answer) {
                (answer.proved ? "proved" : "not found within the search") + ")";
     }
     if (answer.budgetCut) text += "; the time allowed ran out, a longer search may answer otherwise";
+    if (answer.dodgeable && answer.clearance.gap >= 0) {
+        char clearance[96];
+        std::snprintf(clearance, sizeof clearance, "; clearance %.3g px%s", answer.clearance.gap / 1000.0,
+                      answer.clearance.frame >= 0 ? (" at frame " + std::to_string(answer.clearance.frame)).c_str()
+                                                  : " or more");
+        text += clearance;
+    }
+    if (answer.room.leastFrame >= 0) {
+        char room[96];
+        std::snprintf(room, sizeof room, "; least room %.1f %% at frame %d",
+                      RoomPercent(answer.room, answer.room.least), answer.room.leastFrame);
+        text += room;
+    }
     return text;
 }
 
@@ -83,6 +97,20 @@ bool PlayLabDodgePath(LabController* lab) {
     if (!SeekLab(lab, dodge.answer.startFrame)) return false;
     SetPaused(&lab->time, false);
     return true;
+}
+
+bool LabDodgeRoomAt(const LabDodge& dodge, int frame, float* percent) {
+    if (!dodge.answered) return false;
+    const Room& room = dodge.answer.room;
+    const int i = frame - room.firstFrame;
+    if (i < 0 || i >= static_cast<int>(room.positions.size())) return false;
+    *percent = static_cast<float>(RoomPercent(room, room.positions[static_cast<std::size_t>(i)]));
+    return true;
+}
+
+bool LabDodgeRoomTight(const LabDodge& dodge, int frame, float thresholdPercent) {
+    float percent = 0;
+    return LabDodgeRoomAt(dodge, frame, &percent) && percent < thresholdPercent;
 }
 
 bool ShowLabDodgePicture(LabController* lab) {

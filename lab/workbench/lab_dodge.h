@@ -29,3 +29,9 @@ void EndLabDodge(LabController* lab);
 bool PlayLabDodgePath(LabController* lab);
 // Goes to the frame where no path is left and shows the picture over it.
 bool ShowLabDodgePicture(LabController* lab);
+
+// The answer's room on the timeline: the share of the playfield at `frame`
+// (false where the answer does not reach), and whether it is under the
+// threshold the author set (the band's red).
+bool LabDodgeRoomAt(const LabDodge& dodge, int frame, float* percent);
+bool LabDodgeRoomTight(const LabDodge& dodge, int frame, float thresholdPercent);

@@ -63,7 +63,7 @@ complete_words() {
     ' _ "$completion" "$@" | sort -u
 }
 
-for command in "" run verify check dodge new; do
+for command in "" run verify check dodge difficulty new; do
     name=${command:-"(the window)"}
     options=$(options_of "$command")
     [ -n "$options" ] || { fail "$name: no options read from --help"; continue; }
@@ -98,7 +98,7 @@ done
 
 # The words the completion offers in place of options.
 offered=$(complete_words veldrake-lab "")
-for word in run verify check dodge new; do
+for word in run verify check dodge difficulty new; do
     grep -qxF "$word" <<<"$offered" || fail "the completion does not offer the command $word"
 done
 [ "$(complete_words veldrake-lab dodge boss.so --fire "")" = $'off\non' ] ||

@@ -2,10 +2,10 @@
 # The record-once, verify-in-CI loop as a boss author runs it: installs this
 # build into a scratch prefix, builds bosses/template against the installed
 # package, records its fight and runs its own tests (veldrake_add_boss_test,
-# veldrake_add_boss_check). Then changes the boss and runs nothing but a
-# plain `ctest`, as a CI job or an author before a commit does: the tests
-# must build the changed boss themselves, fail, and print why without any
-# flag.
+# veldrake_add_boss_check, veldrake_add_boss_fairness_test). Then changes
+# the boss and runs nothing but a plain `ctest`, as a CI job or an author
+# before a commit does: the tests must build the changed boss themselves,
+# fail, and print why without any flag.
 #
 #   lab_template_test.sh <build dir> <template source dir>
 set -euo pipefail
@@ -66,7 +66,7 @@ grep -q '\.debug_info' <<<"$sections" ||
 echo "== the shipped recording verifies"
 run_ctest
 [ "$ctest_status" -eq 0 ] || { cat "$work/ctest.log" >&2; fail "the template's tests fail as shipped"; }
-for test in boss_build fight boss_check; do
+for test in boss_build fight boss_check fairness; do
     expect_in_ctest "$test .*Passed" "no $test test passed"
 done
 
@@ -79,6 +79,8 @@ grep -q 's->dx = 1600;' "$boss/template_boss.cpp" || fail "the template no longe
 run_ctest
 [ "$ctest_status" -ne 0 ] || { cat "$work/ctest.log" >&2; fail "ctest passed the changed boss"; }
 expect_in_ctest "fight .*Failed" "the fight test did not fail"
+# A faster sway is still as fair.
+expect_in_ctest "fairness .*Passed" "the fairness test failed on a boss as fair as before"
 # Without --output-on-failure, the lines below come only from the report
 # printed after the tests: the failing command, then verify's own words.
 expect_in_ctest 'fight: `.*veldrake-lab verify .*` exited with status 1' "no summary of the failing test"
@@ -102,5 +104,18 @@ if grep -q "boss test.* failed" "$work/ctest.log"; then
     cat "$work/ctest.log" >&2
     fail "a passing run still reports failures of an earlier one"
 fi
+
+echo "== shots with hit boxes eight times as wide leave less room than the bound: the fairness test fails"
+cp "$boss/template_boss.cpp" "$work/template_boss.cpp.fair"
+sed -i 's/shot.hitWidth = shot.hitHeight = 6000;/shot.hitWidth = shot.hitHeight = 48000;/' "$boss/template_boss.cpp"
+grep -q 'hitHeight = 48000;' "$boss/template_boss.cpp" || fail "the template no longer sets its shots' hit boxes to 6000"
+run_ctest
+[ "$ctest_status" -ne 0 ] || { cat "$work/ctest.log" >&2; fail "ctest passed the less fair boss"; }
+expect_in_ctest "fairness .*Failed" "the fairness test did not fail"
+# The report names the phase and the bound it breaks, with the rows.
+expect_in_ctest "breaks +phase 1 \(frames 1.{1,3}180\): least room [0-9.]+ % at frame [0-9]+, less than --min-room 95" \
+    "the broken bound was not printed"
+expect_in_ctest "dodgeable +look-ahead +clearance" "the phases' rows were not printed"
+cp "$work/template_boss.cpp.fair" "$boss/template_boss.cpp"
 
 echo "lab_template_test: ok"

@@ -3,9 +3,13 @@
 // and its hits counted, never compared with a stored output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -165,7 +169,9 @@ TEST_F(DodgeCommandTest, TwoRunsWriteTheSameBytes) {
         const char* extra;
     };
     // The exact sweep (with its picture) and the search.
-    const Case cases[] = {{"lab_dodge_wall", "--frames 400"}, {"lab_dodge_stream", "--frames 240 --budget 120"}};
+    const Case cases[] = {{"lab_dodge_wall", "--frames 400"},
+                          {"lab_dodge_stream", "--frames 240 --budget 120"},
+                          {"lab_dodge_stream", "--frames 240 --min-horizon --reaction 3"}};
     for (const Case& c : cases) {
         const std::string arguments =
             "dodge '" + LabPlugin(c.boss) + "' " + c.extra + " --json --out '" + Path("same.vrec") + "'";
@@ -199,6 +205,140 @@ TEST_F(DodgeCommandTest, ABudgetThatCutsTheSearchSaysSo) {
     ExpectHitAt(boss, answer, 0);
 }
 
+TEST_F(DodgeCommandTest, AOneShipGapOf24PixelsIsPassedWith8PixelsOfClearance) {
+    // The bench's 8 px hit box centred in a 24 px gap between two shots.
+    const std::string boss = LabPlugin("lab_dodge_wide_gap");
+    const LabRun run = Lab("dodge '" + boss + "' --frames 400 --json --out '" + Path("wide.vrec") + "'");
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const nlohmann::json answer = Json(run);
+    EXPECT_EQ(answer["clearance_px"], 8);
+    // The gap passes the player between the wall's appearance and the frame
+    // it reaches the lowest row.
+    EXPECT_GE(answer["clearance_frame"].get<int>(), 193);
+    EXPECT_LE(answer["clearance_frame"].get<int>(), 300);
+    ExpectNoHitPath(boss, answer, 0, 400);
+    const LabRun text = Lab("dodge '" + boss + "' --frames 400 --out '" + Path("wide.vrec") + "'");
+    EXPECT_TRUE(Contains(text.out, "clearance: 8 px at frame " + std::to_string(answer["clearance_frame"].get<int>())))
+        << text.out;
+
+    // Through the one-ship gap of the narrow wall no gap is left at all;
+    // a path that is hit has no clearance.
+    const nlohmann::json narrow =
+        Json(Lab("dodge '" + LabPlugin("lab_dodge_wall_gap") + "' --frames 400 --json --out '" + Path("n.vrec") + "'"));
+    EXPECT_EQ(narrow["clearance_px"], 0);
+    const nlohmann::json wall =
+        Json(Lab("dodge '" + LabPlugin("lab_dodge_wall") + "' --frames 400 --json --out '" + Path("w.vrec") + "'"));
+    EXPECT_TRUE(wall["clearance_px"].is_null());
+    EXPECT_TRUE(wall["clearance_frame"].is_null());
+}
+
+TEST_F(DodgeCommandTest, TheLeastLookAheadIsWhenTheGapMustBeSeen) {
+    // The column opens at frame 200 and lies 11 (or 31) full steps away: a
+    // planner must set off 10 (30) frames before, so it must know frame 200
+    // by then; with a reaction of N frames, N frames sooner still.
+    struct Case {
+        const char* boss;
+        int reaction;
+        int least;
+    };
+    const Case cases[] = {{"lab_dodge_late_gap_10", 0, 10},  {"lab_dodge_late_gap_30", 0, 30},
+                          {"lab_dodge_late_gap_10", 12, 22}, {"lab_dodge_late_gap_30", 15, 45},
+                          {"lab_dodge_late_gap_10_right", 0, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.boss) + ", reaction " + std::to_string(c.reaction));
+        const std::string boss = LabPlugin(c.boss);
+        const std::string reaction = c.reaction > 0 ? " --reaction " + std::to_string(c.reaction) : "";
+        const LabRun run =
+            Lab("dodge '" + boss + "' --frames 260 --min-horizon --json" + reaction + " --out '" + Path("l.vrec") + "'");
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        const nlohmann::json answer = Json(run);
+        const nlohmann::json& look = answer["look_ahead"];
+        EXPECT_NEAR(look["horizon"].get<int>(), c.least, 1);
+        EXPECT_EQ(look["reaction"], c.reaction);
+        EXPECT_TRUE(look["exact"].get<bool>());
+        EXPECT_TRUE(answer["proved"].get<bool>());
+        ExpectNoHitPath(boss, answer, 0, 260);
+        // The horizon found gets through and one frame less does not.
+        const int found = look["horizon"].get<int>();
+        for (int horizon : {found, found - 1}) {
+            const LabRun fixed = Lab("dodge '" + boss + "' --frames 260 --horizon " + std::to_string(horizon) + reaction +
+                                     " --json --out '" + Path("h.vrec") + "'");
+            EXPECT_EQ(fixed.status, horizon == found ? 0 : 1) << horizon << "\n" << fixed.out << fixed.err;
+            const nlohmann::json fixedAnswer = Json(fixed);
+            EXPECT_EQ(fixedAnswer["look_ahead"]["through"].get<bool>(), horizon == found);
+            if (horizon < found) ExpectHitAt(boss, fixedAnswer, 0);
+        }
+    }
+    const LabRun text = Lab("dodge '" + LabPlugin("lab_dodge_late_gap_10") + "' --frames 260 --min-horizon --reaction 12 --out '" +
+                            Path("t.vrec") + "'");
+    EXPECT_TRUE(Contains(text.out, "needs a look-ahead of 22 frames (0.37 s) with a reaction of 12 frames\n")) << text.out;
+}
+
+TEST_F(DodgeCommandTest, APlannerMovesAlikeWhereTheFightsItKnowsOfAreAlike) {
+    // The two late gaps differ only from frame 200 on, to the left and to
+    // the right: a planner that knows 25 frames ahead must do the same up to
+    // frame 175, and later set off each its own way.
+    auto path = [&](const char* boss) {
+        const LabRun run = Lab("dodge '" + LabPlugin(boss) + "' --frames 260 --horizon 25 --out '" + Path(std::string(boss) + ".vrec") + "'");
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        return Read(Path(std::string(boss) + ".vrec")).input;
+    };
+    const std::vector<std::uint8_t> left = path("lab_dodge_late_gap_10");
+    const std::vector<std::uint8_t> right = path("lab_dodge_late_gap_10_right");
+    ASSERT_EQ(left.size(), 260u);
+    ASSERT_EQ(right.size(), 260u);
+    const auto differ = std::mismatch(left.begin(), left.end(), right.begin());
+    ASSERT_NE(differ.first, left.end());
+    EXPECT_GE(differ.first - left.begin() + 1, 176);
+    // Nothing reached it before: it stood still, firing.
+    EXPECT_TRUE(std::all_of(left.begin(), differ.first, [](std::uint8_t pad) { return pad == PadFire; }));
+}
+
+TEST_F(DodgeCommandTest, RoomFallsAsTheColumnsCloseIn) {
+    // Columns at the playfield's sides move in a pixel a frame from frame
+    // 120 to 240: a frame's room is every row of the positions between them.
+    const std::string boss = LabPlugin("lab_dodge_narrowing");
+    const std::string csv = Path("room.csv");
+    const LabRun run = Lab("dodge '" + boss + "' --frames 300 --json --room-csv '" + csv + "' --out '" + Path("r.vrec") + "'");
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const nlohmann::json answer = Json(run);
+    EXPECT_EQ(answer["room_least_frame"], 240);
+    EXPECT_EQ(answer["room_csv"], csv);
+    // The lattice through the start (320000, 240000): x 32000 to 384000, y
+    // 16000 to 432000, 2000 apart.
+    constexpr int kColumns = 177;
+    constexpr int kRows = 209;
+    auto between = [](int frame) {
+        const int moved = std::clamp(frame - 120, 0, 120) * 1000;
+        // Clear of a column's hit box (centre +- 3000): x + 12000 >= left
+        // column's right side, x + 20000 <= right column's left side.
+        const int low = std::max(32000 + moved + 3000 - 12000, 32000);
+        const int high = std::min(416000 - moved - 3000 - 20000, 384000);
+        return (high - high % 2000 - (low + 1999) / 2000 * 2000) / 2000 + 1;
+    };
+    std::istringstream lines(ReadText(csv));
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "frame,room_percent,positions,narrowest");
+    int frames = 0;
+    int before = kColumns * kRows;
+    while (std::getline(lines, line)) {
+        int frame = 0;
+        double percent = 0;
+        int positions = 0;
+        int narrowest = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d,%lf,%d,%d", &frame, &percent, &positions, &narrowest), 4) << line;
+        ++frames;
+        EXPECT_EQ(frame, frames);
+        EXPECT_EQ(positions, between(frame) * kRows) << "frame " << frame;
+        EXPECT_NEAR(percent, 100.0 * positions / (kColumns * kRows), 0.001);
+        EXPECT_EQ(narrowest, frame >= 240 ? 1 : 0) << "frame " << frame;
+        EXPECT_LE(positions, before);
+        before = positions;
+    }
+    EXPECT_EQ(frames, 300);
+}
+
 TEST_F(DodgeCommandTest, BadInputAndBrokenBossesGetTheirOwnStatus) {
     const std::string boss = LabPlugin("lab_dodge_wall");
     const std::string start = Path("start.vrec");
@@ -215,6 +355,10 @@ TEST_F(DodgeCommandTest, BadInputAndBrokenBossesGetTheirOwnStatus) {
         {"dodge '" + boss + "' --fire sometimes", 2, "--fire"},
         {"dodge '" + boss + "' --frames 0", 2, "--frames"},
         {"dodge '" + boss + "' --out '" + Path("no/such/folder/x.vrec") + "'", 2, "no/such/folder: no such folder"},
+        {"dodge '" + boss + "' --room-csv '" + Path("no/such/room.csv") + "'", 2, "no/such: no such folder"},
+        {"dodge '" + boss + "' --reaction 12", 2, "--reaction"},
+        {"dodge '" + boss + "' --horizon 10 --min-horizon", 2, "--horizon"},
+        {"dodge '" + boss + "' --horizon -1", 2, "--horizon"},
         {"dodge '" + LabPlugin("lab_null_boss") + "'", 3, "DLL_Create returned no boss"},
         {"dodge '" + LabPlugin("lab_missing_export") + "'", 3, "missing export"},
         {"dodge '" + Path("absent.so") + "'", 3, "absent.so"},

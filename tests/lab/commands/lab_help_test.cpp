@@ -14,7 +14,7 @@ class LabHelpTest : public LabProgramTest {};
 
 TEST_F(LabHelpTest, EveryCommandAnswersHelpAndVersion) {
     const std::string version = std::string("veldrake-lab ") + LAB_VERSION + "\n";
-    for (const std::string command : {"", "run", "verify", "check", "dodge", "new"}) {
+    for (const std::string command : {"", "run", "verify", "check", "dodge", "difficulty", "new"}) {
         const std::string prefix = command.empty() ? "" : command + " ";
         for (const char* flag : {"--version", "--help", "-h"}) {
             const LabRun run = Lab(prefix + flag);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "tests/lab/lab_fixture.h"
 
@@ -93,11 +94,12 @@ namespace {
 
 // A headless command whose plug-in never returns still stops at once on
 // SIGINT and SIGTERM, ends its host, and leaves the temporary folder as it
-// found it.
-class StopSignalTest : public LabProgramTest, public ::testing::WithParamInterface<int> {};
+// found it: `run`, and `difficulty`, whose phases run in worker processes.
+class StopSignalTest : public LabProgramTest, public ::testing::WithParamInterface<std::tuple<int, const char*>> {};
 
 TEST_P(StopSignalTest, AHungRunStopsAtOnceAndLeavesNothingBehind) {
-    const int signal = GetParam();
+    const int signal = std::get<0>(GetParam());
+    const std::string command = std::get<1>(GetParam());
     const std::string temp = Path("tmp");
     std::filesystem::create_directories(temp);
     // A copy of its own, so the check for a host left behind finds only
@@ -105,8 +107,9 @@ TEST_P(StopSignalTest, AHungRunStopsAtOnceAndLeavesNothingBehind) {
     const std::string boss = Path("lab_fault_loop_" + std::to_string(signal) + ".so");
     std::filesystem::copy_file(LabPlugin("lab_fault_loop"), boss);
     const std::string script = Path("stop.sh");
-    std::ofstream(script) << "TMPDIR='" << temp << "' '" << LAB_PROGRAM << "' run '" << boss
-                          << "' --hang-seconds 60 2>'" << Path("err.txt") << "' &\n"
+    const std::string extra = command == "difficulty" ? " --frames 300 --jobs 2 --out '" + Path("d") + "'" : "";
+    std::ofstream(script) << "TMPDIR='" << temp << "' '" << LAB_PROGRAM << "' " << command << " '" << boss
+                          << "' --hang-seconds 60" << extra << " 2>'" << Path("err.txt") << "' &\n"
                           << "pid=$!\nsleep 1\nkill -" << signal << " $pid\nstart=$(date +%s%N)\n"
                           << "wait $pid\nstatus=$?\n"
                           << "echo $status $(( ($(date +%s%N) - start) / 1000000 )) > '" << Path("result.txt") << "'\n"
@@ -127,9 +130,11 @@ TEST_P(StopSignalTest, AHungRunStopsAtOnceAndLeavesNothingBehind) {
     EXPECT_TRUE(std::filesystem::is_empty(temp));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGINT, SIGTERM),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGINT ? "sigint" : "sigterm");
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,
+                         ::testing::Combine(::testing::Values(SIGINT, SIGTERM), ::testing::Values("run", "difficulty")),
+                         [](const ::testing::TestParamInfo<std::tuple<int, const char*>>& info) {
+                             return std::string(std::get<1>(info.param)) +
+                                    (std::get<0>(info.param) == SIGINT ? "_sigint" : "_sigterm");
                          });
 
 }  // namespace

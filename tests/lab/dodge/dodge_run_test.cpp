@@ -90,6 +90,57 @@ TEST_F(DodgeRunTest, StepsThroughItsPhasesToTheAnswerOfEachKind) {
     }
 }
 
+TEST_F(DodgeRunTest, ThePlannerOnForksMakesTheExactPlannersMoves) {
+    // Where the boss ignores the player, every fork ahead shows the probes'
+    // fight: the planner on forks must choose what the exact one chooses,
+    // frame by frame, and find the same least horizon. The widest path of
+    // the search (which only looks for a path) is no such thing, so only
+    // the planner is asked for.
+    struct Case {
+        const char* boss;
+        int reaction;
+    };
+    const Case cases[] = {{"lab_dodge_late_gap_10", 0}, {"lab_dodge_late_gap_10_right", 4}, {"lab_dodge_wall", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.boss);
+        DodgeAnswer answers[2];
+        for (int hosts = 0; hosts < 2; ++hosts) {
+            HostSession* session = Open(LabPlugin(c.boss));
+            ASSERT_NE(session, nullptr);
+            DodgeRequest request;
+            request.frames = 320;
+            request.path = false;
+            request.leastHorizon = true;
+            request.reaction = c.reaction;
+            request.budgetSeconds = 600;
+            request.sweep = hosts == 0;
+            std::string error;
+            DodgeRun* run = StartDodge(session, request, &error);
+            ASSERT_NE(run, nullptr) << error;
+            std::vector<std::string> phases;
+            ASSERT_EQ(RunToEnd(run, &phases), DodgeStatus::kDone) << DodgeErrorOf(run);
+            answers[hosts] = DodgeAnswerOf(run);
+            EndDodge(run);
+            CloseHostSession(session);
+        }
+        EXPECT_TRUE(answers[0].lookAhead.exact);
+        EXPECT_FALSE(answers[1].lookAhead.exact);
+        EXPECT_GT(answers[1].lookAhead.forks, 0);
+        EXPECT_EQ(answers[0].lookAhead.look.horizon, answers[1].lookAhead.look.horizon);
+        EXPECT_EQ(answers[0].lookAhead.firstHit, answers[1].lookAhead.firstHit);
+        EXPECT_EQ(answers[0].dodgeable, answers[1].dodgeable);
+        // Caught, either takes a longest way; they are hit at the same frame.
+        if (answers[0].dodgeable) {
+            EXPECT_EQ(answers[0].path, answers[1].path);
+        }
+        ASSERT_EQ(answers[0].lookAhead.tries.size(), answers[1].lookAhead.tries.size());
+        for (std::size_t i = 0; i < answers[0].lookAhead.tries.size(); ++i) {
+            EXPECT_EQ(answers[0].lookAhead.tries[i].horizon, answers[1].lookAhead.tries[i].horizon);
+            EXPECT_EQ(answers[0].lookAhead.tries[i].through, answers[1].lookAhead.tries[i].through);
+        }
+    }
+}
+
 TEST_F(DodgeRunTest, CancelEndsTheRunAndEveryCopyItMade) {
     HostSession* session = Open(LabPlugin("lab_dodge_stream"));
     ASSERT_NE(session, nullptr);

@@ -7,110 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
-#include <set>
 #include <utility>
 #include <vector>
 
 #include "lab/dodge/danger.h"
-#include "lab/dodge/dodge_moves.h"
 #include "lab/dodge/dodge_picture.h"
-#include "lab/dodge/fight_track.h"
-#include "sim/hits.h"
 #include "sim/pad.h"
-
-namespace {
-
-using Position = std::pair<int, int>;
-using Positions = std::set<Position>;
-
-constexpr PlayerShape kBenchShape{32000, 32000, 8000, 8000};
-
-// Where every one of the 64 pads takes a player standing at p.
-Positions EveryPadFrom(const PlayerShape& shape, Position p) {
-    Positions out;
-    for (int pad = 0; pad < 64; ++pad) {
-        int x = p.first;
-        int y = p.second;
-        StepPlayer(shape, pad, &x, &y);
-        out.insert({x, y});
-    }
-    return out;
-}
-
-Positions PositionsOf(const ReachLattice& l, const ReachBits& bits) {
-    Positions out;
-    for (int r = 0; r < l.rows; ++r) {
-        for (int c = 0; c < l.columns; ++c) {
-            if (ReachHas(l, bits, c, r)) out.insert({LatticeX(l, c), LatticeY(l, r)});
-        }
-    }
-    return out;
-}
-
-bool HitAt(const PlayerShape& shape, Position p, const std::vector<Shot>& shots) {
-    Player player{};
-    player.x = p.first;
-    player.y = p.second;
-    player.width = shape.width;
-    player.height = shape.height;
-    player.hitWidth = shape.hitWidth;
-    player.hitHeight = shape.hitHeight;
-    for (const Shot& shot : shots) {
-        if (shot.active != 0 && IsHit(&shot, &player)) return true;
-    }
-    return false;
-}
-
-// The values of one frame as a plug-in host sends them: the player at
-// (x, y), no player shots, a boss, and these boss shots.
-void AppendFrame(FightTrack* track, const PlayerShape& shape, Position player, const std::vector<Shot>& shots) {
-    std::vector<std::int32_t> values = {player.first, player.second, shape.width, shape.height, shape.hitWidth,
-                                        shape.hitHeight, 1, 0, 100};
-    values.push_back(0);
-    for (int i = 0; i < 9; ++i) values.push_back(i);
-    values.push_back(static_cast<std::int32_t>(shots.size()));
-    for (const Shot& s : shots) {
-        values.insert(values.end(), {s.x, s.y, s.width, s.height, s.hitWidth, s.hitHeight, s.active, s.param, s.param2});
-    }
-    const std::int32_t sizes[kStateGroupCount] = {9, 1, 9, static_cast<std::int32_t>(1 + 9 * shots.size())};
-    AppendToTrack(track, shape, sizes, values.data(), 0);
-}
-
-// Shots of every size, some out of play, drifting across the playfield; the
-// same for a seed on every machine.
-std::vector<std::vector<Shot>> RandomFight(unsigned seed, int frames, int shotCount) {
-    std::mt19937 random(seed);
-    auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-    std::vector<Shot> shots(static_cast<std::size_t>(shotCount));
-    for (Shot& s : shots) {
-        s.width = between(2000, 40000);
-        s.height = between(2000, 40000);
-        s.hitWidth = between(1000, s.width);
-        s.hitHeight = between(1000, s.height);
-        s.x = between(kPlayfieldLeft - 40000, kPlayfieldRight);
-        s.y = between(kPlayfieldTop - 40000, kPlayfieldBottom);
-        s.param = between(-3000, 3000);
-        s.param2 = between(-3000, 3000);
-        s.active = between(0, 5) != 0;
-    }
-    std::vector<std::vector<Shot>> fight;
-    for (int f = 0; f < frames; ++f) {
-        for (Shot& s : shots) {
-            s.x += s.param;
-            s.y += s.param2;
-            // Shots wrap round the playfield so the fight stays busy.
-            if (s.x > kPlayfieldRight) s.x = kPlayfieldLeft - s.width;
-            if (s.x + s.width < kPlayfieldLeft) s.x = kPlayfieldRight;
-            if (s.y > kPlayfieldBottom) s.y = kPlayfieldTop - s.height;
-            if (s.y + s.height < kPlayfieldTop) s.y = kPlayfieldBottom;
-        }
-        fight.push_back(shots);
-    }
-    return fight;
-}
-
-}  // namespace
+#include "tests/lab/dodge/dodge_fights.h"
 
 TEST(DodgeMoves, TheSeventeenMovesAreEveryPadsMoveAtEveryEdge) {
     // Centre, the four edges and corners, and one half step in from them:

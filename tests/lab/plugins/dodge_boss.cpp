@@ -12,14 +12,25 @@
 //                     where few inputs go
 //   DODGE_STREAM      a stream of shots aimed at the player, one every third
 //                     frame: standing still is hit, a steady sidestep is not
-// None of them looks at the player's shots, so the first two do not depend
-// on the player's input at all.
-#if defined(DODGE_WALL_GUARD) && !defined(DODGE_WALL_GAP)
+//   DODGE_WIDE_GAP    the wall with one gap of 24 px between two shots' hit
+//                     boxes: the player's 8 px hit box passes it 8 px clear
+//                     of both, and of nothing else by less
+//   DODGE_LATE_GAP=K  at frame 200, for 20 frames, everything but a column
+//                     one hit box wide is covered; the column lies K + 1 full
+//                     steps to the side of the start (to the left, or to the
+//                     right with DODGE_LATE_GAP_RIGHT), so the player must set
+//                     off at frame 200 - K, knowing frame 200 by then
+//   DODGE_NARROWING   two columns of shots close in from the sides, a pixel
+//                     a frame from frame 120 to 240, then stay
+// None of them looks at the player's shots, and all but the guarded wall and
+// the stream ignore the player's input.
+#if (defined(DODGE_WALL_GUARD) || defined(DODGE_WIDE_GAP)) && !defined(DODGE_WALL_GAP)
 #define DODGE_WALL_GAP
 #endif
 #include <cmath>
 #include <cstdlib>
 
+#include "dodge_boss_parts.h"
 #include "plugin/boss_plugin.h"
 
 namespace {
@@ -42,9 +53,36 @@ constexpr int kWallClosingY = 444000;
 constexpr int kWallAppears = kWallClosingFrame - (kWallClosingY - kPlayfieldTop) / kWallStep;  // at the top
 // The gap: after shot 3 the centres move 2000 further right, so the gap
 // there is 8000, and the one place the player fits is x 62000, 129 half
-// steps left of the start (320000).
+// steps left of the start (320000). Wide, they move 18000: the gap is
+// 74000 to 98000, and the player's hit box (x + 12000 to x + 20000) is 8000
+// clear of both sides at x 70000 only.
 constexpr int kGapAfter = 3;
+#ifdef DODGE_WIDE_GAP
+constexpr int kGapWidening = 18000;
+#else
 constexpr int kGapWidening = 2000;
+#endif
+
+// The late gap: two blocks covering every position but the column at x
+// kLateColumnX from frame kLateFrame on, for kLateFrames frames.
+#ifdef DODGE_LATE_GAP
+#ifdef DODGE_LATE_GAP_RIGHT
+constexpr int kLateSide = 1;
+#else
+constexpr int kLateSide = -1;
+#endif
+constexpr int kLateFrame = 200;
+constexpr int kLateFrames = 20;
+constexpr int kLateColumnX = 320000 + kLateSide * 4000 * (DODGE_LATE_GAP + 1);
+#endif
+
+// The narrowing columns: shots 12000 apart from the top to the bottom of the
+// playfield (their 6000 hit boxes leave gaps too narrow to pass), centred at
+// x 32000 and 416000 until frame 120, then 1000 a frame further in until
+// frame 240.
+constexpr int kNarrowShots = 38;
+constexpr int kNarrowFrom = 120;
+constexpr int kNarrowTo = 240;
 
 // The stream: from the boss's centre at the player's centre, 7000 a frame.
 constexpr int kStreamEvery = 3;
@@ -58,11 +96,6 @@ int g_frame = 0;  // frames run since the library was loaded
 bool g_gapFound = false;   // the player stood in line with the gap
 bool g_gapFilled = false;
 #endif
-
-struct State {
-    Boss boss;
-    Shot shots[kShots];
-};
 
 Shot* FreeShot(Boss* boss) {
     for (int i = 0; i < boss->shotCount; ++i) {
@@ -83,21 +116,7 @@ void Fire(Boss* boss, int centreX, int centreY, int vx, int vy) {
 }  // namespace
 
 Boss* DLL_Create(int* bossGraphic, int* bossShotGraphic) {
-    auto* s = static_cast<State*>(std::calloc(1, sizeof(State)));
-    s->boss.x = 192000;
-    s->boss.y = 40000;
-    s->boss.width = s->boss.height = 64000;
-    s->boss.hitWidth = s->boss.hitHeight = 40000;
-    s->boss.active = 1;
-    s->boss.graphic = bossGraphic;
-    s->boss.shots = s->shots;
-    s->boss.shotCount = kShots;
-    for (Shot& shot : s->shots) {
-        shot.width = shot.height = kShotSize;
-        shot.hitWidth = shot.hitHeight = kShotHit;
-        shot.graphic = bossShotGraphic;
-    }
-    return &s->boss;
+    return MakeBossWithShots<kShots>(bossGraphic, bossShotGraphic, kShotSize, kShotHit);
 }
 
 char* DLL_GetGraphicPath() { return const_cast<char*>(LAB_BOSS_IMAGE_DIR "/quorvane_boss.png"); }
@@ -112,7 +131,36 @@ void DLL_Update(Boss*, Player* player) {
 #endif
 }
 
+#ifdef DODGE_NARROWING
+int NarrowCentre(int frame, int edge, int inward) {
+    const int moved = frame < kNarrowFrom ? 0 : (frame > kNarrowTo ? kNarrowTo : frame) - kNarrowFrom;
+    return edge + inward * 1000 * moved;
+}
+#endif
+
 void DLL_UpdateShot(Boss* boss, Player* player) {
+#ifdef DODGE_LATE_GAP
+    (void)player;
+    if (g_frame == kLateFrame) {
+        // The column's hit boxes: the player's, x + 12000 to x + 20000, touches both.
+        CoverColumns(&boss->shots[0], kPlayfieldLeft - 100000, kLateColumnX + 12000);
+        CoverColumns(&boss->shots[1], kLateColumnX + 20000, kPlayfieldRight + 100000);
+    }
+    if (g_frame == kLateFrame + kLateFrames) boss->shots[0].active = boss->shots[1].active = 0;
+    return;
+#endif
+#ifdef DODGE_NARROWING
+    (void)player;
+    for (int i = 0; i < 2 * kNarrowShots; ++i) {
+        Shot& shot = boss->shots[i];
+        const bool left = i < kNarrowShots;
+        const int centre = left ? NarrowCentre(g_frame, kPlayfieldLeft, 1) : NarrowCentre(g_frame, kPlayfieldRight, -1);
+        shot.x = centre - kShotSize / 2;
+        shot.y = kPlayfieldTop + (i % kNarrowShots) * 12000 - kShotSize / 2;
+        shot.active = 1;
+    }
+    return;
+#endif
     for (int i = 0; i < boss->shotCount; ++i) {
         Shot& shot = boss->shots[i];
         if (shot.active == 0) continue;

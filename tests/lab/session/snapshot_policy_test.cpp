@@ -85,4 +85,36 @@ TEST(SnapshotListTest, TheInputChangingDropsTheLaterOnesAndFrameZeroIsLeft) {
     EXPECT_EQ(snapshots[0].frame, 0);
 }
 
+TEST(SnapshotListTest, AKeptFrameIsLeftByTheRunPassingItAndNeverThinned) {
+    // A practice loop: back to its start again and again, each time playing
+    // further from it, with room for few snapshots or many.
+    struct Case {
+        int keep;
+        int most;
+        int furthest;
+    };
+    const Case cases[] = {{1234, 48, 35400}, {1234, 8, 212400}, {590, 3, 10000}, {1, 48, 5000}};
+    for (const Case& c : cases) {
+        SnapshotPolicy policy{295, c.most};
+        policy.keep = c.keep;
+        std::vector<Snapshot> snapshots;
+        AddSnapshot(&snapshots, nullptr, 0, policy, 0);
+        PlayTo(&snapshots, policy, 0, c.keep);
+        for (int far = c.keep + 100; far <= c.furthest; far *= 3) {
+            PlayTo(&snapshots, policy, c.keep, far);
+            const Snapshot* back = BestSnapshot(&snapshots, c.keep);
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(back->frame, c.keep) << "keep " << c.keep << ", after playing to " << far;
+            EXPECT_LE(static_cast<int>(snapshots.size()), std::max(c.most, 2));
+        }
+    }
+    // Without it, the snapshot before a frame far behind the work is far back.
+    SnapshotPolicy loose{295, 8};
+    std::vector<Snapshot> snapshots;
+    AddSnapshot(&snapshots, nullptr, 0, loose, 0);
+    PlayTo(&snapshots, loose, 0, 1234);
+    PlayTo(&snapshots, loose, 1234, 212400);
+    EXPECT_GT(1234 - BestSnapshot(&snapshots, 1234)->frame, 295);
+}
+
 }  // namespace
