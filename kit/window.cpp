@@ -25,9 +25,10 @@ SDL_Window* g_window = nullptr;
 SDL_Renderer* g_renderer = nullptr;
 SDL_Texture* g_texture = nullptr;
 
-// Full screen on a display whose only GL is a software rasteriser: the kit
-// scales the frame into the window's own pixels. The map is static so a
-// change of the window's size costs no allocation.
+// A window, or full screen on a display whose only GL is a software
+// rasteriser: the kit copies the frame into the window's own pixels, scaled
+// where the window is larger. The map is static so a change of the window's
+// size costs no allocation.
 bool g_scaledSurface = false;
 int g_surfaceWidth = -1;
 int g_surfaceHeight = -1;
@@ -131,9 +132,11 @@ bool OpenDisplay() {
     }
 
     // A window shows the frame 1:1, so there is nothing for a GPU to scale:
-    // the plain window surface presents with a copy. Full screen keeps the
-    // accelerated renderer with vertical sync where a real GPU answers; where
-    // the only one rasterises on the CPU, the kit scales the frame itself.
+    // the frame is copied into the window's own pixels, one pass (SDL's
+    // software renderer took three: into its texture, a clear, and the copy
+    // to the window). Full screen keeps the accelerated renderer with
+    // vertical sync where a real GPU answers; where the only one rasterises
+    // on the CPU, the kit scales the frame itself.
     const bool glWindow = (SDL_GetWindowFlags(g_window) & SDL_WINDOW_OPENGL) != 0;
     if (fullScreen && glWindow) {
         g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -142,7 +145,7 @@ bool OpenDisplay() {
             g_renderer = nullptr;
         }
     }
-    if (fullScreen && g_renderer == nullptr && UseScaledSurface()) return true;
+    if (g_renderer == nullptr && UseScaledSurface()) return true;
 
     if (g_renderer == nullptr) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
     if (g_renderer == nullptr) {

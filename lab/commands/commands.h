@@ -22,6 +22,7 @@ struct RunOptions {
     int clipFrom = 1;                // the first frame of the clip (frames counted from 1: the first run)
     int clipTo = -1;                 // the last; -1: the run's last frame
     int clipScale = 1;
+    int clipJobs = 0;                // the clip's encoding threads; 0: ClipDefaultJobs()
     std::string heatmapPath;         // one picture of the whole run (PNG)
 };
 // A minute of the bench's frames.
