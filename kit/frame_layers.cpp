@@ -13,9 +13,20 @@ struct Stretch {
     int end;
 };
 
-__attribute__((target_clones("avx2", "default"))) void CopyColour(std::uint32_t* dst, const std::uint32_t* src, int n) {
+// The same loop twice, the compiler vectorising one for AVX2, picked once by
+// what the processor has (as blend_rect.cpp picks its paths): target_clones
+// would do it, but only where the loader resolves ifuncs, which Windows'
+// does not.
+void CopyColourPlain(std::uint32_t* dst, const std::uint32_t* src, int n) {
     for (int i = 0; i < n; ++i) dst[i] = src[i] & kRgb;
 }
+
+__attribute__((target("avx2"))) void CopyColourAvx2(std::uint32_t* dst, const std::uint32_t* src, int n) {
+    for (int i = 0; i < n; ++i) dst[i] = src[i] & kRgb;
+}
+
+using CopyColourFunction = void (*)(std::uint32_t*, const std::uint32_t*, int);
+const CopyColourFunction CopyColour = __builtin_cpu_supports("avx2") ? CopyColourAvx2 : CopyColourPlain;
 
 }  // namespace
 
