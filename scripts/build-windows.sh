@@ -10,11 +10,12 @@
 #    recipe stay the same),
 # 2. the bench, the sample boss and the tests (build-windows/bench, which is
 #    the run folder: veldrake.exe, its DLLs, Quorvane.dll, Image/),
-# 3. the unit tests under Wine, then the end-to-end tests under Wine on a
-#    virtual X screen (tests/wine), in a Wine prefix of the build tree's own
-#    (build-windows/wine, made here; the user's ~/.wine is never touched),
-# 4. build-windows/veldrake-windows-x64.zip with CPack, and the boss
-#    template built from the unpacked zip, as an author would.
+# 3. build-windows/veldrake-windows-x64.zip with CPack, unpacked beside it,
+# 4. the unit tests under Wine, then the end-to-end tests under Wine on a
+#    virtual X screen (tests/wine; the sample boss also from the unpacked
+#    zip), in a Wine prefix of the build tree's own (build-windows/wine,
+#    made here; the user's ~/.wine is never touched),
+# 5. the boss template built from the unpacked zip, as an author would.
 # VELDRAKE_JOBS sets the build's parallel jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,6 +49,14 @@ cmake -S . -B "$out/bench" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PA
   -DCMAKE_CROSSCOMPILING_EMULATOR="$wine" >/dev/null
 cmake --build "$out/bench" -j"$jobs"
 
+step "the zip"
+(cd "$out/bench" && cpack -G ZIP >/dev/null)
+mv "$out/bench/veldrake-windows-x64.zip" "$out/veldrake-windows-x64.zip"
+rm -rf "$out/zip"
+cmake -E make_directory "$out/zip"
+(cd "$out/zip" && cmake -E tar xf "$out/veldrake-windows-x64.zip")
+unpacked=$out/zip/veldrake-windows-x64
+
 if [[ $tests == 1 ]]; then
   # Mono and Gecko are never asked for; a crash ends the program instead of
   # opening Wine's dialog, which would hang the run.
@@ -67,23 +76,16 @@ if [[ $tests == 1 ]]; then
 
   step "end-to-end tests under Wine"
   cmake -S tests/wine -B "$out/wine-e2e" -DVELDRAKE_WINDOWS_BUILD="$out/bench" \
-    -DVELDRAKE_WINEPREFIX="$WINEPREFIX" >/dev/null
+    -DVELDRAKE_WINEPREFIX="$WINEPREFIX" -DVELDRAKE_WINDOWS_ZIP="$unpacked" >/dev/null
   cmake --build "$out/wine-e2e" -j"$jobs"
   (cd "$out/wine-e2e" && ctest --output-on-failure)
   "$wineserver" -k 2>/dev/null || true
 fi
 
-step "the zip"
-(cd "$out/bench" && cpack -G ZIP >/dev/null)
-mv "$out/bench/veldrake-windows-x64.zip" "$out/veldrake-windows-x64.zip"
-
 # The boss template, built with MinGW against the unpacked zip as an author
 # on Windows would build it; the DLL must export the six and nothing else.
 step "the boss template from the zip"
-rm -rf "$out/zip" "$out/template"
-cmake -E make_directory "$out/zip"
-(cd "$out/zip" && cmake -E tar xf "$out/veldrake-windows-x64.zip")
-unpacked=$out/zip/veldrake-windows-x64
+rm -rf "$out/template"
 cmake -S "$unpacked/boss-template" -B "$out/template" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_PREFIX_PATH="$unpacked" >/dev/null
 cmake --build "$out/template" -j"$jobs" >/dev/null

@@ -1,7 +1,8 @@
 // The Windows bench under Wine on a virtual X screen: a fight with keys held
 // read back through a boss that logs the records, closing with Alt+F4 and the
-// settings file afterwards, full screen, the failures that end a start, and
-// a boss DLL built by another compiler (MSVC's names for the six).
+// settings file afterwards, full screen, the failures that end a start, a
+// boss DLL built by another compiler (MSVC's names for the six), and the
+// release zip as a user unpacks it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -193,6 +194,29 @@ TEST_F(WineE2E, LibQuorvaneIsTakenWhenQuorvaneIsMissing) {
     SleepSeconds(0.5);
     EXPECT_EQ(CloseAndWait(window), 0) << Stderr();
     EXPECT_FALSE(ReadLog(Dir() + "/boss_log.txt").empty());
+}
+
+// The release zip, unpacked as a user would, is a run folder as it stands:
+// its veldrake.exe binds the sample boss beside it, draws its images and
+// runs the fight, and Alt+F4 ends it with 0.
+TEST_F(WineE2E, TheUnpackedZipRunsTheSampleBoss) {
+    const std::string zip = VELDRAKE_WINDOWS_ZIP;
+    if (zip.empty()) GTEST_SKIP() << "no unpacked zip given (VELDRAKE_WINDOWS_ZIP)";
+    fs::remove_all(runDir_);
+    fs::copy(zip, runDir_, fs::copy_options::recursive);
+    WriteFile(Dir() + "/setting.ini", "[Veldrake]\nWindowMode=1\n");
+    Start({"Quorvane.dll"});
+    const unsigned long window = WaitForWindow();
+    ASSERT_NE(window, 0ul);
+    Activate(window);
+    SleepSeconds(0.5);
+    const Picture first = Grab(window, Dir() + "/first.ppm");
+    SleepSeconds(0.5);
+    const Picture later = Grab(window, Dir() + "/later.ppm");
+    ASSERT_EQ(first.width, 640);
+    EXPECT_FALSE(SameRegion(first, later, 32, 16, 416, 464)) << "the playfield moved";
+    EXPECT_EQ(CloseAndWait(window), 0) << Stderr();
+    EXPECT_EQ(Settings(), "[Veldrake]\nWindowMode=1\nFpsFlag=0\n");
 }
 
 struct StartFailure {
