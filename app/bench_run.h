@@ -11,7 +11,11 @@ constexpr int kExitNoBoss = 1;
 // by single spaces, taken verbatim (quotes included).
 std::string StartupModulePath(int argc, const char* const* argv);
 
-// Loads the start-up module, reads the settings, starts the kit, runs the
-// loop until the window is closed and shuts down in order. Returns the
-// process exit status; failures print one line on stderr.
+// Binds the boss, loads the start-up module at `modulePath`, reads the
+// settings, starts the kit, runs the loop until the window is closed and
+// shuts down in order. Returns the process exit status; a failure reports
+// one line (kit/os.h, KitReportFailure).
+int RunBench(const std::string& modulePath);
+
+// The same with the module's path made from the arguments.
 int RunBench(int argc, const char* const* argv);

@@ -1,6 +1,8 @@
 // The INI reader and writer. The file is read whole into memory and split into
 // lines; a write splices the new text into that copy and swaps the result in
-// with rename(), so readers only ever see the old file or the new one.
+// whole (kit/file_replace.h), so readers only ever see the old file or the
+// new one. Files are bytes: nothing is translated on any platform, so a file
+// with CRLF endings keeps them and every other byte as it was.
 //
 // Format choices:
 // - Lines end in LF, CRLF or a lone CR (old Mac files); the ending is not part
@@ -19,16 +21,13 @@
 #include "app/profile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "kit/file_read.h"
+#include "kit/file_replace.h"
 
 namespace {
 
@@ -189,111 +188,22 @@ enum class ReadResult { Ok, Missing, TooLarge, Failed };
 
 // Reads a regular file whole, at most kProfileMaxBytes of it. Anything else
 // at the path (a folder, a device, a pipe) is refused so it can neither block
-// nor read forever; the check is made on the open file, so nothing can be
-// swapped in between. `holes` (when given) tells whether the file is sparse:
+// nor read forever. `holes` (when given) tells whether the file is sparse:
 // rewriting it would allocate every hole.
 ReadResult ReadWhole(const std::string& path, std::string& out, bool* holes = nullptr) {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return ReadResult::Failed;
+    KitRegularFile file;
+    KitFileError why;
+    if (!KitOpenRegularFile(path.c_str(), kProfileMaxBytes, &file, &why)) {
+        if (why.fault == KitFileFault::kMissing) return ReadResult::Missing;
+        return why.fault == KitFileFault::kTooLarge ? ReadResult::TooLarge : ReadResult::Failed;
     }
-    if (st.st_size > kProfileMaxBytes) {
-        close(fd);
-        return ReadResult::TooLarge;
-    }
-    if (holes) {
-        // Where SEEK_HOLE is not supported the whole file counts as data.
-        off_t firstHole = lseek(fd, 0, SEEK_HOLE);
-        *holes = firstHole >= 0 && firstHole < st.st_size;
-        if (lseek(fd, 0, SEEK_SET) != 0) {
-            close(fd);
-            return ReadResult::Failed;
-        }
-    }
-    out.clear();
-    out.reserve(static_cast<size_t>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            out.append(buffer, static_cast<size_t>(n));
-            // A file that grows while it is read is held to the same limit.
-            if (out.size() > static_cast<size_t>(kProfileMaxBytes)) {
-                close(fd);
-                out.clear();
-                return ReadResult::TooLarge;
-            }
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            close(fd);
-            return ReadResult::Failed;
-        }
-    }
-    close(fd);
+    if (holes) *holes = KitFileHasHoles(file);
+    std::vector<char> bytes;
+    const bool read = KitReadOpenFile(file, &bytes, &why);
+    KitCloseFile(&file);
+    if (!read) return ReadResult::Failed;
+    out.assign(bytes.begin(), bytes.end());
     return ReadResult::Ok;
-}
-
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-        } else if (n < 0 && errno != EINTR) {
-            return false;
-        } else if (n == 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
-mode_t NewFileMode() {
-    // umask can only be read by setting it; the program has one thread.
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-// Writes `contents` to a temporary file beside `path` and renames it over
-// `path`. `existing` is the old file's status, or null for a new file.
-int ReplaceFile(const std::string& path, const std::string& contents, const struct stat* existing) {
-    size_t slash = path.rfind('/');
-    std::string folder = (slash == std::string::npos) ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    std::string base = (slash == std::string::npos) ? path : path.substr(slash + 1);
-    std::string temp = (folder == "/" ? "" : folder) + "/." + base + ".XXXXXX";
-
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return -1;
-    bool ok = true;
-    if (existing) {
-        // As root the new file would otherwise change owner; others cannot
-        // chown, and then the file simply becomes theirs as rename dictates.
-        if (existing->st_uid != geteuid() || existing->st_gid != getegid()) {
-            (void)fchown(fd, existing->st_uid, existing->st_gid);
-        }
-        ok = fchmod(fd, existing->st_mode & 07777) == 0;
-    } else {
-        ok = fchmod(fd, NewFileMode()) == 0;
-    }
-    ok = ok && WriteAll(fd, contents) && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        unlink(temp.c_str());
-        return -1;
-    }
-    // Make the rename itself durable; the new file is in place either way.
-    int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        (void)fsync(dirFd);
-        close(dirFd);
-    }
-    return 0;
 }
 
 // Names and values that would not read back as written are refused: line
@@ -334,8 +244,11 @@ bool FindValue(const char* path, const char* section, const char* key, std::stri
 }  // namespace
 
 bool ProfileIsTooLarge(const char* path) {
-    struct stat st;
-    return path && stat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kProfileMaxBytes;
+    if (!path) return false;
+    KitRegularFile file;
+    KitFileError why;
+    if (KitOpenRegularFile(path, kProfileMaxBytes, &file, &why)) KitCloseFile(&file);
+    return why.fault == KitFileFault::kTooLarge;
 }
 
 int ProfileReadInt(const char* path, const char* section, const char* key, int fallback) {
@@ -367,33 +280,15 @@ int ProfileWriteString(const char* path, const char* section, const char* key, c
     const std::string_view value = TrimmedValue(rawValue);
     if (!Writable(section, key, value)) return -1;
 
-    std::string target = path;
-    struct stat st;
-    bool exists = false;
-    if (lstat(path, &st) == 0) {
-        if (S_ISLNK(st.st_mode)) {
-            char* resolved = realpath(path, nullptr);
-            if (!resolved) return -1;  // a dangling or looping link
-            target = resolved;
-            free(resolved);
-            if (stat(target.c_str(), &st) != 0) return -1;
-        }
-        if (!S_ISREG(st.st_mode)) return -1;
-        // access() tells a non-root caller; root passes it for any file, so
-        // a file with no write bit at all is taken as read-only too.
-        if (access(target.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0) return -1;
-        exists = true;
-    } else if (errno != ENOENT) {
-        return -1;
-    }
-    if (target.back() == '/') return -1;
+    KitReplaceTarget target;
+    if (!KitFindReplaceTarget(path, &target)) return -1;
 
     std::string text;
-    if (exists) {
+    if (target.exists) {
         // Too large, or sparse: a rewrite would turn the holes into real
         // disk blocks, so such a file is left as it is.
         bool holes = false;
-        if (ReadWhole(target, text, &holes) != ReadResult::Ok || holes) return -1;
+        if (ReadWhole(target.path, text, &holes) != ReadResult::Ok || holes) return -1;
     }
 
     std::vector<Line> lines = SplitLines(text);
@@ -422,5 +317,5 @@ int ProfileWriteString(const char* path, const char* section, const char* key, c
     }
     // Never make a file the next read would refuse.
     if (out.size() > static_cast<size_t>(kProfileMaxBytes)) return -1;
-    return ReplaceFile(target, out, exists ? &st : nullptr);
+    return KitReplaceFile(target, out) ? 0 : -1;
 }

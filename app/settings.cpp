@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/profile.h"
+#include "kit/os.h"
 
 Settings* CreateSettings() { return new Settings{}; }
 
@@ -30,7 +31,9 @@ void WriteSettings(const Settings* settings, const char* path, const char* secti
 }
 
 std::string SettingsPathFor(const char* currentDir) {
+    const char separator = KitPathSeparator();
     std::string path = currentDir ? currentDir : "";
-    if (!path.empty() && path.back() != '/') path += '/';
+    // '/' ends a folder on every system; Windows' own separator is '\'.
+    if (!path.empty() && path.back() != '/' && path.back() != separator) path += separator;
     return path + kSettingsFileName;
 }

@@ -22,7 +22,8 @@ void ReadSettings(Settings* settings, const char* path, const char* section);
 // FpsFlag first, then WindowMode, each "1" or "0". Failures are ignored.
 void WriteSettings(const Settings* settings, const char* path, const char* section);
 
-// The settings file's path in `currentDir`: "/setting.ini" appended, with no
-// second '/' when the directory already ends in one ("/" gives
-// "/setting.ini"). An empty or null directory gives the bare file name.
+// The settings file's path in `currentDir`: the system's separator ('/', or
+// '\' on Windows) and "setting.ini" appended, with no second separator when
+// the directory already ends in one ("/" gives "/setting.ini", "C:\" gives
+// "C:\setting.ini"). An empty or null directory gives the bare file name.
 std::string SettingsPathFor(const char* currentDir);

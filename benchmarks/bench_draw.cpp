@@ -76,6 +76,18 @@ void BM_BackgroundCopies(benchmark::State& state) {
     });
 }
 
+// What a frame starts with: the clear, the frame image keyed and the two
+// background images; reading a pixel finishes the frame.
+void BM_ClearFrameAndBackground(benchmark::State& state) {
+    DrawLoop(state, [](const Images& im) {
+        KitClear();
+        KitDrawImage(0, 0, im.frame, 1);
+        KitDrawImage(32, 20, im.background, 0);
+        KitDrawImage(32, -428, im.background, 0);
+        benchmark::DoNotOptimize(KitPixel(0, 0));
+    });
+}
+
 void BM_Sprite8x8_Alpha(benchmark::State& state) {
     DrawLoop(state, [](const Images& im) { KitDrawImage(200, 200, im.shot, 1); });
 }
@@ -173,6 +185,7 @@ private:
 BENCHMARK(BM_FullImage_Opaque)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullImage_Transparent)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BackgroundCopies)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClearFrameAndBackground)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sprite8x8_Alpha);
 BENCHMARK(BM_TextLine);
 BENCHMARK(BM_RectOutline);

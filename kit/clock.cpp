@@ -1,9 +1,7 @@
 // The millisecond clock. Only differences between two readings mean anything,
 // and those are taken as signed 32-bit values, so 31 bits that wrap to 0 are
 // all the callers need.
-#include <cerrno>
-#include <ctime>
-
+#include "kit/clock_os.h"
 #include "kit/kit_internal.h"
 #include "kit/kit_testing.h"
 
@@ -31,12 +29,7 @@ int KitClockMs() {
         g_testClock = Advance(g_testClock, static_cast<int>(g_testStep));
         return static_cast<int>(now);
     }
-    // Monotonic so that a change of the wall clock never stalls the pacing.
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const std::uint64_t ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u +
-                             static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
-    return static_cast<int>(ms & kClockMask);
+    return static_cast<int>(KitOsClockMs() & kClockMask);
 }
 
 void KitSleepMs(int ms) {
@@ -46,10 +39,7 @@ void KitSleepMs(int ms) {
         g_testClock = Advance(g_testClock, ms);
         return;
     }
-    timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-    // A signal cuts the sleep short; finish the rest of it.
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
+    KitOsSleepMs(ms);
 }
 
 void KitUseWallClock(int wallClock) { g_wallClock = wallClock != 0; }

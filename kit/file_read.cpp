@@ -1,46 +1,11 @@
+// The safe reader's rules, shared by every platform; the operating system's
+// part (opening, reading at an offset, telling a rewrite) is in
+// file_read_posix.cpp and file_read_windows.cpp.
 #include "kit/file_read.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include "kit/file_read_os.h"
 
 namespace {
-
-KitFileKind KindOf(mode_t mode) {
-    if (S_ISREG(mode)) return KitFileKind::kRegular;
-    if (S_ISDIR(mode)) return KitFileKind::kDirectory;
-    if (S_ISFIFO(mode)) return KitFileKind::kNamedPipe;
-    if (S_ISCHR(mode)) return KitFileKind::kCharacterDevice;
-    if (S_ISBLK(mode)) return KitFileKind::kBlockDevice;
-    if (S_ISSOCK(mode)) return KitFileKind::kSocket;
-    return KitFileKind::kOther;
-}
-
-bool Fail(KitFileError* why, KitFileFault fault) {
-    *why = KitFileError{};
-    why->fault = fault;
-    return false;
-}
-
-bool FailOs(KitFileError* why, int osError) {
-    const bool missing = osError == ENOENT || osError == ENOTDIR;
-    Fail(why, missing ? KitFileFault::kMissing : KitFileFault::kUnreadable);
-    why->osError = osError;
-    return false;
-}
-
-bool FailNotRegular(KitFileError* why, mode_t mode) {
-    Fail(why, KitFileFault::kNotRegular);
-    why->kind = KindOf(mode);
-    return false;
-}
-
-std::int64_t ModifiedNs(const struct stat& info) {
-    return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-}
 
 // "268,435,457"
 std::string Grouped(std::uint64_t n) {
@@ -86,25 +51,19 @@ bool ReadWhole(const KitRegularFile& file, std::vector<Byte>* bytes, KitFileErro
     bytes->assign(static_cast<std::size_t>(file.size) + 1, Byte{});
     std::size_t got = 0;
     while (got < bytes->size()) {
-        const ssize_t n = pread(file.descriptor, bytes->data() + got, bytes->size() - got,
-                                static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
+        int osError = 0;
+        const long long n = KitOsReadAt(file, got, bytes->data() + got, bytes->size() - got, &osError);
         if (n < 0) {
-            const int error = errno;
             bytes->clear();
-            return FailOs(why, error);
+            return KitFileFailOs(why, osError);
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
     // Rewritten in place at the same size shows in the modification time.
-    struct stat after {};
-    const bool same = got == file.size && fstat(file.descriptor, &after) == 0 &&
-                      static_cast<std::uint64_t>(after.st_size) == file.size &&
-                      ModifiedNs(after) == file.modifiedNs;
-    if (!same) {
+    if (got != file.size || !KitOsFileUnchanged(file)) {
         bytes->clear();
-        return Fail(why, KitFileFault::kChanged);
+        return KitFileFail(why, KitFileFault::kChanged);
     }
     bytes->pop_back();
     *why = KitFileError{};
@@ -122,6 +81,24 @@ bool ReadFile(const char* osPath, std::uint64_t maxBytes, std::vector<Byte>* byt
 
 }  // namespace
 
+bool KitFileFail(KitFileError* why, KitFileFault fault) {
+    *why = KitFileError{};
+    why->fault = fault;
+    return false;
+}
+
+bool KitFileFailOs(KitFileError* why, int osError) {
+    KitFileFail(why, KitOsErrorMeansMissing(osError) ? KitFileFault::kMissing : KitFileFault::kUnreadable);
+    why->osError = osError;
+    return false;
+}
+
+bool KitFileFailNotRegular(KitFileError* why, KitFileKind kind) {
+    KitFileFail(why, KitFileFault::kNotRegular);
+    why->kind = kind;
+    return false;
+}
+
 std::string KitFileErrorText(const KitFileError& error) {
     switch (error.fault) {
         case KitFileFault::kNone: return "was read";
@@ -130,8 +107,7 @@ std::string KitFileErrorText(const KitFileError& error) {
         case KitFileFault::kTooLarge:
             return "is " + Grouped(error.size) + " bytes, more than the " + Amount(error.limit) +
                    " allowed";
-        case KitFileFault::kUnreadable:
-            return std::string("cannot be read (") + std::strerror(error.osError) + ")";
+        case KitFileFault::kUnreadable: return "cannot be read (" + KitOsErrorText(error.osError) + ")";
         case KitFileFault::kChanged: return "changed while it was read (still being written?)";
     }
     return "cannot be read";
@@ -140,37 +116,15 @@ std::string KitFileErrorText(const KitFileError& error) {
 bool KitOpenRegularFile(const char* osPath, std::uint64_t maxBytes, KitRegularFile* file,
                         KitFileError* why) {
     *file = KitRegularFile{};
-    // A look before opening: opening a device can do something (a tape
-    // rewinds, a terminal becomes ours), and none of them is a file anyway.
-    struct stat info {};
-    if (stat(osPath, &info) != 0) return FailOs(why, errno);
-    if (!S_ISREG(info.st_mode)) return FailNotRegular(why, info.st_mode);
-
-    // O_NONBLOCK: should a named pipe be put at the path after the look, an
-    // ordinary open would wait for a writer forever. It changes nothing for
-    // a regular file. The type and size that count are the opened file's.
-    const int descriptor = open(osPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (descriptor < 0) return FailOs(why, errno);
-    if (fstat(descriptor, &info) != 0) {
-        const int error = errno;
-        close(descriptor);
-        return FailOs(why, error);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        close(descriptor);
-        return FailNotRegular(why, info.st_mode);
-    }
-    const auto size = static_cast<std::uint64_t>(info.st_size);
-    if (size > maxBytes) {
-        close(descriptor);
-        Fail(why, KitFileFault::kTooLarge);
+    if (!KitOsOpenRegularFile(osPath, file, why)) return false;
+    if (file->size > maxBytes) {
+        const std::uint64_t size = file->size;
+        KitCloseFile(file);
+        KitFileFail(why, KitFileFault::kTooLarge);
         why->size = size;
         why->limit = maxBytes;
         return false;
     }
-    file->descriptor = descriptor;
-    file->size = size;
-    file->modifiedNs = ModifiedNs(info);
     *why = KitFileError{};
     return true;
 }
@@ -180,10 +134,10 @@ bool KitReadFileAt(const KitRegularFile& file, std::uint64_t offset, void* out, 
     auto* to = static_cast<unsigned char*>(out);
     std::size_t got = 0;
     while (got < size) {
-        const ssize_t n = pread(file.descriptor, to + got, size - got, static_cast<off_t>(offset + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return FailOs(why, errno);
-        if (n == 0) return Fail(why, KitFileFault::kChanged);
+        int osError = 0;
+        const long long n = KitOsReadAt(file, offset + got, to + got, size - got, &osError);
+        if (n < 0) return KitFileFailOs(why, osError);
+        if (n == 0) return KitFileFail(why, KitFileFault::kChanged);
         got += static_cast<std::size_t>(n);
     }
     *why = KitFileError{};
@@ -199,7 +153,7 @@ bool KitReadOpenFile(const KitRegularFile& file, std::vector<char>* bytes, KitFi
 }
 
 void KitCloseFile(KitRegularFile* file) {
-    if (file->descriptor >= 0) close(file->descriptor);
+    if (file->descriptor >= 0) KitOsCloseFile(file->descriptor);
     *file = KitRegularFile{};
 }
 

@@ -32,7 +32,7 @@ enum class KitFileKind : std::uint8_t {
 struct KitFileError {
     KitFileFault fault = KitFileFault::kNone;
     KitFileKind kind = KitFileKind::kRegular;  // for kNotRegular
-    int osError = 0;                           // errno, for kMissing and kUnreadable
+    int osError = 0;                           // errno (Windows: GetLastError), for kMissing and kUnreadable
     std::uint64_t size = 0;                    // the file's size, for kTooLarge
     std::uint64_t limit = 0;                   // the most the caller takes, for kTooLarge
 };
@@ -70,6 +70,10 @@ bool KitReadOpenFile(const KitRegularFile& file, std::vector<std::uint8_t>* byte
 bool KitReadOpenFile(const KitRegularFile& file, std::vector<char>* bytes, KitFileError* why);
 
 void KitCloseFile(KitRegularFile* file);
+
+// Whether the open file is sparse, with holes no disk space is kept for:
+// rewriting it would turn every hole into real disk blocks.
+bool KitFileHasHoles(const KitRegularFile& file);
 
 // Opens, reads whole and closes: the file's bytes, or false and why. An empty
 // regular file is read as no bytes; whether that is acceptable is the

@@ -145,7 +145,10 @@ bool BuildFace(FaceKey key) {
     if (!StartTtf()) return false;
     static KitFontFile file;  // a 4 KiB path, kept off the stack
     if (!KitFindDefaultFontFile(key.bold, &file)) return false;
-    TTF_Font* font = TTF_OpenFontIndex(file.path, key.size, file.faceIndex);
+    TTF_Font* font = file.data != nullptr
+                         ? TTF_OpenFontIndexRW(SDL_RWFromConstMem(file.data, static_cast<int>(file.size)), 1,
+                                               key.size, file.faceIndex)
+                         : TTF_OpenFontIndex(file.path, key.size, file.faceIndex);
     if (font == nullptr) return false;
     FitToCell(font, key.size);
     // After the size: changing the size puts style, hinting and kerning back

@@ -41,6 +41,13 @@ void MakeFrameScaleMap(FrameScaleMap* map, int targetWidth, int targetHeight) {
 void ScaleFrameNearest(const FrameScaleMap* map, const std::uint32_t* frame, void* target, int pitchBytes) {
     const FrameFit& fit = map->fit;
     auto* base = static_cast<unsigned char*>(target);
+    if (fit.width == kKitScreenWidth) {  // 1:1, as in a window: row by row
+        for (int y = 0; y < fit.height; ++y) {
+            std::memcpy(reinterpret_cast<std::uint32_t*>(base + static_cast<long>(fit.y + y) * pitchBytes) + fit.x,
+                        frame + static_cast<long>(y) * kKitScreenWidth, kKitScreenWidth * sizeof(std::uint32_t));
+        }
+        return;
+    }
     const std::uint32_t* previousRow = nullptr;
     int previousSource = -1;
     for (int y = 0; y < fit.height; ++y) {

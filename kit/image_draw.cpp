@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "kit/blend_rect.h"
+#include "kit/frame_layers.h"
 #include "kit/image_store.h"
 #include "kit/kit_internal.h"
 
@@ -40,8 +41,16 @@ int KitDrawImage(int x, int y, int handle, int transparent) {
 
     const int columns = static_cast<int>(right - left);
     const int rows = static_cast<int>(bottom - top);
-    std::uint32_t* dst = KitFrame() + top * kKitScreenWidth + left;
     const std::uint32_t* src = image->pixels.data() + (top - y) * image->width + (left - x);
+
+    // Drawn opaque, or keyed on black without alpha: right after a clear
+    // the frame may take it as a layer and write it later with the others.
+    if (!transparent || !image->hasAlpha) {
+        const FrameLayer layer{src, image->width, static_cast<int>(left), static_cast<int>(top),
+                               static_cast<int>(right), static_cast<int>(bottom)};
+        if (KitHoldOpaqueImage(layer, transparent != 0)) return 0;
+    }
+    std::uint32_t* dst = KitFrame() + top * kKitScreenWidth + left;
 
     if (transparent && image->hasAlpha) {
         KitBlendRect(dst, kKitScreenWidth, src, image->width, columns, rows);

@@ -1,12 +1,11 @@
 // Loading happens before any frame runs, so this file is free to allocate:
 // paths of any length and whole files are held in memory while decoding.
-#include <malloc.h>
-
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "kit/heap_os.h"
 #include "kit/image_decode.h"
 #include "kit/image_fault.h"
 #include "kit/image_file.h"
@@ -40,18 +39,6 @@ bool LoadFile(const std::string& path, KitImage* image, KitImageFault* fault) {
     std::vector<std::uint8_t> bytes;
     return KitReadImageFile(OsPath(path).c_str(), &bytes, fault) &&
            KitDecodeImageFile(std::move(bytes), image, fault);
-}
-
-// A load holds a few buffers of megabytes each for a moment: the file, the
-// decoder's surface, the image. The C library by default raises its mmap
-// threshold to the size of the first such buffer freed, and serves the next
-// ones from its heap, which keeps them resident after they are freed and
-// lets one load's leftovers stack on the next. A fixed threshold gives every
-// large buffer its own mapping, returned to the system when freed. Only
-// loading (before any frame) allocates blocks this large.
-void KeepLargeBuffersOutOfTheHeap() {
-    static const bool set = mallopt(M_MMAP_THRESHOLD, 1 << 20) != 0;
-    (void)set;
 }
 
 // "_a" goes before the first '.' of the file name, so "Image\frame.png" has
@@ -100,7 +87,7 @@ int KitLoadImage(const char* path, int /*options*/) {
     const std::string given(path);
     if (given.empty()) return Failed({KitImageFailure::kNoPath, "no path (empty)"});
     if (given.size() > kMaxPathBytes) return Failed({KitImageFailure::kNoPath, "path too long"});
-    KeepLargeBuffersOutOfTheHeap();
+    KitOsKeepLargeBuffersOutOfTheHeap();
 
     // The mask is read first so that only its alpha, not a whole decoded
     // mask, is held while the image is decoded. A mask that is missing or

@@ -34,6 +34,8 @@ int KitImageSize(int handle, int* width, int* height) {
 }
 
 void KitReleaseImages() {
+    // A layer the frame still holds back points into an image's pixels.
+    KitFinishFrame();
     // swap, not clear: the memory goes back now, not when the process ends.
     std::vector<KitImage>().swap(Images());
     KitForgetImageFailure();

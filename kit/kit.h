@@ -38,8 +38,15 @@ void KitSelectBackBuffer();
 // turn, until the window is active again or closed.
 int KitPumpMessages();
 
-// Fills the whole frame with black.
+// Fills the whole frame with black. The clear and the opaque images drawn
+// right after it are written together when something next draws over them,
+// reads the frame or presents it.
 void KitClear();
+
+// Writes into the frame's memory whatever the kit still holds back. Drawing,
+// KitFramePixels, KitPixel and KitPresent do this themselves; a program that
+// reads memory it gave to KitUseFrameMemory directly calls it first.
+void KitFinishFrame();
 
 // Shows the frame: uploads it to the window, scaled to fit with black bars in
 // full screen. Full screen on a real GPU uses the accelerated renderer and

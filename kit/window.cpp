@@ -4,11 +4,9 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#include <unistd.h>
-
+#include "kit/display_os.h"
 #include "kit/frame_scale.h"
 #include "kit/kit_internal.h"
 #include "kit/kit_testing.h"
@@ -27,9 +25,10 @@ SDL_Window* g_window = nullptr;
 SDL_Renderer* g_renderer = nullptr;
 SDL_Texture* g_texture = nullptr;
 
-// Full screen on a display whose only GL is a software rasteriser: the kit
-// scales the frame into the window's own pixels. The map is static so a
-// change of the window's size costs no allocation.
+// A window, or full screen on a display whose only GL is a software
+// rasteriser: the kit copies the frame into the window's own pixels, scaled
+// where the window is larger. The map is static so a change of the window's
+// size costs no allocation.
 bool g_scaledSurface = false;
 int g_surfaceWidth = -1;
 int g_surfaceHeight = -1;
@@ -60,64 +59,14 @@ void DestroyWindow() {
     g_surfaceWidth = g_surfaceHeight = -1;
 }
 
-bool IsEmpty(const char* value) { return value == nullptr || value[0] == '\0'; }
-
-// SDL falls back to a driver that draws nowhere when there is no display;
-// a bench nobody can see has not started.
-bool StartVideo() {
-    // With no display named at all, say so before SDL probes its drivers:
-    // the probe prints its own complaints on stderr, and the user should see
-    // one clear line.
-    if (IsEmpty(std::getenv("SDL_VIDEODRIVER")) && IsEmpty(std::getenv("DISPLAY")) &&
-        IsEmpty(std::getenv("WAYLAND_DISPLAY"))) {
-        SetStartError("cannot open a display: DISPLAY is not set");
-        return false;
-    }
-    // Use the display the environment names. Left to itself SDL also probes
-    // Wayland, whose library prints its own complaint on stderr when there is
-    // no Wayland session; the user should see one line, ours.
-    const char* display = std::getenv("DISPLAY");
-    const bool x11Only = IsEmpty(std::getenv("SDL_VIDEODRIVER")) && !IsEmpty(display) &&
-                         IsEmpty(std::getenv("WAYLAND_DISPLAY"));
-    if (x11Only) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    } else {
-        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-    }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (x11Only) {
-            SetStartError("cannot open a display: cannot connect to DISPLAY \"%s\"", display);
-        } else {
-            SetStartError("cannot open a display: %s", SDL_GetError());
-        }
-        return false;
-    }
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
-        std::strcmp(driver, "dummy") == 0) {
-        const char* forced = std::getenv("SDL_VIDEODRIVER");
-        if (!IsEmpty(forced)) {
-            SetStartError("cannot open a display: SDL_VIDEODRIVER selects \"%s\"", forced);
-        } else if (IsEmpty(display) && IsEmpty(std::getenv("WAYLAND_DISPLAY"))) {
-            SetStartError("cannot open a display: DISPLAY is not set");
-        } else if (!IsEmpty(display)) {
-            SetStartError("cannot open a display: cannot connect to DISPLAY \"%s\"", display);
-        } else {
-            SetStartError("cannot open a display: only the \"%s\" video driver is available",
-                          driver != nullptr ? driver : "none");
-        }
-        return false;
-    }
-    return true;
-}
-
 SDL_Window* OpenWindow(Uint32 flags) {
     return SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                             kKitScreenWidth, kKitScreenHeight, flags);
 }
 
 bool NamesSoftwareRasteriser(const char* glRenderer) {
-    static const char* const kSoftware[] = {"llvmpipe", "softpipe", "software", "swrast", "swiftshader"};
+    static const char* const kSoftware[] = {"llvmpipe", "softpipe", "software", "swrast", "swiftshader",
+                                            "gdi generic"};
     char lower[256];
     size_t n = 0;
     for (; glRenderer[n] != '\0' && n + 1 < sizeof lower; ++n) {
@@ -130,20 +79,10 @@ bool NamesSoftwareRasteriser(const char* glRenderer) {
     return false;
 }
 
-// Whether a GPU could answer at all: a kernel graphics device (a DRM node, or
-// NVIDIA's own). Without one every GL is a software rasteriser, and even
-// asking GL which one it is would load it: some 70 MB and half a second.
-bool MayHaveGpu() {
-    static const char* const kDevices[] = {"/dev/dri", "/dev/nvidiactl"};
-    for (const char* device : kDevices) {
-        if (access(device, F_OK) == 0) return true;
-    }
-    return false;
-}
-
 // True when the renderer draws on the CPU: SDL's own software renderer, or a
 // GL whose renderer string names a software rasteriser (Mesa's llvmpipe or
-// softpipe, as under Xvfb or in a virtual machine without a GPU).
+// softpipe, as under Xvfb or in a virtual machine without a GPU; Windows'
+// own "GDI Generic" where no driver is installed).
 bool RastersInSoftware(SDL_Renderer* renderer) {
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer, &info) != 0) return true;
@@ -183,7 +122,7 @@ bool OpenDisplay() {
     // Full screen asks for GL from the start: a GL renderer on a window made
     // without it would have SDL destroy the window and make it again.
     const Uint32 fullScreenFlags = SDL_WINDOW_FULLSCREEN_DESKTOP;
-    if (fullScreen && MayHaveGpu()) g_window = OpenWindow(fullScreenFlags | SDL_WINDOW_OPENGL);
+    if (fullScreen && KitOsMayHaveGpu()) g_window = OpenWindow(fullScreenFlags | SDL_WINDOW_OPENGL);
     if (g_window == nullptr && fullScreen) g_window = OpenWindow(fullScreenFlags);  // no GL at all
     // A display that cannot go full screen still gets the bench, in a window.
     if (g_window == nullptr) g_window = OpenWindow(0);
@@ -193,9 +132,11 @@ bool OpenDisplay() {
     }
 
     // A window shows the frame 1:1, so there is nothing for a GPU to scale:
-    // the plain window surface presents with a copy. Full screen keeps the
-    // accelerated renderer with vertical sync where a real GPU answers; where
-    // the only one rasterises on the CPU, the kit scales the frame itself.
+    // the frame is copied into the window's own pixels, one pass (SDL's
+    // software renderer took three: into its texture, a clear, and the copy
+    // to the window). Full screen keeps the accelerated renderer with
+    // vertical sync where a real GPU answers; where the only one rasterises
+    // on the CPU, the kit scales the frame itself.
     const bool glWindow = (SDL_GetWindowFlags(g_window) & SDL_WINDOW_OPENGL) != 0;
     if (fullScreen && glWindow) {
         g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -204,7 +145,7 @@ bool OpenDisplay() {
             g_renderer = nullptr;
         }
     }
-    if (fullScreen && g_renderer == nullptr && UseScaledSurface()) return true;
+    if (g_renderer == nullptr && UseScaledSurface()) return true;
 
     if (g_renderer == nullptr) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
     if (g_renderer == nullptr) {
@@ -271,6 +212,10 @@ void HandleEvent(const SDL_Event& event) {
 
 }  // namespace
 
+bool KitIsInvisibleVideoDriver(const char* driver) {
+    return driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
 bool KitHeadless() { return g_headless; }
 
 void KitUseHeadless(int headless) {
@@ -296,8 +241,10 @@ int KitStart() {
     // pump would see: a headless program keeps the signals' usual meaning,
     // so Ctrl+C and `timeout` still end it.
     if (g_headless) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The program has its own entry point, not SDL's.
+    SDL_SetMainReady();
     const bool withInput = !g_headless || g_inputDevices;
-    const bool started = (g_headless || (StartVideo() && OpenDisplay())) &&
+    const bool started = (g_headless || (KitOsStartVideo(g_startError, sizeof g_startError) && OpenDisplay())) &&
                          (!withInput || KitInputStart() == 0);
     if (!started) {
         if (g_startError[0] == '\0') SetStartError("cannot start the joypad input: %s", SDL_GetError());

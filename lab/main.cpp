@@ -81,6 +81,10 @@ int main(int argc, char** argv) {
     runApp->add_option("--scale", run.clipScale, "the clip's pixels scaled up by K, nearest neighbour (1 to 8)")
         ->check(CLI::Range(1, 8))
         ->needs(clip);
+    runApp->add_option("--jobs", run.clipJobs,
+                       "encode the clip on N threads (1 to 8; default: the processors there are, at most 8)")
+        ->check(CLI::Range(1, 8))
+        ->needs(clip);
     runApp->add_option("--heatmap", run.heatmapPath,
                        "write one picture of the run (without --clip, of frames --from..--to): where boss shots "
                        "went, the player's path, hits (PNG)");

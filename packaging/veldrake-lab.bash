@@ -50,7 +50,7 @@ _veldrake_lab() {
     local options
     case $command in
         run) options="--frames --input --record --checkpoint-every --png-every --out --no-draw --json
-                      --watch --watch-csv --clip --from --to --scale --heatmap --hang-seconds" ;;
+                      --watch --watch-csv --clip --from --to --scale --jobs --heatmap --hang-seconds" ;;
         verify) options="--json --all --hang-seconds" ;;
         check) options="--frames --json --hang-seconds --strict" ;;
         dodge) options="--frames --from --at --fire --budget --out --json --horizon --min-horizon --reaction

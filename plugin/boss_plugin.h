@@ -74,7 +74,12 @@
 //     The bench binds the six by their C++ names, which encode these exact
 //     signatures: do not wrap them in extern "C" or change a parameter type.
 //   - Build with hidden visibility (-fvisibility=hidden); the six are marked
-//     for export below and nothing else of yours needs to be seen.
+//     for export below and nothing else of yours needs to be seen. On
+//     Windows the mark is __declspec(dllexport), so a DLL built with MinGW,
+//     MSVC or clang exports the six and nothing else, each under its
+//     compiler's C++ name; the bench takes the GCC/MinGW and the MSVC
+//     spelling alike. Name the DLL Quorvane.dll and put it beside
+//     veldrake.exe (libQuorvane.dll, as MinGW names it, also does).
 //   - Keep your state behind the Boss you return, e.g. a struct whose first
 //     member is the Boss, found again from the Boss* the bench hands back.
 //     Globals survive from one DLL_Create to the next.
@@ -89,7 +94,11 @@
 
 #include <stddef.h>
 
-#if defined(__GNUC__)
+// Windows (MinGW, MSVC or clang): the six are the DLL's exports. Elsewhere
+// they stay visible in a library built with hidden visibility.
+#if defined(_WIN32)
+#define VELDRAKE_PLUGIN_EXPORT __declspec(dllexport)
+#elif defined(__GNUC__)
 #define VELDRAKE_PLUGIN_EXPORT __attribute__((visibility("default")))
 #else
 #define VELDRAKE_PLUGIN_EXPORT
@@ -152,8 +161,9 @@ VELDRAKE_PLUGIN_EXPORT void DLL_Update(Boss* boss, Player* player);
 VELDRAKE_PLUGIN_EXPORT void DLL_UpdateShot(Boss* boss, Player* player);
 VELDRAKE_PLUGIN_EXPORT void DLL_Destroy(Boss* boss);
 
-// The layout is locked for the 64-bit Linux target: 32-bit int fields,
-// pointers at their native 8 bytes and alignment. A plug-in and a bench that
+// The layout is locked for 64-bit targets: 32-bit int fields, pointers at
+// their native 8 bytes and alignment, which 64-bit Linux and 64-bit Windows
+// (GCC, MinGW, MSVC and clang alike) agree on. A plug-in and a bench that
 // disagree here would read each other's fields as garbage, so make the
 // compiler refuse instead.
 static_assert(sizeof(int) == 4, "the records are made of 32-bit ints");

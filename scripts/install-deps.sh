@@ -5,6 +5,9 @@
 #                                    targets need (clang with libFuzzer for scripts/fuzz.sh)
 #   scripts/install-deps.sh --package  that, plus what making and checking the Debian
 #                                    package needs (scripts/check-package.sh)
+#   scripts/install-deps.sh --windows  what scripts/build-windows.sh needs to cross-build
+#                                    the bench for Windows and test it under Wine
+# The flags may be combined.
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
@@ -17,18 +20,32 @@ packages+=(libimgui-dev libx11-dev)
 # disk until its palette is known.
 packages+=(libdw-dev libelf-dev libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
            libzstd-dev)
-if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(libgtest-dev googletest libbenchmark-dev xvfb xauth xdotool openbox
-             x11-utils binutils clang libclang-rt-14-dev)
-  # ImageMagick writes the image corpus and is the reference decoder it is held to.
-  packages+=(imagemagick)
-  # man reads the manual pages in their test.
-  packages+=(man-db)
-fi
-if [[ "${1:-}" == "--package" ]]; then
-  # dpkg-shlibdeps for the package's dependencies, lintian, man for man -w.
-  packages+=(dpkg-dev lintian man-db)
-fi
+for flag in "$@"; do
+  case "$flag" in
+    --tests)
+      packages+=(libgtest-dev googletest libbenchmark-dev xvfb xauth xdotool openbox
+                 x11-utils binutils clang libclang-rt-14-dev)
+      # ImageMagick writes the image corpus and is the reference decoder it is held to.
+      packages+=(imagemagick)
+      # man reads the manual pages in their test.
+      packages+=(man-db)
+      ;;
+    --package)
+      # dpkg-shlibdeps for the package's dependencies, lintian, man for man -w.
+      packages+=(dpkg-dev lintian man-db)
+      ;;
+    --windows)
+      # MinGW-w64 builds the bench, its libraries and GoogleTest for 64-bit
+      # Windows; Debian ships zlib for it. dpkg-dev unpacks the libraries'
+      # source packages. clang and lld build a boss DLL the way MSVC names
+      # its exports. Wine runs the tests; Xvfb, openbox and xdotool give
+      # them a screen, a window manager and keys.
+      packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev cmake make clang lld
+                 wine64 googletest libgtest-dev xvfb xauth xdotool openbox x11-utils libx11-dev)
+      ;;
+    *) echo "install-deps.sh: unknown flag $flag (--tests, --package, --windows)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

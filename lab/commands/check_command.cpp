@@ -195,7 +195,6 @@ int CheckCommand(const CheckOptions& options) {
     for (int f = 0; f < options.frames; ++f) first.input[static_cast<std::size_t>(f)] = CheckPad(f);
     SetHostSessionInput(session, first.input);
     FightStats stats;
-    ReserveFightStats(&stats, options.frames);
     ProgressLine progress(options.frames * 2);
     CheckRun run{&stats, &progress, &first, 0};
     HostAdvance advance;
@@ -289,8 +288,7 @@ int CheckCommand(const CheckOptions& options) {
                        std::to_string(stats.firstAllocationFrame) +
                        "): allocate in DLL_Create instead"});
     }
-    std::vector<double> exportTimes = stats.exportUs;
-    const TimeSummary times = SummariseTimes(&exportTimes);
+    const TimeSummary times = stats.exportUs.Summary();
     char timeText[160];
     std::snprintf(timeText, sizeof timeText,
                   "both exports together: p99 %.1f us, max %.1f us a frame (pass: p99 under 17 ms)",

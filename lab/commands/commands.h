@@ -22,7 +22,8 @@ struct RunOptions {
     int clipFrom = 1;                // the first frame of the clip or heatmap (frame 1: the first run)
     int clipTo = -1;                 // the last; -1: the run's last frame. Without `frames`, the run's end
     int clipScale = 1;
-    std::string heatmapPath;         // one picture of frames clipFrom..clipTo (PNG)
+    int clipJobs = 0;                // the clip's encoding threads; 0: ClipDefaultJobs()
+    std::string heatmapPath;         // one picture of the run (without a clip, of frames clipFrom..clipTo; PNG)
 };
 // A minute of the bench's frames.
 constexpr int kDefaultRunFrames = 3540;

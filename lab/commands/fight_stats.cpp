@@ -1,20 +1,13 @@
 #include "lab/commands/fight_stats.h"
 
 
-void ReserveFightStats(FightStats* stats, int frames) {
-    const auto n = static_cast<std::size_t>(frames > 0 ? frames : 0);
-    stats->updateUs.reserve(n);
-    stats->updateShotUs.reserve(n);
-    stats->exportUs.reserve(n);
-}
-
 void AddFightStatsFrame(FightStats* stats, const FrameStats& frame, int frameIndex) {
     // Frame N is what the Nth frame run made: the index counts from 0.
     const int made = frameIndex + 1;
     ++stats->frames;
-    stats->updateUs.push_back(frame.updateUs);
-    stats->updateShotUs.push_back(frame.updateShotUs);
-    stats->exportUs.push_back(frame.updateUs + frame.updateShotUs);
+    stats->updateUs.Add(frame.updateUs);
+    stats->updateShotUs.Add(frame.updateShotUs);
+    stats->exportUs.Add(frame.updateUs + frame.updateShotUs);
     if (frame.bossShots > stats->mostBossShots) {
         stats->mostBossShots = frame.bossShots;
         stats->mostBossShotsFrame = made;

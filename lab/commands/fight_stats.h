@@ -2,15 +2,14 @@
 // hits, and the faults `check` looks for.
 #pragma once
 
-#include <vector>
-
+#include "lab/commands/headless.h"
 #include "lab/engine/frame_stats.h"
 
 struct FightStats {
     int frames = 0;
-    std::vector<double> updateUs;
-    std::vector<double> updateShotUs;
-    std::vector<double> exportUs;  // both exports of a frame together
+    TimeHistogram updateUs;
+    TimeHistogram updateShotUs;
+    TimeHistogram exportUs;  // both exports of a frame together
     int mostBossShots = 0;
     int mostBossShotsFrame = 0;
     long hitsOnBoss = 0;
@@ -25,9 +24,6 @@ struct FightStats {
     int longestFarOutside = 0;
     int longestFarOutsideShot = -1;
 };
-
-// Room for `frames` frames, so adding them allocates nothing.
-void ReserveFightStats(FightStats* stats, int frames);
 
 // Adds the frame that just ran (`frame` is its index, from 0).
 void AddFightStatsFrame(FightStats* stats, const FrameStats& frame, int frameIndex);

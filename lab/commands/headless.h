@@ -34,7 +34,26 @@ struct TimeSummary {
     double p99Us;
     double maxUs;
 };
-// Sorts `samples` in place.
-TimeSummary SummariseTimes(std::vector<double>* samples);
+
+// Times of a run, one a frame, in the same memory however long the run
+// (about 140 KB): counts in buckets of whole nanoseconds, one a nanosecond
+// below 2,048 ns and 1/1,024 of the value wide above, up to 2^44 ns (almost
+// five hours; longer times read as the maximum). The median and the 99th
+// percentile read from it are the middle of the bucket holding the sample
+// a sort would pick, so within 0.05 % of it; the maximum is kept exactly.
+class TimeHistogram {
+public:
+    TimeHistogram();
+    void Add(double microseconds);
+    long long Count() const { return count_; }
+    TimeSummary Summary() const;
+
+private:
+    double Quantile(double q) const;
+
+    std::vector<std::uint32_t> counts_;
+    long long count_ = 0;
+    std::int64_t maxNs_ = 0;
+};
 
 std::int64_t SteadyNowNs();

@@ -34,7 +34,6 @@ ReplayResult ReplayAndCompare(HostSession* session, const Recording& recording, 
     ReplayResult result;
     SetHostSessionInput(session, recording.input);
     const int frames = static_cast<int>(recording.input.size());
-    if (stats) ReserveFightStats(stats, frames);
     ProgressLine progress(frames);
     Comparing comparing{RecordingComparer{}, stats, &progress, all};
     comparing.comparer.recording = &recording;

@@ -194,10 +194,14 @@ int RunCommand(const RunOptions& options) {
             return kLabExitBadInput;
         }
         input.input.resize(static_cast<std::size_t>(frames));
-    } else {
-        if (frames < 0) frames = kDefaultRunFrames;
-        input.input.assign(static_cast<std::size_t>(frames), kDefaultRunPad);
+    } else if (frames < 0) {
+        frames = kDefaultRunFrames;
     }
+    // Without a recording the pad is the same every frame: nothing to keep.
+    const bool recordedInput = !options.inputPath.empty();
+    auto padAt = [&](int frame) {
+        return recordedInput ? input.input[static_cast<std::size_t>(frame)] : static_cast<std::uint8_t>(kDefaultRunPad);
+    };
     const int clipTo = options.clipTo < 0 ? frames : options.clipTo;
     const bool clipping = !options.clipPath.empty();
     if ((clipping || ranged) && (options.clipFrom > clipTo || clipTo > frames)) {
@@ -207,7 +211,7 @@ int RunCommand(const RunOptions& options) {
     }
     // Opened now, so a bad path or format is said before the fight runs.
     ClipWriter* clip = nullptr;
-    if (clipping && (clip = OpenClip(options.clipPath, options.clipScale, &error)) == nullptr) {
+    if (clipping && (clip = OpenClip(options.clipPath, options.clipScale, &error, options.clipJobs)) == nullptr) {
         PrintError(error);
         return kLabExitBadInput;
     }
@@ -219,6 +223,9 @@ int RunCommand(const RunOptions& options) {
     hostOptions.directHost = true;
     hostOptions.interrupted = StopSignal;
     hostOptions.drawOpening = options.draw;
+    // The run only goes forward: the session keeps the input of the frames
+    // still to run and no frame's hits, so its memory is the same at any length.
+    hostOptions.keepHits = false;
     FailedWatches failed;
     hostOptions.caught = OnHostCaught;
     hostOptions.caughtContext = &failed;
@@ -228,14 +235,27 @@ int RunCommand(const RunOptions& options) {
         if (clip != nullptr) AbandonClip(clip);
         return status;
     }
-    SetHostSessionInput(session, input.input);
+    // The session is given the input a chunk ahead of the frames it runs.
+    int fed = 0;
+    auto feedUpTo = [&](int frame) {
+        for (; fed < frame;) {
+            const std::uint8_t pad = padAt(fed);
+            int same = 1;
+            while (fed + same < frame && padAt(fed + same) == pad) ++same;
+            int dropped = 0;
+            AppendHostSessionPads(session, fed, pad, same, &dropped);
+            fed += same;
+        }
+    };
 
     Recording out;
     out.labVersion = VELDRAKE_VERSION;
     out.bossName = BaseName(options.bossPath);
     out.bossDigest = HostSessionDigest(session);
     out.checkpointInterval = static_cast<std::uint32_t>(options.checkpointInterval);
-    out.input = input.input;
+    if (recording) {
+        out.input = recordedInput ? input.input : std::vector<std::uint8_t>(static_cast<std::size_t>(frames), kDefaultRunPad);
+    }
 
     // The boss's own variables: compiled against the build just loaded.
     WatchList watches;
@@ -256,7 +276,6 @@ int RunCommand(const RunOptions& options) {
 
     failed.slots = &watches.slots;
     FightStats stats;
-    ReserveFightStats(&stats, frames);
     ProgressLine progress(frames);
     RunListening listening{&stats, &progress, recording ? &out : nullptr, {},
                            options.watchCsvPath.empty() ? nullptr : &csv};
@@ -281,17 +300,22 @@ int RunCommand(const RunOptions& options) {
         const bool png = options.pngEvery > 0 && next % options.pngEvery == 0;
         advance.draw = png || inClip || (options.draw && next == frames);
         advance.drawEvery = options.draw;
+        feedUpTo(std::min(frames, next + kRunChunk));
         if (!StartHostAdvance(session, next, advance) || !FinishHeadless(session, &status)) {
             progress.Finish();
             if (clip != nullptr) AbandonClip(clip);
             const HostFailure failure = HostSessionFailure(session);
             CloseHeadlessSession(session);
             if (!options.watchCsvPath.empty() && failure.kind != HostFailureKind::kNone) {
-                FinishCsvAfterFailure(options, hostOptions, input.input, done, failure, watches, failed, &csv);
+                // The input up to the failing frame, to run again.
+                std::vector<std::uint8_t> ran(static_cast<std::size_t>(std::clamp(failure.frame, 0, frames)));
+                for (std::size_t f = 0; f < ran.size(); ++f) ran[f] = padAt(static_cast<int>(f));
+                FinishCsvAfterFailure(options, hostOptions, ran, done, failure, watches, failed, &csv);
             }
             return status == kLabExitOk ? kLabExitBadInput : status;
         }
         done = next;
+        ForgetHostSessionInputBefore(session, done);
         if (inClip && !AddClipFrame(clip, HostSessionPixels(session), &error)) {
             progress.Finish();
             AbandonClip(clip);
@@ -333,8 +357,8 @@ int RunCommand(const RunOptions& options) {
         return kLabExitBadInput;
     }
 
-    const TimeSummary update = SummariseTimes(&stats.updateUs);
-    const TimeSummary updateShot = SummariseTimes(&stats.updateShotUs);
+    const TimeSummary update = stats.updateUs.Summary();
+    const TimeSummary updateShot = stats.updateShotUs.Summary();
     const double fps = seconds > 0 ? frames / seconds : 0.0;
     if (options.json) {
         nlohmann::json result = {

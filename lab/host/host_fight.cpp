@@ -107,6 +107,8 @@ void DrawCurrentFrame(HostFight* fight) {
     SetBackgroundScroll(BackgroundScrollAfter(std::max(fight->frame - 1, 0)));
     KitClear();
     DrawFrameScene(fight->simulation);
+    // The frame's memory is read by another process, not through the kit.
+    KitFinishFrame();
 }
 
 void RunFrame(HostFight* fight, std::uint8_t pad, bool draw, bool keepHits = true) {

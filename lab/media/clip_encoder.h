@@ -16,13 +16,13 @@
 
 // Raised whenever the table or the writer's calls change, so a module left
 // over from another build is refused rather than called wrongly.
-constexpr int kClipEncoderVersion = 1;
+constexpr int kClipEncoderVersion = 2;
 
 constexpr const char* kClipEncoderModule = "veldrake-lab-video.so";
 
 struct ClipEncoderCalls {
     int version;
-    ClipWriter* (*open)(const std::string& path, int scale, std::string* error);
+    ClipWriter* (*open)(const std::string& path, int scale, int jobs, std::string* error);
     bool (*addFrame)(ClipWriter* clip, const std::uint32_t* pixels, std::string* error);
     int (*framesAdded)(const ClipWriter* clip);
     bool (*finish)(ClipWriter* clip, std::string* error, const ClipProgress& progress);

@@ -51,7 +51,7 @@ const ClipEncoderCalls* LoadedCalls(std::string* error) {
 
 }  // namespace
 
-ClipWriter* OpenClip(const std::string& path, int scale, std::string* error) {
+ClipWriter* OpenClip(const std::string& path, int scale, std::string* error, int jobs) {
     // The name and the scale are checked first: a bad one is reported the
     // same with or without the encoder.
     ClipFormat format{};
@@ -61,7 +61,7 @@ ClipWriter* OpenClip(const std::string& path, int scale, std::string* error) {
         *error = path + ": " + *error;
         return nullptr;
     }
-    return calls->open(path, scale, error);
+    return calls->open(path, scale, jobs, error);
 }
 
 // A writer exists only once the calls are loaded.

@@ -1,4 +1,7 @@
-// What a clip's name says of it, and its frame rate: no encoder needed.
+// What a clip's name says of it, its frame rate and its threads: no
+// encoder needed.
+#include <sched.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -14,6 +17,15 @@ std::string Lower(std::string text) {
 }
 
 }  // namespace
+
+int DefaultClipJobs() {
+    // The processors this process may use, which taskset or a container
+    // may hold below the machine's.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int usable = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return std::clamp(usable, 1, kClipMaxJobs);
+}
 
 ClipRate ClipFrameRate(ClipFormat format) {
     return format == ClipFormat::kGif ? ClipRate{50, 1} : ClipRate{1000, 17};

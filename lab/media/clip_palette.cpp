@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -148,11 +149,23 @@ ClipPalette MakeClipPalette(const ClipColours& colours) {
     return palette;
 }
 
-void MapClipColours(ClipColours* colours, const ClipPalette& palette) {
+void MapClipColours(ClipColours* colours, const ClipPalette& palette, int jobs) {
     std::uint32_t* table = colours->table.get();
-    for (std::size_t colour = 0; colour < kColourCount; ++colour) {
-        if (table[colour] != 0) table[colour] = static_cast<std::uint32_t>(Nearest(palette, static_cast<std::uint32_t>(colour)));
+    // Each colour's entry depends on it alone: any split gives the same table.
+    auto map = [table, &palette](std::size_t begin, std::size_t end) {
+        for (std::size_t colour = begin; colour < end; ++colour) {
+            if (table[colour] != 0) {
+                table[colour] = static_cast<std::uint32_t>(Nearest(palette, static_cast<std::uint32_t>(colour)));
+            }
+        }
+    };
+    const auto parts = static_cast<std::size_t>(std::max(jobs, 1));
+    std::vector<std::thread> threads;
+    for (std::size_t part = 1; part < parts; ++part) {
+        threads.emplace_back(map, kColourCount * part / parts, kColourCount * (part + 1) / parts);
     }
+    map(0, kColourCount / parts);
+    for (std::thread& thread : threads) thread.join();
     colours->mapped = true;
 }
 

@@ -37,8 +37,8 @@ void CountClipColours(ClipColours* colours, const std::uint32_t* pixels, std::si
 ClipPalette MakeClipPalette(const ClipColours& colours);
 
 // Turns the counts into the index of the nearest palette colour, for every
-// colour that was counted.
-void MapClipColours(ClipColours* colours, const ClipPalette& palette);
+// colour that was counted, the table split between `jobs` threads.
+void MapClipColours(ClipColours* colours, const ClipPalette& palette, int jobs = 1);
 
 // After MapClipColours: the palette index of each pixel. Pixels of colours
 // never counted give index 0.

@@ -1,6 +1,8 @@
 #include "lab/media/clip_stream.h"
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -9,6 +11,9 @@ extern "C" {
 }
 
 struct ClipStream {
+    ClipFormat format = ClipFormat::kMp4;
+    int width = 0;
+    int height = 0;
     AVFormatContext* muxer = nullptr;
     AVCodecContext* encoder = nullptr;
     AVStream* stream = nullptr;
@@ -65,13 +70,14 @@ FormatChoice ChoiceFor(ClipFormat format) {
 // text, a scrolling background. Chosen on a 30 s clip of the sample boss
 // (docs/performance-history.md): each encodes in well under 15 s of one core
 // and comes within 4 dB of what 4:2:0 colour alone allows.
-void SetEncoderOptions(ClipFormat format, AVCodecContext* encoder) {
+void SetEncoderOptions(ClipFormat format, AVCodecContext* encoder, int jobs) {
     switch (format) {
         case ClipFormat::kMp4:
             // "faster" and slower presets cost half as much again for the
             // same size and quality on these frames.
             av_opt_set(encoder->priv_data, "preset", "veryfast", 0);
             av_opt_set(encoder->priv_data, "crf", "20", 0);
+            encoder->thread_count = jobs;
             break;
         case ClipFormat::kWebm:
             // Constant quality (no bit rate, a CRF). libvpx's "good"
@@ -82,7 +88,14 @@ void SetEncoderOptions(ClipFormat format, AVCodecContext* encoder) {
             av_opt_set(encoder->priv_data, "crf", "32", 0);
             av_opt_set(encoder->priv_data, "deadline", "realtime", 0);
             av_opt_set(encoder->priv_data, "cpu-used", "6", 0);
+            // Threads split each frame by tile columns (as many as the
+            // width allows, whatever the threads) and, within a tile, by
+            // rows of blocks. With rows split the clip is the same on any
+            // number of threads from two up; on one, libvpx encodes without
+            // the split and its frames differ, so it always gets two.
             av_opt_set(encoder->priv_data, "row-mt", "1", 0);
+            av_opt_set(encoder->priv_data, "tile-columns", "6", 0);
+            encoder->thread_count = std::max(jobs, 2);
             // Frames held back for look-ahead buy nothing in realtime mode
             // and cost memory: 1.5 GB instead of 2.3 at scale 8.
             av_opt_set(encoder->priv_data, "lag-in-frames", "0", 0);
@@ -105,25 +118,51 @@ bool Fail(std::string* error, const std::string& what, int code) {
     return false;
 }
 
+// Gives a packet of the stream's encoder (or one like it) its place in
+// the file and writes it; the muxer takes its contents.
+bool PutPacket(ClipStream* s, AVPacket* packet, std::string* error) {
+    if (packet->duration == 0) packet->duration = s->ptsStep;
+    av_packet_rescale_ts(packet, s->encoder->time_base, s->stream->time_base);
+    packet->stream_index = s->stream->index;
+    const int status = av_interleaved_write_frame(s->muxer, packet);
+    if (status < 0) return Fail(error, "cannot write the clip", status);
+    return true;
+}
+
 // Hands every packet the encoder has ready to the muxer.
 bool DrainPackets(ClipStream* s, std::string* error) {
     for (;;) {
-        int status = avcodec_receive_packet(s->encoder, s->packet);
+        const int status = avcodec_receive_packet(s->encoder, s->packet);
         if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return true;
         if (status < 0) return Fail(error, "encoding failed", status);
-        if (s->packet->duration == 0) s->packet->duration = s->ptsStep;
-        av_packet_rescale_ts(s->packet, s->encoder->time_base, s->stream->time_base);
-        s->packet->stream_index = s->stream->index;
-        status = av_interleaved_write_frame(s->muxer, s->packet);
-        if (status < 0) return Fail(error, "cannot write the clip", status);
+        if (!PutPacket(s, s->packet, error)) return false;
     }
 }
 
-}  // namespace
+// Gives the frame buffers of the encoder's pixel format and the clip's size.
+bool MakeFrameBuffers(AVFrame* frame, const AVCodecContext* encoder, std::string* error) {
+    frame->format = encoder->pix_fmt;
+    frame->width = encoder->width;
+    frame->height = encoder->height;
+    const int status = av_frame_get_buffer(frame, 0);
+    return status >= 0 || Fail(error, "cannot make a frame", status);
+}
 
-ClipStream* OpenClipStream(ClipFormat format, const std::string& path, int width, int height,
-                           std::string* error) {
-    QuietFfmpegLogs();
+// The frame to fill next: an encoder may still hold the last one's buffers
+// (x264 looks ahead).
+AVFrame* WritableFrame(AVFrame* frame, std::string* error) {
+    const int status = av_frame_make_writable(frame);
+    if (status < 0) {
+        Fail(error, "cannot make a frame", status);
+        return nullptr;
+    }
+    return frame;
+}
+
+// An open encoder of the format's codec with the clip's settings. Null with
+// the reason in *error.
+AVCodecContext* MakeEncoder(ClipFormat format, int width, int height, int jobs, bool globalHeader,
+                            std::string* error) {
     const FormatChoice choice = ChoiceFor(format);
     const AVCodec* codec = choice.encoderName ? avcodec_find_encoder_by_name(choice.encoderName)
                                               : avcodec_find_encoder(choice.codec);
@@ -131,7 +170,102 @@ ClipStream* OpenClipStream(ClipFormat format, const std::string& path, int width
         *error = std::string("this FFmpeg has no ") + choice.encoderLabel;
         return nullptr;
     }
+    AVCodecContext* e = avcodec_alloc_context3(codec);
+    if (e == nullptr) {
+        *error = "out of memory";
+        return nullptr;
+    }
+    e->width = width;
+    e->height = height;
+    e->pix_fmt = choice.pixelFormat;
+    e->time_base = choice.timeBase;
+    e->framerate = AVRational{choice.timeBase.den, static_cast<int>(choice.timeBase.num * choice.ptsStep)};
+    e->sample_aspect_ratio = AVRational{1, 1};
+    if (globalHeader) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    SetEncoderOptions(format, e, jobs);
+    const int status = avcodec_open2(e, codec, nullptr);
+    if (status < 0) {
+        Fail(error, std::string("cannot start ") + choice.encoderLabel, status);
+        avcodec_free_context(&e);
+        return nullptr;
+    }
+    return e;
+}
+
+}  // namespace
+
+struct ClipFrameEncoder {
+    AVCodecContext* encoder = nullptr;
+    AVFrame* frame = nullptr;
+    std::int64_t ptsStep = 1;
+};
+
+ClipFrameEncoder* OpenClipFrameEncoder(const ClipStream* s, std::string* error) {
+    auto* f = new ClipFrameEncoder;
+    f->ptsStep = s->ptsStep;
+    f->encoder = MakeEncoder(s->format, s->width, s->height, 1,
+                             (s->encoder->flags & AV_CODEC_FLAG_GLOBAL_HEADER) != 0, error);
+    f->frame = av_frame_alloc();
+    if (f->encoder == nullptr || f->frame == nullptr) {
+        if (f->encoder != nullptr) *error = "out of memory";
+        CloseClipFrameEncoder(f);
+        return nullptr;
+    }
+    if (!MakeFrameBuffers(f->frame, f->encoder, error)) {
+        CloseClipFrameEncoder(f);
+        return nullptr;
+    }
+    return f;
+}
+
+AVFrame* ClipFrameEncoderFrame(ClipFrameEncoder* f, std::string* error) { return WritableFrame(f->frame, error); }
+
+bool EncodeClipFrame(ClipFrameEncoder* f, std::int64_t index, std::vector<AVPacket*>* packets,
+                            std::string* error) {
+    f->frame->pts = index * f->ptsStep;
+    int status = avcodec_send_frame(f->encoder, f->frame);
+    if (status < 0) return Fail(error, "encoding failed", status);
+    for (;;) {
+        AVPacket* packet = av_packet_alloc();
+        if (packet == nullptr) {
+            *error = "out of memory";
+            return false;
+        }
+        status = avcodec_receive_packet(f->encoder, packet);
+        if (status < 0) {
+            av_packet_free(&packet);
+            if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return true;
+            return Fail(error, "encoding failed", status);
+        }
+        if (packets != nullptr) {
+            packets->push_back(packet);
+        } else {
+            av_packet_free(&packet);
+        }
+    }
+}
+
+void CloseClipFrameEncoder(ClipFrameEncoder* f) {
+    if (f == nullptr) return;
+    av_frame_free(&f->frame);
+    avcodec_free_context(&f->encoder);
+    delete f;
+}
+
+bool PutClipStreamPacket(ClipStream* s, AVPacket* packet, std::string* error) {
+    const bool put = PutPacket(s, packet, error);
+    av_packet_unref(packet);
+    return put;
+}
+
+ClipStream* OpenClipStream(ClipFormat format, const std::string& path, int width, int height, int jobs,
+                           std::string* error) {
+    QuietFfmpegLogs();
+    const FormatChoice choice = ChoiceFor(format);
     auto* s = new ClipStream;
+    s->format = format;
+    s->width = width;
+    s->height = height;
     s->ptsStep = choice.ptsStep;
     int status = avformat_alloc_output_context2(&s->muxer, nullptr, choice.muxer, path.c_str());
     if (status < 0) {
@@ -139,35 +273,28 @@ ClipStream* OpenClipStream(ClipFormat format, const std::string& path, int width
         CloseClipStream(s);
         return nullptr;
     }
-    s->encoder = avcodec_alloc_context3(codec);
+    s->encoder = MakeEncoder(format, width, height, jobs, (s->muxer->oformat->flags & AVFMT_GLOBALHEADER) != 0, error);
+    if (s->encoder == nullptr) {
+        CloseClipStream(s);
+        return nullptr;
+    }
     s->stream = avformat_new_stream(s->muxer, nullptr);
     s->frame = av_frame_alloc();
     s->packet = av_packet_alloc();
-    if (!s->encoder || !s->stream || !s->frame || !s->packet) {
+    if (!s->stream || !s->frame || !s->packet) {
         *error = "out of memory";
         CloseClipStream(s);
         return nullptr;
     }
     AVCodecContext* e = s->encoder;
-    e->width = width;
-    e->height = height;
-    e->pix_fmt = choice.pixelFormat;
-    e->time_base = choice.timeBase;
-    e->framerate = AVRational{choice.timeBase.den, static_cast<int>(choice.timeBase.num * choice.ptsStep)};
-    e->sample_aspect_ratio = AVRational{1, 1};
-    if (s->muxer->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    SetEncoderOptions(format, e);
-    status = avcodec_open2(e, codec, nullptr);
-    if (status < 0) {
-        Fail(error, std::string("cannot start ") + choice.encoderLabel, status);
-        CloseClipStream(s);
-        return nullptr;
-    }
     s->stream->time_base = e->time_base;  // a hint: the muxer may pick its own
     s->stream->avg_frame_rate = e->framerate;
     s->stream->sample_aspect_ratio = e->sample_aspect_ratio;
     avcodec_parameters_from_context(s->stream->codecpar, e);
 
+    // Matroska gives each file a random identity; without it the same
+    // frames make the same file.
+    if (format == ClipFormat::kWebm) s->muxer->flags |= AVFMT_FLAG_BITEXACT;
     status = avio_open(&s->muxer->pb, path.c_str(), AVIO_FLAG_WRITE);
     if (status < 0) {
         Fail(error, "cannot write the file", status);
@@ -189,27 +316,14 @@ ClipStream* OpenClipStream(ClipFormat format, const std::string& path, int width
     // its delay) and frees the last only in its trailer.
     s->muxerHoldsAPacket = format == ClipFormat::kGif;
 
-    s->frame->format = e->pix_fmt;
-    s->frame->width = width;
-    s->frame->height = height;
-    status = av_frame_get_buffer(s->frame, 0);
-    if (status < 0) {
-        Fail(error, "cannot make a frame", status);
+    if (!MakeFrameBuffers(s->frame, e, error)) {
         CloseClipStream(s);
         return nullptr;
     }
     return s;
 }
 
-AVFrame* ClipStreamFrame(ClipStream* s, std::string* error) {
-    // The encoder may still hold the last frame's buffers (x264 looks ahead).
-    const int status = av_frame_make_writable(s->frame);
-    if (status < 0) {
-        Fail(error, "cannot make a frame", status);
-        return nullptr;
-    }
-    return s->frame;
-}
+AVFrame* ClipStreamFrame(ClipStream* s, std::string* error) { return WritableFrame(s->frame, error); }
 
 bool WriteClipStream(ClipStream* s, std::string* error) {
     s->frame->pts = s->nextPts;

@@ -9,21 +9,27 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "kit/kit.h"
 #include "lab/media/clip_palette.h"
 #include "lab/media/clip_stream.h"
+#include "lab/media/frame_handoff.h"
 #include "lab/media/frame_spool.h"
+#include "lab/media/gif_frames.h"
 #include "lab/media/nearest_scale.h"
 
 extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
 struct ClipWriter {
     ClipFormat format = ClipFormat::kMp4;
     int scale = 1;
+    int jobs = 1;
     int width = 0;  // of the clip, after scaling
     int height = 0;
     std::string path;
@@ -32,10 +38,14 @@ struct ClipWriter {
     int frames = 0;
     // MP4 and WebM: frames are scaled here, then converted to YUV.
     SwsContext* toYuv = nullptr;
+    AVFrame* source = nullptr;  // the frame as toYuv reads it; its pixels are the caller's
     std::vector<std::uint32_t> scaled;
     // GIF: frames wait in the spool while their colours are counted.
     FrameSpool* spool = nullptr;
     ClipColours colours;
+    // Frames are encoded (or counted and kept) on a thread of their own
+    // while the caller draws the next; on one job, on the caller's.
+    std::unique_ptr<FrameHandoff> handoff;
 };
 
 namespace {
@@ -48,8 +58,10 @@ std::string FolderOf(const std::string& path) {
 }
 
 void Release(ClipWriter* clip) {
+    clip->handoff.reset();
     CloseClipStream(clip->stream);
     sws_freeContext(clip->toYuv);
+    av_frame_free(&clip->source);
     CloseFrameSpool(clip->spool);
     if (!clip->temporary.empty()) std::remove(clip->temporary.c_str());
     delete clip;
@@ -89,11 +101,25 @@ bool MakeTemporary(ClipWriter* clip, std::string* error) {
 
 bool OpenVideo(ClipWriter* clip, std::string* error) {
     // The frame's 0x00RRGGBB words are 0RGB in the machine's byte order.
-    clip->toYuv = sws_getContext(clip->width, clip->height, AV_PIX_FMT_0RGB32, clip->width,
-                                 clip->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC | SWS_ACCURATE_RND,
-                                 nullptr, nullptr, nullptr);
-    if (clip->toYuv == nullptr) {
+    // The conversion is split into bands of rows, one a thread, each
+    // reading the rows its filter needs: the same picture as in one piece.
+    clip->toYuv = sws_alloc_context();
+    SwsContext* c = clip->toYuv;
+    const bool made = c != nullptr && av_opt_set_int(c, "srcw", clip->width, 0) >= 0 &&
+                      av_opt_set_int(c, "srch", clip->height, 0) >= 0 &&
+                      av_opt_set_pixel_fmt(c, "src_format", AV_PIX_FMT_0RGB32, 0) >= 0 &&
+                      av_opt_set_int(c, "dstw", clip->width, 0) >= 0 &&
+                      av_opt_set_int(c, "dsth", clip->height, 0) >= 0 &&
+                      av_opt_set_pixel_fmt(c, "dst_format", AV_PIX_FMT_YUV420P, 0) >= 0 &&
+                      av_opt_set_int(c, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND, 0) >= 0 &&
+                      av_opt_set_int(c, "threads", clip->jobs, 0) >= 0 && sws_init_context(c, nullptr, nullptr) >= 0;
+    if (!made) {
         *error = "cannot convert the frames to YUV";
+        return false;
+    }
+    clip->source = av_frame_alloc();
+    if (clip->source == nullptr) {
+        *error = "out of memory";
         return false;
     }
     // Full-range RGB into limited-range BT.709, as the stream says it is.
@@ -109,7 +135,7 @@ bool OpenGif(ClipWriter* clip, std::string* error) {
         *error = "out of memory for the clip's colours";
         return false;
     }
-    clip->spool = OpenFrameSpool(FolderOf(clip->path), kFramePixels, error);
+    clip->spool = OpenFrameSpool(FolderOf(clip->path), kFramePixels, clip->jobs, error);
     return clip->spool != nullptr;
 }
 
@@ -121,9 +147,17 @@ bool AddVideoFrame(ClipWriter* clip, const std::uint32_t* pixels, std::string* e
     }
     AVFrame* frame = ClipStreamFrame(clip->stream, error);
     if (frame == nullptr) return false;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(source);
-    const int stride = clip->width * 4;
-    sws_scale(clip->toYuv, &bytes, &stride, 0, clip->height, frame->data, frame->linesize);
+    AVFrame* from = clip->source;
+    from->format = AV_PIX_FMT_0RGB32;
+    from->width = clip->width;
+    from->height = clip->height;
+    from->data[0] = reinterpret_cast<std::uint8_t*>(const_cast<std::uint32_t*>(source));
+    from->linesize[0] = clip->width * 4;
+    const int converted = sws_scale_frame(clip->toYuv, frame, from);
+    if (converted < 0) {
+        *error = "cannot convert a frame to YUV";
+        return false;
+    }
     return WriteClipStream(clip->stream, error);
 }
 
@@ -133,46 +167,21 @@ bool AddGifFrame(ClipWriter* clip, const std::uint32_t* pixels, std::string* err
     return WriteFrameSpool(clip->spool, pixels, error);
 }
 
+bool AddFrameNow(ClipWriter* clip, const std::uint32_t* pixels, std::string* error) {
+    return clip->format == ClipFormat::kGif ? AddGifFrame(clip, pixels, error) : AddVideoFrame(clip, pixels, error);
+}
+
 // The second pass of a GIF: the palette from every frame's colours, then
 // each frame from the spool in palette indices.
 bool EncodeGif(ClipWriter* clip, std::string* error, const ClipProgress& progress) {
     if (!RewindFrameSpool(clip->spool, error)) return false;
     const ClipPalette palette = MakeClipPalette(clip->colours);
-    MapClipColours(&clip->colours, palette);
-    std::vector<std::uint32_t> pixels(kFramePixels);
-    std::vector<std::uint8_t> indices(kFramePixels);
-    std::vector<std::uint8_t> scaled(static_cast<std::size_t>(clip->width) * clip->height);
-    for (int done = 0; done < clip->frames; ++done) {
-        if (!ReadFrameSpool(clip->spool, pixels.data(), error)) {
-            if (error->empty()) *error = "the kept frames end early";
-            return false;
-        }
-        IndexClipColours(clip->colours, pixels.data(), kFramePixels, indices.data());
-        const std::uint8_t* rows = indices.data();
-        if (clip->scale > 1) {
-            ScaleNearest(indices.data(), kKitScreenWidth, kKitScreenHeight, clip->scale, scaled.data());
-            rows = scaled.data();
-        }
-        AVFrame* frame = ClipStreamFrame(clip->stream, error);
-        if (frame == nullptr) return false;
-        for (int y = 0; y < clip->height; ++y) {
-            std::memcpy(frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0],
-                        rows + static_cast<std::size_t>(y) * clip->width, static_cast<std::size_t>(clip->width));
-        }
-        auto* entries = reinterpret_cast<std::uint32_t*>(frame->data[1]);
-        for (int i = 0; i < kClipPaletteSize; ++i) {
-            entries[i] = i < palette.size ? 0xFF000000u | palette.colours[i] : 0xFF000000u;
-        }
-        if (!WriteClipStream(clip->stream, error)) return false;
-        if (progress && !progress(done + 1, clip->frames)) {
-            *error = "cancelled";
-            return false;
-        }
-    }
-    return true;
+    MapClipColours(&clip->colours, palette, clip->jobs);
+    const GifFrames gif{clip->stream, clip->spool, &clip->colours, &palette, clip->frames, clip->scale, clip->jobs};
+    return EncodeGifFrames(gif, error, progress);
 }
 
-ClipWriter* EncoderOpen(const std::string& path, int scale, std::string* error) {
+ClipWriter* EncoderOpen(const std::string& path, int scale, int jobs, std::string* error) {
     ClipFormat format{};
     if (!ClipFormatOfPath(path, &format, error)) return nullptr;
     if (scale < kClipMinScale || scale > kClipMaxScale) {
@@ -180,9 +189,15 @@ ClipWriter* EncoderOpen(const std::string& path, int scale, std::string* error) 
                  " to " + std::to_string(kClipMaxScale) + ", not " + std::to_string(scale);
         return nullptr;
     }
+    if (jobs < 0 || jobs > kClipMaxJobs) {
+        *error = path + ": the jobs are a whole number from 1 to " + std::to_string(kClipMaxJobs) + ", not " +
+                 std::to_string(jobs);
+        return nullptr;
+    }
     auto* clip = new ClipWriter;
     clip->format = format;
     clip->scale = scale;
+    clip->jobs = jobs == 0 ? DefaultClipJobs() : jobs;
     clip->width = kKitScreenWidth * scale;
     clip->height = kKitScreenHeight * scale;
     clip->path = path;
@@ -191,21 +206,25 @@ ClipWriter* EncoderOpen(const std::string& path, int scale, std::string* error) 
         return nullptr;
     }
     std::string why;
-    clip->stream = OpenClipStream(format, clip->temporary, clip->width, clip->height, &why);
+    clip->stream = OpenClipStream(format, clip->temporary, clip->width, clip->height, clip->jobs, &why);
     const bool opened = clip->stream != nullptr &&
                         (format == ClipFormat::kGif ? OpenGif(clip, &why) : OpenVideo(clip, &why));
     if (!opened) {
         FailClip(clip, error, why);
         return nullptr;
     }
+    // With one processor the thread would only take turns with the caller.
+    if (clip->jobs > 1) {
+        clip->handoff = std::make_unique<FrameHandoff>(kFramePixels, [clip](const std::uint32_t* pixels, std::string* why) {
+            return AddFrameNow(clip, pixels, why);
+        });
+    }
     return clip;
 }
 
 bool EncoderAddFrame(ClipWriter* clip, const std::uint32_t* pixels, std::string* error) {
     std::string why;
-    const bool added = clip->format == ClipFormat::kGif ? AddGifFrame(clip, pixels, &why)
-                                                        : AddVideoFrame(clip, pixels, &why);
-    if (!added) {
+    if (!(clip->handoff ? clip->handoff->Add(pixels, &why) : AddFrameNow(clip, pixels, &why))) {
         *error = clip->path + ": " + why;
         return false;
     }
@@ -218,6 +237,8 @@ int EncoderFramesAdded(const ClipWriter* clip) { return clip->frames; }
 bool EncoderFinish(ClipWriter* clip, std::string* error, const ClipProgress& progress) {
     if (clip->frames == 0) return FailClip(clip, error, "no frames to write");
     std::string why;
+    if (clip->handoff && !clip->handoff->Drain(&why)) return FailClip(clip, error, why);
+    clip->handoff.reset();
     if (clip->format == ClipFormat::kGif && !EncodeGif(clip, &why, progress)) {
         return FailClip(clip, error, why);
     }

@@ -39,11 +39,19 @@ ClipRate ClipFrameRate(ClipFormat format);
 // in any case). False with one line in *error for any other.
 bool ClipFormatOfPath(const std::string& path, ClipFormat* format, std::string* error);
 
+// The threads a clip is encoded on when not told: the processors this
+// process may run on, at most kClipMaxJobs.
+constexpr int kClipMaxJobs = 8;
+int DefaultClipJobs();
+
 // Opens a clip at `path` (format from the extension) whose frames are
-// scaled by `scale` (kClipMinScale to kClipMaxScale). The temporary file is
+// scaled by `scale` (kClipMinScale to kClipMaxScale), encoded on `jobs`
+// threads (1 to kClipMaxJobs; 0 for DefaultClipJobs). A GIF and a WebM come
+// out the same byte for byte whatever the number; an MP4 is the same for the
+// same number only (x264 decides by its threads). The temporary file is
 // made now, so an unwritable folder or a missing encoder is found before
 // any frame is drawn. Null with one line in *error.
-ClipWriter* OpenClip(const std::string& path, int scale, std::string* error);
+ClipWriter* OpenClip(const std::string& path, int scale, std::string* error, int jobs = 0);
 
 // Adds one frame: kKitScreenWidth * kKitScreenHeight pixels, row by row,
 // 0x00RRGGBB (the top byte is ignored), as KitFramePixels gives them. On

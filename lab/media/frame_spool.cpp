@@ -50,7 +50,7 @@ bool WriteOut(FrameSpool* s, const ZSTD_outBuffer& out, std::string* error) {
 
 }  // namespace
 
-FrameSpool* OpenFrameSpool(const std::string& folder, std::size_t pixelsPerFrame, std::string* error) {
+FrameSpool* OpenFrameSpool(const std::string& folder, std::size_t pixelsPerFrame, int jobs, std::string* error) {
     std::string name = folder + "/.veldrake-frames-XXXXXX";
     const int descriptor = mkstemp(name.data());
     if (descriptor < 0) {
@@ -73,6 +73,8 @@ FrameSpool* OpenFrameSpool(const std::string& folder, std::size_t pixelsPerFrame
     ZSTD_CCtx_setParameter(s->compressor, ZSTD_c_compressionLevel, 1);
     ZSTD_CCtx_setParameter(s->compressor, ZSTD_c_windowLog, WindowLogFor(s->frameBytes));
     ZSTD_CCtx_setParameter(s->compressor, ZSTD_c_enableLongDistanceMatching, 1);
+    // A zstd built without threads refuses this and packs on the caller's.
+    if (jobs > 1) ZSTD_CCtx_setParameter(s->compressor, ZSTD_c_nbWorkers, jobs);
     return s;
 }
 

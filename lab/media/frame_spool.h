@@ -15,8 +15,10 @@
 
 struct FrameSpool;
 
-// Null with the reason in *error.
-FrameSpool* OpenFrameSpool(const std::string& folder, std::size_t pixelsPerFrame, std::string* error);
+// Null with the reason in *error. With `jobs` above 1 frames are packed on
+// that many threads of zstd's own while the caller goes on; the frames read
+// back are the same.
+FrameSpool* OpenFrameSpool(const std::string& folder, std::size_t pixelsPerFrame, int jobs, std::string* error);
 
 bool WriteFrameSpool(FrameSpool* spool, const std::uint32_t* pixels, std::string* error);
 

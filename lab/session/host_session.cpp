@@ -123,13 +123,24 @@ void CloseHostSession(HostSession* s) {
 
 // ---- input -------------------------------------------------------------------------
 
+namespace {
+
+// Runs from frame 0 need the whole input.
+bool RefuseWithoutWholeInput(HostSession* s) {
+    if (s->inputBase == 0) return false;
+    s->error = "the input before frame " + std::to_string(s->inputBase) + " is no longer kept";
+    return true;
+}
+
+}  // namespace
+
 void AppendHostSessionPads(HostSession* s, int frame, std::uint8_t pad, int count, int* dropped) {
-    const auto at = static_cast<std::size_t>(std::clamp(frame, 0, static_cast<int>(s->input.size())));
+    const int at = std::clamp(frame, s->inputBase, SessionInputLength(s));
     *dropped = 0;
-    if (s->input.size() > at) {
-        *dropped = static_cast<int>(s->input.size() - at);
-        s->input.resize(at);
-        ForgetSessionAfter(s, static_cast<int>(at));
+    if (SessionInputLength(s) > at) {
+        *dropped = SessionInputLength(s) - at;
+        s->input.resize(static_cast<std::size_t>(at - s->inputBase));
+        ForgetSessionAfter(s, at);
     }
     s->input.insert(s->input.end(), static_cast<std::size_t>(std::max(count, 0)),
                     static_cast<std::uint8_t>(pad & 0x3F));
@@ -138,9 +149,12 @@ void AppendHostSessionPads(HostSession* s, int frame, std::uint8_t pad, int coun
 void SetHostSessionInput(HostSession* s, const std::vector<std::uint8_t>& input) {
     // Whatever was known holds up to the first frame where the inputs part.
     std::size_t same = 0;
-    while (same < input.size() && same < s->input.size() && input[same] == s->input[same]) ++same;
+    while (s->inputBase == 0 && same < input.size() && same < s->input.size() && input[same] == s->input[same]) {
+        ++same;
+    }
     ForgetSessionAfter(s, static_cast<int>(same));
     s->input = input;
+    s->inputBase = 0;
     for (std::uint8_t& pad : s->input) pad &= 0x3F;
     if (s->lineage.host != nullptr && s->lineage.host->frame > static_cast<int>(same)) {
         EndHost(s->lineage.host);
@@ -148,10 +162,16 @@ void SetHostSessionInput(HostSession* s, const std::vector<std::uint8_t>& input)
     }
 }
 
+void ForgetHostSessionInputBefore(HostSession* s, int frame) {
+    const int upTo = std::clamp(frame, s->inputBase, std::min(s->frame, SessionInputLength(s)));
+    s->input.erase(s->input.begin(), s->input.begin() + (upTo - s->inputBase));
+    s->inputBase = upTo;
+}
+
 // ---- operations -------------------------------------------------------------------
 
 bool StartHostAdvance(HostSession* s, int target, const HostAdvance& advance) {
-    if (target < s->frame || target > static_cast<int>(s->input.size())) return false;
+    if (target < s->frame || target > SessionInputLength(s)) return false;
     if (!BeginSessionOp(s, OpKind::kAdvance, {{StepKind::kEnsureHost, s->frame}, {StepKind::kRun, target}})) {
         return false;
     }
@@ -161,11 +181,12 @@ bool StartHostAdvance(HostSession* s, int target, const HostAdvance& advance) {
 }
 
 bool StartHostSeek(HostSession* s, int frame) {
-    if (frame < 0 || frame > static_cast<int>(s->input.size())) {
+    if (frame < 0 || frame > SessionInputLength(s)) {
         s->error = "frame " + std::to_string(frame) + " is outside the recorded input (0 to " +
-                   std::to_string(s->input.size()) + ")";
+                   std::to_string(SessionInputLength(s)) + ")";
         return false;
     }
+    if (RefuseWithoutWholeInput(s)) return false;
     if (!BeginSessionOp(s, OpKind::kSeek, {{StepKind::kEnsureHost, frame}, {StepKind::kRun, frame}})) return false;
     s->op.advance.draw = true;
     s->op.target = frame;
@@ -175,6 +196,7 @@ bool StartHostSeek(HostSession* s, int frame) {
 bool StartHostRestart(HostSession* s) {
     if (s->op.kind != OpKind::kNone) return false;
     s->input.clear();
+    s->inputBase = 0;
     ForgetSessionAfter(s, 0);
     EndHost(s->lineage.host);
     s->lineage.host = nullptr;
@@ -183,8 +205,8 @@ bool StartHostRestart(HostSession* s) {
 }
 
 bool StartHostReload(HostSession* s, int target, const HostAdvance& advance) {
-    if (s->op.kind != OpKind::kNone) return false;
-    target = std::clamp(target, 0, static_cast<int>(s->input.size()));
+    if (s->op.kind != OpKind::kNone || RefuseWithoutWholeInput(s)) return false;
+    target = std::clamp(target, 0, SessionInputLength(s));
     Lineage fresh;
     if (!SealBossFile(s->bossPath, &fresh.boss, &s->error)) return false;
     std::vector<Step> steps = {{StepKind::kSpawn, 0}};
@@ -200,7 +222,8 @@ bool StartHostReload(HostSession* s, int target, const HostAdvance& advance) {
 }
 
 bool StartHostReplay(HostSession* s, int target, const HostAdvance& advance) {
-    target = std::clamp(target, 0, static_cast<int>(s->input.size()));
+    if (RefuseWithoutWholeInput(s)) return false;
+    target = std::clamp(target, 0, SessionInputLength(s));
     if (!BeginSessionOp(s, OpKind::kReplay, {{StepKind::kForkTemp, 0}, {StepKind::kRun, target}})) return false;
     s->op.advance = advance;
     s->op.advance.draw = false;

@@ -54,6 +54,10 @@ struct HostSessionOptions {
     // Hosts forked from this lab instead of started anew (see
     // HostStart::direct): for the lab's headless commands only.
     bool directHost = false;
+    // Off: no frame's hits are kept (HostSessionHits stays empty), so that
+    // with ForgetHostSessionInputBefore a run forward of any length holds
+    // the same memory (`run`).
+    bool keepHits = true;
     // Looked at while the session waits for a host: non-zero stops the wait
     // (a headless command that got SIGINT).
     int (*interrupted)() = nullptr;
@@ -157,6 +161,13 @@ bool TakeHostSessionHeatmap(HostSession* session, Heatmap* heatmap);
 void AppendHostSessionPads(HostSession* session, int frame, std::uint8_t pad, int count, int* dropped);
 // Replaces the input (a recording opened, a command's input).
 void SetHostSessionInput(HostSession* session, const std::vector<std::uint8_t>& input);
+
+// Lets go of the input of the frames before `frame` (at most the frame on
+// screen), for a command that only runs forward and adds the input as it
+// goes (AppendHostSessionPads). HostSessionInput then starts at the first
+// frame kept; seeks, restarts, reloads and replays, which run from frame 0,
+// are refused.
+void ForgetHostSessionInputBefore(HostSession* session, int frame);
 
 // ---- operations ----------------------------------------------------------------
 

@@ -76,7 +76,8 @@ struct HostSession {
     SceneMirror mirror;
 
     int frame = 0;
-    std::vector<std::uint8_t> input;
+    std::vector<std::uint8_t> input;  // of the frames from inputBase on
+    int inputBase = 0;                // frames whose input was let go
     int keepSnapshot = -1;  // a frame whose snapshot is always kept (KeepHostSessionSnapshot)
     // The hits of every frame a host of this load ran on the input as it is:
     // the session's host, or a replay's fork.
@@ -116,6 +117,11 @@ void FailSession(HostSession* session, HostFailure&& failure);
 
 // The input changed after `frame`: what was known of later frames is not.
 void ForgetSessionAfter(HostSession* session, int frame);
+
+// The input's length in frames, the frames let go included.
+inline int SessionInputLength(const HostSession* session) {
+    return session->inputBase + static_cast<int>(session->input.size());
+}
 
 // Operations: one begins (false when another is under way), and ends.
 bool BeginSessionOp(HostSession* session, OpKind kind, std::vector<Step> steps);

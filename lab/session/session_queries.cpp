@@ -74,7 +74,7 @@ const std::string& HostSessionError(const HostSession* s) { return s->error; }
 
 std::uint32_t HostSessionKnownCheckpoints(const HostSession* s, std::uint32_t interval,
                                           std::vector<std::uint32_t>* frames, std::vector<StateHashes>* hashes) {
-    return KnownCheckpoints(s->checkpoints, interval, static_cast<std::uint32_t>(s->input.size()), frames, hashes);
+    return KnownCheckpoints(s->checkpoints, interval, static_cast<std::uint32_t>(SessionInputLength(s)), frames, hashes);
 }
 
 namespace {

@@ -29,7 +29,8 @@ bool SendRun(HostSession* s, HostProcess* process, int target) {
     if (advance.heatmap) request.flags |= kRunHeatmap;
     if (s->options.trails) request.flags |= kRunTrails;
     if (s->options.lostShots) request.flags |= kRunLostShots;
-    if (advance.checkpointAtEnd || target == static_cast<int>(s->input.size())) {
+    if (process->frame < s->inputBase) return false;
+    if (advance.checkpointAtEnd || target == SessionInputLength(s)) {
         request.flags |= kRunCheckpointAtEnd;
     }
     request.flags |= advance.stopFlags;
@@ -45,7 +46,7 @@ bool SendRun(HostSession* s, HostProcess* process, int target) {
     request.snapshotCount = static_cast<std::int32_t>(wanted.size());
     const HostPayloadPart parts[] = {
         {&request, sizeof request},
-        {s->input.data() + process->frame, static_cast<std::size_t>(request.count)},
+        {s->input.data() + (process->frame - s->inputBase), static_cast<std::size_t>(request.count)},
         {advance.expected.data(), advance.expected.size() * sizeof(HostCheckpointHashes)},
         {wanted.data(), wanted.size() * sizeof(std::int32_t)},
         {advance.watches.data(), advance.watches.size() * sizeof(WatchSlot)},
@@ -74,7 +75,7 @@ void TakeRunDone(HostSession* s, HostProcess* process, const char* payload, std:
         HostFrameStats wire;
         std::memcpy(&wire, frames + i, sizeof wire);
         const FrameStats stats = FrameStatsFromWire(wire);
-        if (sameLoad) {
+        if (sameLoad && s->options.keepHits) {
             const auto index = static_cast<std::size_t>(first + i);
             if (s->hits.size() < index) s->hits.resize(index);
             const FrameHits hits{static_cast<std::uint16_t>(std::min(stats.hitsOnBoss, 0xFFFF)),
@@ -117,7 +118,7 @@ void TakeCheckpoint(HostSession* s, HostProcess* process, const char* payload, s
     HostCheckpoint checkpoint;
     std::memcpy(&checkpoint, payload, sizeof checkpoint);
     const bool sameLoad = process == s->lineage.host || process == s->op.replay;
-    if (sameLoad) StoreCheckpoint(&s->checkpoints, checkpoint.hashes, static_cast<int>(s->input.size()));
+    if (sameLoad) StoreCheckpoint(&s->checkpoints, checkpoint.hashes, SessionInputLength(s));
     if (s->op.advance.listener.checkpoint != nullptr) {
         const std::size_t valueBytes = size - sizeof checkpoint;
         if (static_cast<std::size_t>(checkpoint.valueCount) * sizeof(std::int32_t) > valueBytes) {

@@ -7,7 +7,7 @@
 __attribute__((destructor)) static void NoteRelease() {
     const char* path = std::getenv("VELDRAKE_TEST_SHUTDOWN_LOG");
     if (path == nullptr) return;
-    if (std::FILE* log = std::fopen(path, "a")) {
+    if (std::FILE* log = std::fopen(path, "ab")) {
         std::fputs("module released\n", log);
         std::fclose(log);
     }

@@ -12,25 +12,25 @@
 #include <string>
 #include <vector>
 
+#include "test_system.h"
+
 class IniTestDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "veldrake-ini-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = MakeScratchFolder("veldrake-ini-");
     }
 
     void TearDown() override {
         std::error_code ec;
-        // A test may have taken the write bits away; give them back so the
-        // folder can go.
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_, ec)) {
-            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+        // A test may have taken the write bits away (on Windows: made a file
+        // read-only); give them back so the folder can go.
+        const std::filesystem::path top = LongFormOf(dir_);
+        for (std::filesystem::recursive_directory_iterator it(top, ec), end; !ec && it != end; it.increment(ec)) {
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                          std::filesystem::perm_options::add, ec);
         }
-        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
-        std::filesystem::remove_all(dir_, ec);
+        std::filesystem::permissions(top, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(top, ec);
     }
 
     std::string PathOf(const std::string& name) const { return dir_ + "/" + name; }
@@ -60,3 +60,6 @@ protected:
 
     std::string dir_;
 };
+
+class ProfileRead : public IniTestDir {};
+class ProfileWrite : public IniTestDir {};

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "kit/kit.h"
@@ -136,50 +135,5 @@ TEST(KitLifetimeTest, EndsAndStartsAgain) {
         KitEnd();
     }
 }
-
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedEnv {
-public:
-    explicit ScopedEnv(const char* name) : name_(name) {
-        if (const char* value = std::getenv(name)) saved_ = value;
-    }
-    ~ScopedEnv() {
-        if (saved_) setenv(name_, saved_->c_str(), 1);
-        else unsetenv(name_);
-    }
-    void Unset() { unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
-
-class KitStartWithoutDisplayTest : public ::testing::TestWithParam<int> {};
-
-TEST_P(KitStartWithoutDisplayTest, FailsWithAReasonAndLeavesNothingRunning) {
-    ScopedEnv display("DISPLAY");
-    ScopedEnv wayland("WAYLAND_DISPLAY");
-    ScopedEnv driver("SDL_VIDEODRIVER");
-    display.Unset();
-    wayland.Unset();
-    driver.Unset();
-
-    KitUseHeadless(0);
-    KitSelectWindowMode(GetParam());
-    EXPECT_EQ(KitStart(), -1);
-    const std::string reason = KitStartError();
-    EXPECT_NE(reason.find("display"), std::string::npos) << reason;
-    EXPECT_EQ(reason.find('\n'), std::string::npos) << "one line: " << reason;
-    EXPECT_EQ(KitIsRunning(), 0);
-
-    // Nothing of the failed start lingers: a headless start right after works.
-    KitUseHeadless(1);
-    ASSERT_EQ(KitStart(), 0) << KitStartError();
-    EXPECT_EQ(KitPumpMessages(), 0);
-    KitEnd();
-}
-
-INSTANTIATE_TEST_SUITE_P(Modes, KitStartWithoutDisplayTest, ::testing::Values(0, 1),
-                         [](const auto& info) { return info.param == 0 ? "FullScreen" : "Windowed"; });
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "kit/image_file.h"
 #include "kit_image_files.h"
+#include "test_system.h"
 
 namespace kit_image_test {
 namespace {
@@ -106,17 +107,9 @@ TEST_F(KitImageFailures, EachWayALoadFailsSaysWhy) {
         {"a file as a folder", [](KitImageFailures* t) { return t->File("plain.png", Bytes{1}) + "/x.png"; },
          F::kMissing, "missing"},
         {"folder", [](KitImageFailures* t) { return t->In(""); }, F::kNotRegularFile, "not a regular file"},
-        {"named pipe",
-         [](KitImageFailures* t) {
-             mkfifo(t->In("pipe.png").c_str(), 0600);
-             return t->In("pipe.png");
-         },
+        {"named pipe", [](KitImageFailures* t) { return MakeNamedPipeAt(t->In("pipe.png")); },
          F::kNotRegularFile, "not a regular file"},
-        {"link to a device",
-         [](KitImageFailures* t) {
-             std::filesystem::create_symlink("/dev/zero", t->In("zero.png"));
-             return t->In("zero.png");
-         },
+        {"link to a device", [](KitImageFailures* t) { return MakeLinkToDeviceAt(t->In("zero.png")); },
          F::kNotRegularFile, "not a regular file"},
         {"empty", file("empty.png", {}), F::kDamaged, "empty file"},
         {"over the file limit",
@@ -175,7 +168,11 @@ TEST_F(KitImageFailures, EachWayALoadFailsSaysWhy) {
 TEST_F(KitImageFailures, AFileThatCannotBeOpenedIsUnreadable) {
     const std::string path = File("locked.png", Png(3, 2, kColours, false));
     ASSERT_EQ(chmod(path.c_str(), 0), 0);
-    if (access(path.c_str(), R_OK) == 0) GTEST_SKIP() << "running as root: a mode 0 file is still readable";
+    if (access(path.c_str(), R_OK) == 0) {
+        chmod(path.c_str(), 0600);  // Windows cannot remove a read-only file
+        GTEST_SKIP() << "a mode 0 file is still readable here: for root, and on Windows, where the mode "
+                        "only makes a file read-only";
+    }
     ExpectFailure(path, KitImageFailure::kUnreadable, "unreadable (Permission denied)");
 }
 

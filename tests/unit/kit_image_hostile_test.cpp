@@ -1,8 +1,6 @@
 // Files that would make a careless loader hang, read without end or eat
 // memory: cut short at any byte, not regular files at all, or far larger
 // than any image. Each must come back as -1, promptly.
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -65,39 +63,6 @@ TEST_F(KitImageHostile, PngCutInsideAChunkBeforeItsDataIsRefused) {
                               "0000000467414d41");
     ASSERT_EQ(cut.size(), 41u);
     EXPECT_EQ(LoadBytes("cut.png", cut), -1);
-}
-
-// A named pipe would block an ordinary open until a writer came; a link to a
-// device reads without end. Only regular files are images, links to them
-// included.
-TEST_F(KitImageHostile, OnlyRegularFilesAreRead) {
-    const std::string pipe = Path("pipe.png");
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    EXPECT_EQ(KitLoadImage(pipe.c_str(), 0), -1);
-
-    std::filesystem::create_symlink("/dev/zero", Path("zero.png"));
-    EXPECT_EQ(KitLoadImage(Path("zero.png").c_str(), 0), -1);
-
-    Write("real.png", Png(3, 2, kColours, false));
-    std::filesystem::create_symlink("real.png", Path("link.png"));
-    EXPECT_GT(KitLoadImage(Path("link.png").c_str(), 0), 0);
-}
-
-TEST_F(KitImageHostile, AMaskThatIsNoRegularFileLeavesTheImagePlain) {
-    Write("pic.png", Png(3, 2, kColours, false));
-    ASSERT_EQ(mkfifo(Path("pic_a.png").c_str(), 0600), 0);
-    const int handle = KitLoadImage(Path("pic.png").c_str(), 0);
-    ASSERT_GT(handle, 0);
-    // Plain: drawn transparent, its black pixel is keyed out.
-    KitClear();
-    ASSERT_EQ(KitDrawImage(0, 0, Backdrop(3, 2, 0x204060), 0), 0);
-    ASSERT_EQ(KitDrawImage(0, 0, handle, 1), 0);
-    EXPECT_EQ(KitPixel(1, 1), 0x204060u);
-    EXPECT_EQ(KitPixel(0, 0), 0xFF0000u);
-
-    std::filesystem::remove(Path("pic_a.png"));
-    std::filesystem::create_symlink("/dev/zero", Path("pic_a.png"));
-    EXPECT_GT(KitLoadImage(Path("pic.png").c_str(), 0), 0);
 }
 
 // A valid PNG followed by zeros (a sparse file, so the test writes little):

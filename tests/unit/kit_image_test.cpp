@@ -392,11 +392,6 @@ TEST_F(KitImageLoad, PathsAreReadWithBackslashAsSeparatorAndAnyLength) {
     std::string longPath;
     for (int i = 0; i < 1500; ++i) longPath += ".\\";
     EXPECT_GT(KitLoadImage((longPath + dir_ + "\\x.png").c_str(), 0), 0);
-
-    // Longer than the OS takes: refused, not cut short into another name.
-    std::string tooLong;
-    for (int i = 0; i < 20000; ++i) tooLong += "./";
-    EXPECT_EQ(KitLoadImage((tooLong + dir_ + "/x.png").c_str(), 0), -1);
 }
 
 TEST_F(KitImageLoad, NothingToReadGivesMinusOne) {

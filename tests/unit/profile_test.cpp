@@ -8,27 +8,17 @@
 #include <optional>
 #include <string>
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <filesystem>
 
 #include "app/profile.h"
 #include "ini_test_dir.h"
+#include "test_system.h"
 
 namespace {
 
 using namespace std::string_literals;
 
 constexpr const char* kFile = "setting.ini";
-
-mode_t ModeOf(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
-
-class ProfileRead : public IniTestDir {};
 
 TEST_F(ProfileRead, TableOfFilesAndNames) {
     const struct {
@@ -87,9 +77,12 @@ TEST_F(ProfileRead, TableOfFilesAndNames) {
 }
 
 TEST_F(ProfileRead, SomethingOtherThanAFileGivesTheFallback) {
-    ASSERT_EQ(mkdir(PathOf(kFile).c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(PathOf(kFile)));
     EXPECT_EQ(ProfileReadInt(PathOf(kFile).c_str(), "Veldrake", "WindowMode", 42), 42);
-    EXPECT_EQ(ProfileReadInt("/dev/zero", "Veldrake", "WindowMode", 42), 42);
+    const std::string device = MakeLinkToDeviceAt(PathOf("zero"));
+    EXPECT_EQ(ProfileReadInt(device.c_str(), "Veldrake", "WindowMode", 42), 42);
+    const std::string pipe = MakeNamedPipeAt(PathOf("pipe"));
+    EXPECT_EQ(ProfileReadInt(pipe.c_str(), "Veldrake", "WindowMode", 42), 42);
 }
 
 TEST_F(ProfileRead, HostileContentsDoNotCrash) {
@@ -128,8 +121,6 @@ TEST_F(ProfileRead, RandomBytesSurviveAWrite) {
         EXPECT_EQ(Get(kFile), after) << round << ": a second write of the same value changed the file";
     }
 }
-
-class ProfileWrite : public IniTestDir {};
 
 // Writing the value a key already has, again and again, must leave the file
 // byte for byte as the first write left it, whatever the file looked like.
@@ -194,27 +185,6 @@ TEST_F(ProfileWrite, FilesBeyondTheLimitAreNeitherReadNorWritten) {
     EXPECT_EQ(ProfileWriteString(PathOf(kFile).c_str(), "Veldrake", "WindowMode", "0"), -1);
     EXPECT_EQ(Get(kFile), over);
     EXPECT_EQ(Names(), std::vector<std::string>{kFile});
-}
-
-TEST_F(ProfileWrite, SparseFilesStaySparse) {
-    const struct { const char* what; off_t size; } cases[] = {
-        {"1 GiB", off_t{1} << 30},
-        {"within the limit", kProfileMaxBytes / 2},
-    };
-    for (const auto& c : cases) {
-        Put(kFile, "[Veldrake]\nWindowMode=1\n");
-        ASSERT_EQ(truncate(PathOf(kFile).c_str(), c.size), 0) << c.what;
-        struct stat st {};
-        ASSERT_EQ(stat(PathOf(kFile).c_str(), &st), 0);
-        if (st.st_blocks * 512 >= c.size) GTEST_SKIP() << "this file system makes no holes";
-        EXPECT_EQ(ProfileWriteString(PathOf(kFile).c_str(), "Veldrake", "WindowMode", "0"), -1) << c.what;
-        struct stat after {};
-        ASSERT_EQ(stat(PathOf(kFile).c_str(), &after), 0);
-        EXPECT_EQ(after.st_size, c.size) << c.what;
-        EXPECT_EQ(after.st_blocks, st.st_blocks) << c.what;
-        EXPECT_EQ(after.st_ino, st.st_ino) << c.what << ": the file was replaced";
-        EXPECT_EQ(Names(), std::vector<std::string>{kFile}) << c.what;
-    }
 }
 
 TEST_F(ProfileWrite, TableOfBeforeAndAfter) {
@@ -306,35 +276,6 @@ TEST_F(ProfileWrite, RefusesTextThatWouldNotReadBack) {
     EXPECT_EQ(Get(kFile), "[Veldrake]\nWindowMode=1\n");
 }
 
-TEST_F(ProfileWrite, NewFileTakesTheUmask) {
-    mode_t old = umask(027);
-    int result = ProfileWriteString(PathOf(kFile).c_str(), "Veldrake", "WindowMode", "1");
-    umask(old);
-    ASSERT_EQ(result, 0);
-    EXPECT_EQ(ModeOf(PathOf(kFile)), 0640u);
-}
-
-TEST_F(ProfileWrite, KeepsPermissions) {
-    Put(kFile, "[Veldrake]\nWindowMode=1\n");
-    ASSERT_EQ(chmod(PathOf(kFile).c_str(), 0600), 0);
-    ASSERT_EQ(ProfileWriteString(PathOf(kFile).c_str(), "Veldrake", "WindowMode", "0"), 0);
-    EXPECT_EQ(ModeOf(PathOf(kFile)), 0600u);
-    EXPECT_EQ(Get(kFile), "[Veldrake]\nWindowMode=0\n");
-}
-
-// Root may write any file, so what is checked here is that a file with no
-// write bit is still left alone, byte for byte and mode for mode.
-TEST_F(ProfileWrite, ReadOnlyFileLeftAsItWas) {
-    const std::string before = "; hand made\r\n[Veldrake]\r\nWindowMode=yes\r\n";
-    Put(kFile, before);
-    ASSERT_EQ(chmod(PathOf(kFile).c_str(), 0444), 0);
-    EXPECT_EQ(ProfileWriteString(PathOf(kFile).c_str(), "Veldrake", "WindowMode", "0"), -1);
-    EXPECT_EQ(ProfileWriteString(PathOf(kFile).c_str(), "Other", "Key", "0"), -1);
-    EXPECT_EQ(Get(kFile), before);
-    EXPECT_EQ(ModeOf(PathOf(kFile)), 0444u);
-    EXPECT_EQ(Names(), std::vector<std::string>{kFile});
-}
-
 // Root can write a 0555 folder, so the folder that cannot be written is one
 // that cannot exist: its parent is missing, or is a regular file.
 TEST_F(ProfileWrite, FolderThatCannotBeWrittenChangesNothing) {
@@ -345,67 +286,40 @@ TEST_F(ProfileWrite, FolderThatCannotBeWrittenChangesNothing) {
     EXPECT_EQ(Names(), std::vector<std::string>{"plain"});
 }
 
-// The same with a 0555 folder, where the permission bits do keep us out.
-TEST_F(ProfileWrite, ReadOnlyFolderWhenNotRoot) {
-    Put(kFile, "[Veldrake]\nWindowMode=1\n");
-    ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
-    if (access(dir_.c_str(), W_OK) == 0) GTEST_SKIP() << "running as root: a 0555 folder is still writable";
-    EXPECT_EQ(ProfileWriteString(PathOf(kFile).c_str(), "Veldrake", "WindowMode", "0"), -1);
-    EXPECT_EQ(Get(kFile), "[Veldrake]\nWindowMode=1\n");
-    EXPECT_EQ(Names(), std::vector<std::string>{kFile});
-}
-
 TEST_F(ProfileWrite, FolderAtThePathIsNotReplaced) {
-    ASSERT_EQ(mkdir(PathOf(kFile).c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(PathOf(kFile)));
     EXPECT_EQ(ProfileWriteString(PathOf(kFile).c_str(), "Veldrake", "WindowMode", "1"), -1);
     EXPECT_EQ(Names(), std::vector<std::string>{kFile});
 }
 
-// A write that fails half way (here the file-size limit stops it after the
-// temporary file exists) must remove the temporary and keep the old file.
-TEST_F(ProfileWrite, FailedWriteLeavesNoTemporary) {
-    const std::string before = "[Veldrake]\nWindowMode=1\n; " + std::string(4096, 'x') + "\n";
-    Put(kFile, before);
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct rlimit small = old;
-    small.rlim_cur = 100;
-    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    int result = ProfileWriteString(PathOf(kFile).c_str(), "Veldrake", "WindowMode", "0");
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, oldHandler);
-    EXPECT_EQ(result, -1);
-    EXPECT_EQ(Get(kFile), before);
-    EXPECT_EQ(Names(), std::vector<std::string>{kFile});
-}
-
+// Making a link needs a privilege on Windows; where none can be made the
+// case cannot be tried.
 TEST_F(ProfileWrite, SymlinkWritesThroughToItsTarget) {
-    ASSERT_EQ(mkdir(PathOf("real").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(PathOf("real")));
     Put("real/target.ini", "[Veldrake]\nWindowMode=1\n");
-    ASSERT_EQ(symlink("real/target.ini", PathOf(kFile).c_str()), 0);
+    std::error_code noLink;
+    std::filesystem::create_symlink("real/target.ini", PathOf(kFile), noLink);
+    if (noLink) GTEST_SKIP() << "no link can be made here: " << noLink.message();
     ASSERT_EQ(ProfileWriteString(PathOf(kFile).c_str(), "Veldrake", "WindowMode", "0"), 0);
     EXPECT_EQ(Get("real/target.ini"), "[Veldrake]\nWindowMode=0\n");
-    struct stat st {};
-    ASSERT_EQ(lstat(PathOf(kFile).c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_TRUE(std::filesystem::is_symlink(PathOf(kFile)));
     EXPECT_EQ(Names(), (std::vector<std::string>{"real", kFile}));
 }
 
 TEST_F(ProfileWrite, DanglingSymlinkIsLeftAlone) {
-    ASSERT_EQ(symlink("nowhere.ini", PathOf(kFile).c_str()), 0);
+    std::error_code noLink;
+    std::filesystem::create_symlink("nowhere.ini", PathOf(kFile), noLink);
+    if (noLink) GTEST_SKIP() << "no link can be made here: " << noLink.message();
     EXPECT_EQ(ProfileWriteString(PathOf(kFile).c_str(), "Veldrake", "WindowMode", "0"), -1);
     EXPECT_EQ(Names(), std::vector<std::string>{kFile});
 }
 
 TEST_F(ProfileWrite, RelativePathUsesTheCurrentFolder) {
-    char* previous = getcwd(nullptr, 0);
-    ASSERT_NE(previous, nullptr);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
     int result = ProfileWriteString(kFile, "Veldrake", "WindowMode", "1");
     int read = ProfileReadInt(kFile, "Veldrake", "WindowMode", 42);
-    ASSERT_EQ(chdir(previous), 0);
-    free(previous);
+    std::filesystem::current_path(previous);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(read, 1);
     EXPECT_EQ(Get(kFile), "[Veldrake]\nWindowMode=1\n");

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "app/settings.h"
+#include "kit/os.h"
 #include "ini_test_dir.h"
 
 namespace {
@@ -130,9 +131,12 @@ TEST_F(SettingsFile, ReadOnlyFileIsNotTouched) {
     EXPECT_EQ(Names(), std::vector<std::string>{kSettingsFileName});
 }
 
+// The system's separator joins the two ('\\' on Windows); a folder that
+// already ends in one, or in '/', gets no second.
 TEST(SettingsPath, JoinsFolderAndName) {
-    const struct { const char* dir; const char* path; } cases[] = {
-        {"/home/pilot", "/home/pilot/setting.ini"},
+    const std::string separator(1, KitPathSeparator());
+    const struct { const char* dir; std::string path; } cases[] = {
+        {"/home/pilot", "/home/pilot" + separator + "setting.ini"},
         {"/home/pilot/", "/home/pilot/setting.ini"},
         {"/", "/setting.ini"},
         {"", "setting.ini"},
@@ -144,7 +148,7 @@ TEST(SettingsPath, JoinsFolderAndName) {
 TEST(SettingsPath, LongFolderIsNotCut) {
     std::string dir = "/" + std::string(299, 'd');
     ASSERT_EQ(dir.size(), 300u);
-    EXPECT_EQ(SettingsPathFor(dir.c_str()), dir + "/setting.ini");
+    EXPECT_EQ(SettingsPathFor(dir.c_str()), dir + KitPathSeparator() + "setting.ini");
 }
 
 // A folder path far beyond 256 characters still reads and writes its file.
@@ -152,7 +156,7 @@ TEST_F(SettingsFile, DeepFolderWorks) {
     std::string deep = dir_;
     while (deep.size() < 400) {
         deep += "/" + std::string(40, 'n');
-        ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+        ASSERT_TRUE(std::filesystem::create_directory(deep));
     }
     std::string path = SettingsPathFor(deep.c_str());
     Settings s{};

@@ -18,6 +18,7 @@
 #include "kit/kit.h"
 #include "kit/kit_testing.h"
 #include "sim/simulation.h"
+#include "test_system.h"
 #include "tests/plugins/recorder_boss.h"
 
 namespace fs = std::filesystem;
@@ -37,7 +38,7 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         fs::current_path(dir_);
-        setenv("VELDRAKE_TEST_SHUTDOWN_LOG", (dir_ / "log").c_str(), 1);
+        SetTestEnv("VELDRAKE_TEST_SHUTDOWN_LOG", (dir_ / "log").string().c_str());
         ResetFrameState();
         KitUseHeadless(1);
         // The pacing wait watches the clock: the headless one moves a
@@ -47,12 +48,12 @@ protected:
     }
     void TearDown() override {
         KitTestSetClockStep(0);
-        unsetenv("VELDRAKE_TEST_SHUTDOWN_LOG");
+        UnsetTestEnv("VELDRAKE_TEST_SHUTDOWN_LOG");
         fs::current_path(oldDir_);
         fs::remove_all(dir_);
     }
     void Log(const std::string& line) {
-        std::ofstream(dir_ / "log", std::ios::app) << line << "\n";
+        std::ofstream(dir_ / "log", std::ios::app | std::ios::binary) << line << "\n";
     }
     fs::path oldDir_, dir_;
 };
@@ -61,7 +62,7 @@ protected:
 // status 0: what DLL_Destroy sees tells what has happened before it, and the
 // module's own note comes after.
 TEST_F(BenchShutdownTest, ClosingTheWindowShutsDownInOrder) {
-    std::ofstream(dir_ / "setting.ini") << "[Veldrake]\nWindowMode=1\n";
+    std::ofstream(dir_ / "setting.ini", std::ios::binary) << "[Veldrake]\nWindowMode=1\n";
     int frames = 0;
     Player* lastPlayer = nullptr;
     RecorderSetup setup;

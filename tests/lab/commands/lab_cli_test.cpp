@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lab/engine/recording.h"
 #include "tests/lab/lab_fixture.h"
 
 namespace {
@@ -79,6 +80,32 @@ TEST_F(LabCliTest, RecordOnceThenVerifyPassesAndNamesTheFirstDifference) {
     EXPECT_EQ(result["same_boss_file"], false);
     EXPECT_EQ(result["first_difference"]["frame"], 1260);
     EXPECT_EQ(result["first_difference"]["group"], "boss shots");
+}
+
+// A run longer than the chunks it is run in is handed its input a chunk
+// ahead and lets go of what it has run: the recording it makes holds the
+// same input and every checkpoint, and a replay from the whole input agrees.
+TEST_F(LabCliTest, ALongRunKeepsItsInputInStepAcrossItsChunks) {
+    Recording in;
+    in.bossName = "lab_boss_steady";
+    in.checkedFrames = 0;  // input only: --input reads nothing else
+    for (int frame = 0; frame < 36000; ++frame) {
+        // Left, right and still in stretches that do not line up with anything.
+        const int stretch = (frame / 97) % 3;
+        in.input.push_back(static_cast<std::uint8_t>(0x10 | (stretch == 0 ? 0x02 : stretch == 1 ? 0x04 : 0)));
+    }
+    std::string error;
+    ASSERT_TRUE(WriteRecording(Path("moves.vrec"), in, &error)) << error;
+    const LabRun run = Lab("run '" + LabPlugin("lab_boss_steady") + "' --input '" + Path("moves.vrec") +
+                           "' --no-draw --record '" + Path("out.vrec") + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    Recording out;
+    ASSERT_TRUE(ReadRecording(Path("out.vrec"), &out, &error)) << error;
+    EXPECT_TRUE(out.input == in.input);
+    EXPECT_EQ(out.checkpoints.size(), 600u);
+    const LabRun verify = Lab("verify '" + Path("out.vrec") + "' '" + LabPlugin("lab_boss_steady") + "'");
+    EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
+    EXPECT_TRUE(Contains(verify.out, "same: 36000 frames, all 600 checkpoints match")) << verify.out;
 }
 
 // A boss changed in two places: verify lists both, the boss before its

@@ -38,9 +38,9 @@ TEST_F(NewCommandTest, MakesTheTemplateUnderTheFoldersNameWithNothingOfTheTempla
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(Contains(run.out, "ctest --test-dir build")) << run.out;
 
-    const std::set<std::string> expected = {".gitignore",       "CMakeLists.txt",  "Makefile",
-                                            "Mantis.cpp",       "README.md",       "Image/mantis.png",
-                                            "Image/mantis_shot.png", "recordings/fight.vrec"};
+    const std::set<std::string> expected = {".gitignore",       "CMakeLists.txt",  "CMakePresets.json",
+                                            "Makefile",         "Mantis.cpp",      "README.md",
+                                            "Image/mantis.png", "Image/mantis_shot.png", "recordings/fight.vrec"};
     EXPECT_EQ(FilesUnder(project), expected);
     for (const std::string& file : expected) {
         const std::string text = ReadBytes(project / file);

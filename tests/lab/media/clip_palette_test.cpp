@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "lab/media/frame_spool.h"
@@ -96,33 +97,37 @@ TEST(ClipPaletteTest, AColourCoveringMostPixelsStaysExact) {
     EXPECT_EQ(mapped.palette.colours[mapped.indices[0]], 0x0A0B0Cu);
 }
 
-// Frames come back from the spool in order, as written, as often as asked;
-// noise that does not compress goes through as well as flat frames.
+// Frames come back from the spool in order, as written, as often as asked,
+// packed on the caller's thread or on several; noise that does not compress
+// goes through as well as flat frames.
 TEST(FrameSpoolTest, FramesComeBackInOrderAsOftenAsRead) {
-    ScratchFolder folder;
-    std::string error;
-    FrameSpool* spool = OpenFrameSpool(folder.path(), kFramePixels, &error);
-    ASSERT_NE(spool, nullptr) << error;
-    EXPECT_TRUE(folder.Names().empty()) << "the spool's file is unlinked at once";
-    std::mt19937 random(11);
-    std::vector<std::vector<std::uint32_t>> frames;
-    for (int f = 0; f < 6; ++f) {
-        std::vector<std::uint32_t> frame(kFramePixels, static_cast<std::uint32_t>(f * 0x111111));
-        if (f % 2 == 1) std::generate(frame.begin(), frame.end(), [&] { return static_cast<std::uint32_t>(random()); });
-        ASSERT_TRUE(WriteFrameSpool(spool, frame.data(), &error)) << error;
-        frames.push_back(std::move(frame));
-    }
-    std::vector<std::uint32_t> read(kFramePixels);
-    for (int pass = 0; pass < 2; ++pass) {
-        ASSERT_TRUE(RewindFrameSpool(spool, &error)) << error;
-        for (std::size_t f = 0; f < frames.size(); ++f) {
-            ASSERT_TRUE(ReadFrameSpool(spool, read.data(), &error)) << error;
-            ASSERT_TRUE(read == frames[f]) << "pass " << pass << ", frame " << f;
+    for (const int jobs : {1, 3}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        ScratchFolder folder;
+        std::string error;
+        FrameSpool* spool = OpenFrameSpool(folder.path(), kFramePixels, jobs, &error);
+        ASSERT_NE(spool, nullptr) << error;
+        EXPECT_TRUE(folder.Names().empty()) << "the spool's file is unlinked at once";
+        std::mt19937 random(11);
+        std::vector<std::vector<std::uint32_t>> frames;
+        for (int f = 0; f < 6; ++f) {
+            std::vector<std::uint32_t> frame(kFramePixels, static_cast<std::uint32_t>(f * 0x111111));
+            if (f % 2 == 1) std::generate(frame.begin(), frame.end(), [&] { return static_cast<std::uint32_t>(random()); });
+            ASSERT_TRUE(WriteFrameSpool(spool, frame.data(), &error)) << error;
+            frames.push_back(std::move(frame));
         }
-        error.clear();
-        EXPECT_FALSE(ReadFrameSpool(spool, read.data(), &error));
-        EXPECT_EQ(error, "") << "the end is no fault";
+        std::vector<std::uint32_t> read(kFramePixels);
+        for (int pass = 0; pass < 2; ++pass) {
+            ASSERT_TRUE(RewindFrameSpool(spool, &error)) << error;
+            for (std::size_t f = 0; f < frames.size(); ++f) {
+                ASSERT_TRUE(ReadFrameSpool(spool, read.data(), &error)) << error;
+                ASSERT_TRUE(read == frames[f]) << "pass " << pass << ", frame " << f;
+            }
+            error.clear();
+            EXPECT_FALSE(ReadFrameSpool(spool, read.data(), &error));
+            EXPECT_EQ(error, "") << "the end is no fault";
+        }
+        EXPECT_FALSE(WriteFrameSpool(spool, frames[0].data(), &error));
+        CloseFrameSpool(spool);
     }
-    EXPECT_FALSE(WriteFrameSpool(spool, frames[0].data(), &error));
-    CloseFrameSpool(spool);
 }

@@ -29,10 +29,10 @@ std::size_t HashFrame(const std::uint32_t* pixels, std::size_t count) {
 // Runs the boss for `frames` drawn frames into a clip opened at `path`,
 // and finishes it.
 DrawnRun RecordClip(const std::string& boss, int frames, std::uint8_t pad, const std::string& path,
-                    int scale) {
+                    int scale, int jobs = 0) {
     DrawnRun run;
     std::string error;
-    ClipWriter* clip = OpenClip(path, scale, &error);
+    ClipWriter* clip = OpenClip(path, scale, &error, jobs);
     EXPECT_NE(clip, nullptr) << error;
     if (clip == nullptr) return run;
     RunHostFrames(boss, frames, pad, [&](const FrameView& view) {
@@ -206,6 +206,7 @@ struct BadOpen {
     std::string path;  // "~/" stands for the scratch folder
     int scale;
     const char* says;
+    int jobs = 0;
 };
 
 void PrintTo(const BadOpen& c, std::ostream* os) { *os << c.path << " x" << c.scale; }
@@ -224,7 +225,7 @@ TEST_P(OpenClipFailureTest, SaysWhyInOneLineAndLeavesNoFile) {
     const std::vector<std::string> before = folder_.Names();
 
     std::string error;
-    EXPECT_EQ(OpenClip(path, c.scale, &error), nullptr);
+    EXPECT_EQ(OpenClip(path, c.scale, &error, c.jobs), nullptr);
     EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
@@ -240,8 +241,33 @@ INSTANTIATE_TEST_SUITE_P(
                       // Nobody may make files here, root included.
                       BadOpen{"UnwritableFolder", "/sys/veldrake-clip.webm", 1, "cannot write in /sys"},
                       BadOpen{"ScaleZero", "~/clip.mp4", 0, "from 1 to 8, not 0"},
-                      BadOpen{"ScaleNine", "~/clip.gif", 9, "from 1 to 8, not 9"}),
+                      BadOpen{"ScaleNine", "~/clip.gif", 9, "from 1 to 8, not 9"},
+                      BadOpen{"JobsNine", "~/clip.webm", 1, "jobs are a whole number from 1 to 8, not 9", 9},
+                      BadOpen{"JobsBelowNone", "~/clip.gif", 1, "from 1 to 8, not -1", -1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The same frames make the same file on any number of threads: a GIF's
+// runs of frames each encoded after the frame before them (one thread takes
+// the plain way, frame after frame), VP9's rows split the same way on two
+// threads or more. The sample boss's frames change in parts, so the GIF
+// encoder's cut to what changed is at work.
+TEST_F(ClipTest, TheSameFramesMakeTheSameFileOnAnyNumberOfThreads) {
+    auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const char* extension : {".gif", ".webm"}) {
+        SCOPED_TRACE(extension);
+        std::string files[2];
+        for (int i = 0; i < 2; ++i) {
+            const std::string path = folder_ / ("jobs" + std::to_string(i) + extension);
+            RecordClip(LAB_SAMPLE_BOSS, 40, 0x10, path, 1, i == 0 ? 1 : 3);
+            files[i] = bytes(path);
+        }
+        ASSERT_FALSE(files[0].empty());
+        EXPECT_TRUE(files[0] == files[1]) << files[0].size() << " against " << files[1].size() << " bytes";
+    }
+}
 
 TEST_F(ClipTest, ExtensionsAreReadInAnyCase) {
     for (const char* name : {"a.MP4", "a.WebM", "a.Gif"}) {

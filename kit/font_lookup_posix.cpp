@@ -43,6 +43,8 @@ bool CopyFile(FcPattern* match, KitFontFile* out) {
     const std::size_t length = std::strlen(reinterpret_cast<const char*>(file));
     if (length >= sizeof out->path) return false;
     std::memcpy(out->path, file, length + 1);
+    out->data = nullptr;
+    out->size = 0;
     int index = 0;
     if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
     out->faceIndex = index;
