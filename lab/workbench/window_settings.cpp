@@ -1,12 +1,13 @@
 #include "lab/workbench/window_settings.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
+
+#include "kit/file_replace.h"
 
 namespace fs = std::filesystem;
 
@@ -46,18 +47,9 @@ bool WriteWindowSettings(const std::string& path, const WindowSettings& settings
     const nlohmann::json out = {{"panel_width", settings.panelWidth},
                                 {"fit_frame", settings.fitFrame},
                                 {"recent", settings.recent}};
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream file(temp);
-        file << out.dump(2) << "\n";
-        if (!file) {
-            std::remove(temp.c_str());
-            *error = path + ": cannot write the window's settings";
-            return false;
-        }
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
+    // In one step, as the bench's settings are: never half a file.
+    KitReplaceTarget target;
+    if (!KitFindReplaceTarget(path.c_str(), &target) || !KitReplaceFile(target, out.dump(2) + "\n")) {
         *error = path + ": cannot write the window's settings";
         return false;
     }
