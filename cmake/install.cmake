@@ -140,10 +140,11 @@ install(FILES ${CMAKE_BINARY_DIR}/cmake/veldrake.pc
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/bosses/template/
   DESTINATION ${CMAKE_INSTALL_DATADIR}/veldrake/boss-template COMPONENT dev
   PATTERN "build*" EXCLUDE)
-# The author's guide and the two pages it leans on, with the pictures they
-# show: every images/... a page links to, found in the pages themselves so a
-# picture added to a page is installed with it.
-set(VELDRAKE_INSTALLED_DOCS writing-a-boss.md lab.md recording-format.md)
+# The author's guide and the pages it leans on (the lab, the recording
+# format, the figures both quote), with the pictures they show: every
+# images/... a page links to, found in the pages themselves so a picture
+# added to a page is installed with it.
+set(VELDRAKE_INSTALLED_DOCS writing-a-boss.md lab.md recording-format.md performance.md)
 set(doc_files "")
 set(doc_images "")
 foreach(doc ${VELDRAKE_INSTALLED_DOCS})

@@ -72,12 +72,12 @@ int main(int argc, char** argv) {
     runApp->add_option("--watch-csv", run.watchCsvPath, "write the --watch values after every frame as CSV");
     auto* clip = runApp->add_option("--clip", run.clipPath,
                                     "encode frames --from..--to as a clip: OUT.mp4 (H.264), OUT.webm (VP9) or OUT.gif");
-    runApp->add_option("--from", run.clipFrom, "the clip's first frame (default 1)")
-        ->check(CLI::Range(1, 50'000'000))
-        ->needs(clip);
-    runApp->add_option("--to", run.clipTo, "the clip's last frame (default: the last frame run)")
-        ->check(CLI::Range(1, 50'000'000))
-        ->needs(clip);
+    runApp->add_option("--from", run.clipFrom, "the first frame of the clip (or, without one, of the heatmap; default 1)")
+        ->check(CLI::Range(1, 50'000'000));
+    runApp->add_option("--to", run.clipTo,
+                       "the last frame of the clip (or, without one, of the heatmap); without --frames the run "
+                       "stops there (default: the last frame run)")
+        ->check(CLI::Range(1, 50'000'000));
     runApp->add_option("--scale", run.clipScale, "the clip's pixels scaled up by K, nearest neighbour (1 to 8)")
         ->check(CLI::Range(1, 8))
         ->needs(clip);
@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 8))
         ->needs(clip);
     runApp->add_option("--heatmap", run.heatmapPath,
-                       "write one picture of the whole run: where boss shots went, the player's path, hits (PNG)");
+                       "write one picture of the run (without --clip, of frames --from..--to): where boss shots "
+                       "went, the player's path, hits (PNG)");
     runApp->add_option("--hang-seconds", run.hangSeconds,
                        "an export running longer is reported as a hang (default 2)")
         ->check(CLI::Range(0.05, 3600.0));

@@ -77,7 +77,7 @@ run_dir=$(dirname "$installed_bench")
 guide=$(find "$prefix" -path '*/doc/*/writing-a-boss.md' | head -n 1)
 [ -n "$guide" ] || fail "the author's guide was not installed under share/doc"
 doc_dir=$(dirname "$guide")
-for page in writing-a-boss.md lab.md recording-format.md; do
+for page in writing-a-boss.md lab.md recording-format.md performance.md; do
     [ -f "$doc_dir/$page" ] || fail "$page was not installed beside the guide"
     while IFS= read -r target; do
         case $target in http://* | https://* | '#'*) continue ;; esac

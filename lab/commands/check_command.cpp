@@ -201,7 +201,8 @@ int CheckCommand(const CheckOptions& options) {
     advance.draw = false;
     advance.listener = HostRunListener{&run, OnCheckFrame, OnCheckCheckpoint};
     int status = kLabExitOk;
-    bool ran = StartHostAdvance(session, options.frames, advance) && FinishHeadless(session, &status);
+    // A failure is reported once, after the checklist.
+    bool ran = StartHostAdvance(session, options.frames, advance) && FinishHeadless(session, &status, false);
     const HostFailure firstFailure = HostSessionFailure(session);
     if (ran && slots.empty() && QueryHostSessionSlots(session, &slots) && !slots.empty()) {
         slots += " (after " + std::to_string(options.frames) + " frames)";
@@ -221,7 +222,7 @@ int CheckCommand(const CheckOptions& options) {
     if (ran) {
         HostSession* second = OpenHostSession(options.bossPath, hostOptions, &how, &error, &secondFailure);
         if (second != nullptr) {
-            replay = ReplayAndCompare(second, first, nullptr);
+            replay = ReplayAndCompare(second, first, nullptr, false, false);
             if (!replay.finished) secondFailure = HostSessionFailure(second);
             CloseHeadlessSession(second);
             if (!replay.finished && secondFailure.kind == HostFailureKind::kNone) {
@@ -235,9 +236,11 @@ int CheckCommand(const CheckOptions& options) {
     }
     progress.Finish();
     const bool crashed = !ran || secondFailure.kind != HostFailureKind::kNone;
-    const std::string crashNote =
-        !ran ? "the plug-in crashed in the first run: " + firstFailure.line
-             : "the plug-in crashed in the second run: " + secondFailure.line;
+    // The failure's own line once, on the crash check; the checks it cut
+    // short point there.
+    const HostFailure& cut = !ran ? firstFailure : secondFailure;
+    const std::string crashNote = std::string("the plug-in ") + (cut.kind == HostFailureKind::kHung ? "hung" : "failed") +
+                                  (!ran ? " in the first run" : " in the second run") + " (see the crash check)";
 
     lines.push_back({"boss", slots.empty() ? Outcome::kPass : Outcome::kFail,
                      slots.empty() ? "DLL_Create's boss and its shots keep the slots they were given"
@@ -248,7 +251,7 @@ int CheckCommand(const CheckOptions& options) {
     if (!ran) {
         SkipRest(&lines, crashNote.c_str());
         lines.push_back(portable);
-        lines.push_back({"crash", Outcome::kFail, crashNote});
+        lines.push_back({"crash", Outcome::kFail, firstFailure.line});
         Report(options, lines);
         PrintFailure(firstFailure);
         return kLabExitCrashed;
@@ -299,6 +302,7 @@ int CheckCommand(const CheckOptions& options) {
                     " frames far outside the screen: take shots out of play once they leave"
               : "no shot stays in play far outside the screen"});
     lines.push_back(portable);
+    if (crashed) lines.push_back({"crash", Outcome::kFail, secondFailure.line});
     const int verdict = Report(options, lines);
     if (crashed) {
         PrintFailure(secondFailure);

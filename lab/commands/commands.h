@@ -19,11 +19,11 @@ struct RunOptions {
     std::vector<std::string> watch;  // the boss's variables to report ("a,b" allowed)
     std::string watchCsvPath;        // every frame's values of them
     std::string clipPath;            // .mp4, .webm or .gif of frames clipFrom..clipTo
-    int clipFrom = 1;                // the first frame of the clip (frames counted from 1: the first run)
-    int clipTo = -1;                 // the last; -1: the run's last frame
+    int clipFrom = 1;                // the first frame of the clip or heatmap (frame 1: the first run)
+    int clipTo = -1;                 // the last; -1: the run's last frame. Without `frames`, the run's end
     int clipScale = 1;
     int clipJobs = 0;                // the clip's encoding threads; 0: ClipDefaultJobs()
-    std::string heatmapPath;         // one picture of the whole run (PNG)
+    std::string heatmapPath;         // one picture of the run (without a clip, of frames clipFrom..clipTo; PNG)
 };
 // A minute of the bench's frames.
 constexpr int kDefaultRunFrames = 3540;

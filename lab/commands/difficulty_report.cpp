@@ -31,7 +31,8 @@ std::size_t Width(const std::string& text) {
 }
 
 std::string Dodgeable(const nlohmann::json& row) {
-    if (row["dodgeable"].get<bool>()) return row["proved"].get<bool>() ? "proved" : "found";
+    // A path is shown, never proved: the sweep's ("exact") or the search's.
+    if (row["dodgeable"].get<bool>()) return row["method"] == "exact" ? "exact" : "found";
     return std::string("no, from ") + std::to_string(row["first_unavoidable_frame"].get<int>()) +
            (row["proved"].get<bool>() ? " (proved)" : " (not found)");
 }
@@ -81,7 +82,7 @@ nlohmann::json PhaseRowJson(int number, const PhaseSpan& phase, const DodgeAnswe
         {"value", phase.value},
         {"dodgeable", answer.dodgeable},
         {"proved", answer.proved},
-        {"method", answer.proved ? "exact" : "search"},
+        {"method", answer.exact ? "exact" : "search"},
         {"first_unavoidable_frame", hit ? nlohmann::json(answer.firstUnavoidableFrame) : nlohmann::json(nullptr)},
         {"look_ahead",
          {{"horizon", look.look.horizon < 0 ? nlohmann::json(nullptr) : nlohmann::json(look.look.horizon)},

@@ -49,7 +49,7 @@ void AddPathFigures(const DodgeAnswer& answer, nlohmann::json* out) {
     (*out)["room_least_percent"] =
         roomless ? nlohmann::json(nullptr) : nlohmann::json(RoomPercent(answer.room, answer.room.least));
     (*out)["room_least_frame"] = roomless ? nlohmann::json(nullptr) : nlohmann::json(answer.room.leastFrame);
-    (*out)["room_over"] = answer.proved ? "fight" : "path";
+    (*out)["room_over"] = answer.exact ? "fight" : "path";
     (*out)["shots_in_play"] = {{"mean", MeanShots(answer.shotsInPlay)}, {"most", MostShots(answer.shotsInPlay)}};
 }
 
@@ -106,13 +106,13 @@ std::string Dependence(const DodgeAnswer& answer) {
 }
 
 std::string How(const DodgeAnswer& answer) {
-    if (answer.planner && !answer.proved) {
+    if (answer.planner && !answer.exact) {
         return "the planner on copies of the plug-in host (" + std::to_string(answer.lookAhead.forks) +
                " copies): " + Dependence(answer);
     }
-    if (answer.proved) {
+    if (answer.exact) {
         return std::string(answer.planner ? "the planner on the exact sweep's fight" : "exact sweep") +
-               ": the boss and its shots do not depend on the player's input" +
+               ": the boss's shots do not depend on the player's input" +
                std::string(answer.independentUntil >= answer.goalFrame
                                ? ""
                                : " up to frame " + std::to_string(answer.independentUntil));
@@ -190,7 +190,7 @@ std::string DodgeText(const DodgeAnswer& answer, const DodgeReport& report) {
     if (answer.room.leastFrame >= 0) {
         text += "room: least " + RoomPercentText(answer.room, answer.room.least) + " at frame " +
                 std::to_string(answer.room.leastFrame) +
-                (answer.proved ? "" : " (over the shots this path met; other paths meet others)") + "\n";
+                (answer.exact ? "" : " (over the shots this path met; other paths meet others)") + "\n";
     }
     if (!report.roomCsvPath.empty()) text += "room csv  " + report.roomCsvPath + "\n";
     if (planner && look.least) text += "tried     " + Tries(look) + "\n";
@@ -223,7 +223,7 @@ std::string DodgeJson(const DodgeAnswer& answer, const DodgeReport& report) {
         {"first_unavoidable_frame", hit ? nlohmann::json(answer.firstUnavoidableFrame) : nlohmann::json(nullptr)},
         {"path", report.recordingPath},
         {"picture", report.picturePath.empty() ? nlohmann::json(nullptr) : nlohmann::json(report.picturePath)},
-        {"method", answer.proved ? "exact" : answer.planner ? "hosts" : "search"},
+        {"method", answer.exact ? "exact" : answer.planner ? "hosts" : "search"},
         {"player_independent_until", answer.independentUntil},
         {"search", {{"nodes", answer.nodes},
                     {"copies", answer.forks},

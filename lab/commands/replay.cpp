@@ -29,19 +29,22 @@ void OnCheckpoint(void* context, const HostCheckpoint& checkpoint, const std::in
 
 }  // namespace
 
-ReplayResult ReplayAndCompare(HostSession* session, const Recording& recording, FightStats* stats, bool all) {
+ReplayResult ReplayAndCompare(HostSession* session, const Recording& recording, FightStats* stats, bool all,
+                              bool report) {
     ReplayResult result;
     SetHostSessionInput(session, recording.input);
     const int frames = static_cast<int>(recording.input.size());
     ProgressLine progress(frames);
     Comparing comparing{RecordingComparer{}, stats, &progress, all};
     comparing.comparer.recording = &recording;
+    // --all promises every field of every checkpoint.
+    if (all) comparing.comparer.fieldsKept = static_cast<std::size_t>(-1);
     HostAdvance advance;
     advance.draw = false;
     if (!all) advance.stopFlags = kRunStopOnMismatch;
     advance.expected = ExpectedCheckpoints(recording);
     advance.listener = HostRunListener{&comparing, OnFrame, OnCheckpoint};
-    result.finished = StartHostAdvance(session, frames, advance) && FinishHeadless(session, &result.exitStatus);
+    result.finished = StartHostAdvance(session, frames, advance) && FinishHeadless(session, &result.exitStatus, report);
     progress.Finish();
     result.differences = std::move(comparing.comparer.differences);
     result.checkpointsCompared = comparing.comparer.compared;

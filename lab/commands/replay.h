@@ -21,9 +21,10 @@ struct ReplayResult {
 
 // Runs the recorded input from the session's frame 0, comparing every
 // checkpoint; stops at the first that differs unless `all`. `stats` may be
-// null.
+// null. A failure of the plug-in is reported on stderr unless not `report`
+// (the caller tells it itself).
 ReplayResult ReplayAndCompare(HostSession* session, const Recording& recording, FightStats* stats,
-                              bool all = false);
+                              bool all = false, bool report = true);
 
 // "frame 1260: boss shots differ; boss shot 17 x: recorded 120000, now 121000":
 // the first differing field of the first difference.

@@ -20,6 +20,7 @@
 #include "lab/engine/state_values.h"
 #include "lab/media/clip_writer.h"
 #include "lab/media/heatmap_picture.h"
+#include "lab/debug/memory_reader.h"
 #include "lab/media/png_write.h"
 #include "lab/session/host_session.h"
 
@@ -70,6 +71,21 @@ struct RunListening {
     WatchCsv* csv;         // null without --watch-csv
 };
 
+// The CSV's values as the plug-in left them when it failed, read from its
+// host before it is ended.
+struct FailedWatches {
+    const std::vector<WatchSlot>* slots = nullptr;
+    std::vector<double> values;
+};
+
+void OnHostCaught(void* context, pid_t pid, const WatchBases& bases) {
+    auto* failed = static_cast<FailedWatches*>(context);
+    if (failed->slots == nullptr || failed->slots->empty()) return;
+    failed->values.assign(failed->slots->size(), 0.0);
+    ReadWatchSlots(failed->slots->data(), static_cast<int>(failed->slots->size()), bases, ProcessMemoryReader(pid),
+                   failed->values.data());
+}
+
 void OnWatches(void* context, int frameIndex, const double* values, int count) {
     auto* run = static_cast<RunListening*>(context);
     if (run->csv != nullptr) run->csv->Add(frameIndex + 1, values, count);
@@ -88,6 +104,49 @@ void OnCheckpoint(void* context, const HostCheckpoint& checkpoint, const std::in
     AddRecordingCheckpoint(run->recording, static_cast<std::uint32_t>(checkpoint.hashes.frame), run->values);
 }
 
+// A run whose plug-in failed still writes its CSV: the frames of the last
+// request, whose values went with the host, are run again on a fresh one up
+// to the last good frame (the same input gives the same values), and the
+// failing frame's row holds what the plug-in left when it failed.
+void FinishCsvAfterFailure(const RunOptions& options, HostSessionOptions hostOptions,
+                           const std::vector<std::uint8_t>& input, int done, const HostFailure& failure,
+                           const WatchList& watches, const FailedWatches& failed, WatchCsv* csv) {
+    const int lastGood = std::min(failure.lastGoodFrame, static_cast<int>(input.size()));
+    hostOptions.caught = nullptr;
+    if (lastGood > done) {
+        int status = kLabExitOk;
+        HostOpenFailure how = HostOpenFailure::kNone;
+        std::string error;
+        HostFailure again;
+        if (HostSession* session = OpenHostSession(options.bossPath, hostOptions, &how, &error, &again)) {
+            SetHostSessionInput(session, input);
+            // Frames up to `done` are in the CSV already.
+            HostAdvance skip;
+            skip.draw = false;
+            const bool skipped = done == 0 || (StartHostAdvance(session, done, skip) && FinishHeadless(session, &status, false));
+            RunListening listening{nullptr, nullptr, nullptr, {}, csv};
+            HostAdvance advance;
+            advance.draw = false;
+            advance.watches = watches.slots;
+            advance.listener = HostRunListener{&listening, nullptr, nullptr, OnWatches};
+            if (skipped) {
+                StartHostAdvance(session, lastGood, advance);
+                FinishHeadless(session, &status, false);
+            }
+            CloseHostSession(session);
+        }
+    }
+    const bool failingRow = failed.values.size() == watches.slots.size() && failure.frame > 0 && !failure.loading;
+    if (failingRow) csv->Add(failure.frame, failed.values.data(), static_cast<int>(failed.values.size()));
+    std::string error;
+    if (!csv->Finish(&error)) {
+        PrintError(error);
+        return;
+    }
+    PrintError(options.watchCsvPath + ": the values up to frame " + std::to_string(failingRow ? failure.frame : lastGood) +
+               (failingRow ? ", the last row as the plug-in left them when it failed" : ""));
+}
+
 }  // namespace
 
 int RunCommand(const RunOptions& options) {
@@ -98,6 +157,11 @@ int RunCommand(const RunOptions& options) {
     if ((!options.clipPath.empty() || !options.heatmapPath.empty()) && !options.draw) {
         PrintError(std::string(options.clipPath.empty() ? "--heatmap" : "--clip") +
                    " needs the frames drawn: leave out --no-draw");
+        return kLabExitBadInput;
+    }
+    const bool ranged = options.clipFrom != 1 || options.clipTo >= 0;
+    if (ranged && options.clipPath.empty() && options.heatmapPath.empty()) {
+        PrintError("--from and --to are frames of a clip or a heatmap: add --clip OUT or --heatmap OUT.png");
         return kLabExitBadInput;
     }
     if (!options.heatmapPath.empty() && !EndsWithPng(options.heatmapPath)) {
@@ -119,6 +183,8 @@ int RunCommand(const RunOptions& options) {
         return kLabExitBadInput;
     }
     int frames = options.frames;
+    // --to without --frames ends the run there: nothing after it is kept.
+    if (frames < 0 && options.clipTo >= 0) frames = options.clipTo;
     if (!options.inputPath.empty()) {
         const int recorded = static_cast<int>(input.input.size());
         if (frames < 0) frames = recorded;
@@ -138,7 +204,7 @@ int RunCommand(const RunOptions& options) {
     };
     const int clipTo = options.clipTo < 0 ? frames : options.clipTo;
     const bool clipping = !options.clipPath.empty();
-    if (clipping && (options.clipFrom > clipTo || clipTo > frames)) {
+    if ((clipping || ranged) && (options.clipFrom > clipTo || clipTo > frames)) {
         PrintError("--from " + std::to_string(options.clipFrom) + " --to " + std::to_string(clipTo) +
                    " is not a range of the " + std::to_string(frames) + " frames run");
         return kLabExitBadInput;
@@ -160,6 +226,9 @@ int RunCommand(const RunOptions& options) {
     // The run only goes forward: the session keeps the input of the frames
     // still to run and no frame's hits, so its memory is the same at any length.
     hostOptions.keepHits = false;
+    FailedWatches failed;
+    hostOptions.caught = OnHostCaught;
+    hostOptions.caughtContext = &failed;
     int status = kLabExitOk;
     HostSession* session = OpenHeadlessSession(options.bossPath, hostOptions, &status);
     if (!session) {
@@ -205,6 +274,7 @@ int RunCommand(const RunOptions& options) {
         return kLabExitBadInput;
     }
 
+    failed.slots = &watches.slots;
     FightStats stats;
     ProgressLine progress(frames);
     RunListening listening{&stats, &progress, recording ? &out : nullptr, {},
@@ -212,16 +282,21 @@ int RunCommand(const RunOptions& options) {
     HostAdvance advance;
     advance.values = recording;
     advance.watches = watches.slots;
-    advance.heatmap = !options.heatmapPath.empty();
     advance.listener = HostRunListener{&listening, OnFrame, OnCheckpoint, OnWatches};
+    const bool heat = !options.heatmapPath.empty();
     const std::int64_t start = SteadyNowNs();
     for (int done = 0; done < frames;) {
         int next = std::min(frames, done + kRunChunk);
         if (options.pngEvery > 0) next = std::min(next, (done / options.pngEvery + 1) * options.pngEvery);
         // The clip's frames are taken one at a time, as drawn.
         const bool inClip = clipping && done + 1 >= options.clipFrom && done + 1 <= clipTo;
-        if (clipping && done + 1 < options.clipFrom) next = std::min(next, options.clipFrom - 1);
+        // Without a clip, --from and --to are the heatmap's frames; with one,
+        // they are the clip's and the heatmap is of the whole run, as before.
+        const bool heatRange = heat && !clipping;
+        if ((clipping || heatRange) && done + 1 < options.clipFrom) next = std::min(next, options.clipFrom - 1);
+        if (heatRange && done < clipTo) next = std::min(next, clipTo);
         if (inClip) next = done + 1;
+        advance.heatmap = heat && (!heatRange || (done + 1 >= options.clipFrom && done + 1 <= clipTo));
         const bool png = options.pngEvery > 0 && next % options.pngEvery == 0;
         advance.draw = png || inClip || (options.draw && next == frames);
         advance.drawEvery = options.draw;
@@ -229,7 +304,14 @@ int RunCommand(const RunOptions& options) {
         if (!StartHostAdvance(session, next, advance) || !FinishHeadless(session, &status)) {
             progress.Finish();
             if (clip != nullptr) AbandonClip(clip);
+            const HostFailure failure = HostSessionFailure(session);
             CloseHeadlessSession(session);
+            if (!options.watchCsvPath.empty() && failure.kind != HostFailureKind::kNone) {
+                // The input up to the failing frame, to run again.
+                std::vector<std::uint8_t> ran(static_cast<std::size_t>(std::clamp(failure.frame, 0, frames)));
+                for (std::size_t f = 0; f < ran.size(); ++f) ran[f] = padAt(static_cast<int>(f));
+                FinishCsvAfterFailure(options, hostOptions, ran, done, failure, watches, failed, &csv);
+            }
             return status == kLabExitOk ? kLabExitBadInput : status;
         }
         done = next;

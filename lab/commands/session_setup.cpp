@@ -47,14 +47,15 @@ HostSession* OpenHeadlessSession(const std::string& bossPath, const HostSessionO
 
 void CloseHeadlessSession(HostSession* session) { CloseHostSession(session); }
 
-bool FinishHeadless(HostSession* session, int* exitStatus) {
+bool FinishHeadless(HostSession* session, int* exitStatus, bool report) {
     for (;;) {
         if (const int signal = StopSignal()) {
-            int frame = 0;
-            int target = 0;
-            HostSessionProgress(session, &frame, &target);
-            PrintError(std::string("stopped by ") + StopSignalName(signal) + " at frame " +
-                       std::to_string(frame));
+            // Where the host is, not where its last progress report was.
+            std::string inExport;
+            const int frame = HostSessionLiveFrame(session, &inExport);
+            PrintError(std::string("stopped by ") + StopSignalName(signal) + " at frame " + std::to_string(frame) +
+                       (inExport.empty() ? ""
+                                         : ", while " + inExport + " was making frame " + std::to_string(frame + 1)));
             *exitStatus = 128 + signal;
             return false;
         }
@@ -63,7 +64,7 @@ bool FinishHeadless(HostSession* session, int* exitStatus) {
             case HostPoll::kDone: return true;
             case HostPoll::kBusy: continue;
             case HostPoll::kHostFailed:
-                PrintFailure(HostSessionFailure(session));
+                if (report) PrintFailure(HostSessionFailure(session));
                 *exitStatus = kLabExitCrashed;
                 return false;
             case HostPoll::kFailed:

@@ -16,9 +16,9 @@ HostSession* OpenHeadlessSession(const std::string& bossPath, const HostSessionO
 void CloseHeadlessSession(HostSession* session);
 
 // Waits for the session's operation. False when it failed (the report is
-// printed, *exitStatus is kLabExitCrashed) or a stop signal came (the hosts
-// are ended, *exitStatus is 128 + the signal).
-bool FinishHeadless(HostSession* session, int* exitStatus);
+// printed unless not `report`, *exitStatus is kLabExitCrashed) or a stop
+// signal came (the hosts are ended, *exitStatus is 128 + the signal).
+bool FinishHeadless(HostSession* session, int* exitStatus, bool report = true);
 
 // "veldrake-lab: <message>" on stderr.
 void PrintError(const std::string& message);

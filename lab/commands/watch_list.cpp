@@ -66,7 +66,7 @@ std::vector<WatchValue> ReadWatchList(const HostSession* session, const WatchLis
         values.assign(list.paths.size(), WatchValue{false, kUnreadable, false, 0});
         return values;
     }
-    ReadWatches(list.info, list.paths, HostSessionLoadBias(session), ProcessMemoryReader(HostSessionPid(session)),
+    ReadWatches(list.info, list.paths, HostSessionWatchBases(session), ProcessMemoryReader(HostSessionPid(session)),
                 &values);
     return values;
 }
@@ -77,6 +77,13 @@ nlohmann::json WatchJson(const WatchList& list, const std::vector<WatchValue>& v
         const WatchValue& v = values[i];
         if (!v.readable) {
             out[list.names[i]] = nullptr;
+        } else if (v.integer) {
+            // Exactly: a 64-bit counter is past what a double holds.
+            if (v.isSigned) {
+                out[list.names[i]] = static_cast<std::int64_t>(v.bits);
+            } else {
+                out[list.names[i]] = v.bits;
+            }
         } else if (v.numeric && std::isfinite(v.number)) {
             out[list.names[i]] = v.number;
         } else {

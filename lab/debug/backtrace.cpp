@@ -225,3 +225,28 @@ std::string FormatCodeFrame(const CodeFrame& frame) {
     if (frame.inlined) where += ", inlined";
     return text + " (" + where + ")";
 }
+
+std::vector<std::string> ReportBacktrace(const std::vector<CodeFrame>& frames, bool fromBoss) {
+    std::size_t first = 0;
+    std::size_t end = frames.size();
+    bool anyBoss = false;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (!frames[i].inBoss) continue;
+        if (!anyBoss && fromBoss) first = i;
+        anyBoss = true;
+        end = i + 1;
+    }
+    std::vector<std::string> lines;
+    for (std::size_t i = first; i < end;) {
+        const std::string line = FormatCodeFrame(frames[i]);
+        std::size_t same = i + 1;
+        while (same < end && FormatCodeFrame(frames[same]) == line) ++same;
+        lines.push_back(same - i > 1 ? line + ", " + std::to_string(same - i) + " times" : line);
+        i = same;
+    }
+    if (end < frames.size()) {
+        const std::size_t rest = frames.size() - end;
+        lines.push_back("... " + std::to_string(rest) + (rest == 1 ? " frame" : " frames") + " in the lab");
+    }
+    return lines;
+}

@@ -65,6 +65,15 @@ std::string BacktraceSummary(const std::vector<CodeFrame>& frames);
 // inlined)", "abort (libc.so.6+0x2553f)".
 std::string FormatCodeFrame(const CodeFrame& frame);
 
+// The backtrace as a report shows it, a line a frame without its number:
+// the plug-in's frames (from the innermost, or with fromBoss from its own
+// innermost, leaving out what it called to fail on purpose), then one line
+// for all the frames under its outermost one ("... 14 frames in the lab");
+// a frame repeated in a row once, with its count ("Recurse(int) at
+// Stack.cpp:282 (Stack.so), 253 times"). A stack without a frame of the
+// plug-in is shown whole, folded alike.
+std::vector<std::string> ReportBacktrace(const std::vector<CodeFrame>& frames, bool fromBoss);
+
 // "Sweep(Boss*)" -> "Sweep()", "ns::Pool::Fire(int) const" -> "ns::Pool::Fire()":
 // the short spelling the report line and the Watch's function statics use.
 std::string ShortFunctionName(const std::string& demangled);

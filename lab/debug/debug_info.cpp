@@ -42,11 +42,19 @@ struct FunctionBody {
     std::string unitFile;
 };
 
+// A type DIE that defines what it names, for the casts an author writes.
+struct FoundType {
+    Dwarf_Die die;
+    std::string scope;
+};
+
 struct Walk {
     DwarfScopes scopes;
     std::unordered_map<std::string, std::uint32_t> scopeNumbers;
     std::vector<FoundVariable> variables;
     std::vector<FunctionBody> functions;
+    std::vector<FoundType> types;
+    std::vector<FoundVariable> declaredOnly;
 };
 
 bool FlagSet(Dwarf_Die* die, unsigned name) {
@@ -96,8 +104,10 @@ void WalkScope(Walk* walk, Dwarf_Die* parent, const std::string& scope, const st
         case DW_TAG_class_type:
         case DW_TAG_union_type: {
             record();
-            if (const char* name = dwarf_diename(&child))
+            if (const char* name = dwarf_diename(&child)) {
+                if (!FlagSet(&child, DW_AT_declaration)) walk->types.push_back({child, scope});
                 WalkScope(walk, &child, scope + name + "::", unitFile);
+            }
             break;
         }
         case DW_TAG_member:
@@ -108,10 +118,20 @@ void WalkScope(Walk* walk, Dwarf_Die* parent, const std::string& scope, const st
         case DW_TAG_enumeration_type:
         case DW_TAG_typedef:
             record();
+            if (dwarf_diename(&child) && !FlagSet(&child, DW_AT_declaration)) walk->types.push_back({child, scope});
+            break;
+        case DW_TAG_base_type:
+            if (dwarf_diename(&child)) walk->types.push_back({child, scope});
             break;
         case DW_TAG_variable:
             record();
-            if (!FlagSet(&child, DW_AT_declaration)) walk->variables.push_back({child, scope, "", "", unitFile});
+            if (!FlagSet(&child, DW_AT_declaration)) {
+                walk->variables.push_back({child, scope, "", "", unitFile});
+            } else if (!FlagSet(&child, DW_AT_external)) {
+                // A variable of this unit's own, declared and never defined:
+                // the compiler dropped its storage (a static nothing reads).
+                walk->declaredOnly.push_back({child, scope, "", "", unitFile});
+            }
             break;
         case DW_TAG_subprogram:
             record();
@@ -274,6 +294,76 @@ bool HasDebugInfoSection(Elf* elf) {
     return false;
 }
 
+std::uint64_t SizeOfType(const DebugInfo& info, int type) {
+    const int resolved = ResolvedType(info.types, type);
+    return resolved < 0 ? 0 : info.types[static_cast<std::size_t>(resolved)].size;
+}
+
+int AddPointerType(DebugInfo* info, int target) {
+    DebugType pointer;
+    pointer.kind = DebugTypeKind::kPointer;
+    pointer.name = DebugTypeName(info->types, target) + "*";
+    pointer.size = sizeof(void*);
+    pointer.target = target;
+    info->types.push_back(std::move(pointer));
+    return static_cast<int>(info->types.size()) - 1;
+}
+
+int AddType(DebugInfo* info, DebugType type) {
+    info->types.push_back(std::move(type));
+    return static_cast<int>(info->types.size()) - 1;
+}
+
+// The bench's records as the plug-in's header lays them out, for a build
+// whose debug information does not describe them (or has none).
+int AddBenchRecord(DebugInfo* info, const char* name) {
+    DebugType integer;
+    integer.kind = DebugTypeKind::kSigned;
+    integer.name = "int";
+    integer.size = 4;
+    integer.isSigned = true;
+    const int intType = AddType(info, integer);
+    const int intPointer = AddPointerType(info, intType);
+    const auto entity = [&](DebugType* record) {
+        const char* names[] = {"x", "y", "width", "height", "hitWidth", "hitHeight", "active"};
+        for (int i = 0; i < 7; ++i) record->fields.push_back({names[i], static_cast<std::uint64_t>(4 * i), intType});
+        record->fields.push_back({"graphic", 32, intPointer});
+        record->fields.push_back({"param", 40, intType});
+    };
+    DebugType record;
+    record.kind = DebugTypeKind::kRecord;
+    record.name = name;
+    record.size = 64;
+    entity(&record);
+    if (std::strcmp(name, "Shot") == 0) {
+        record.size = 48;
+        record.fields.push_back({"param2", 44, intType});
+        return AddType(info, std::move(record));
+    }
+    const DebugNamedType* shot = FindNamedType(*info, "Shot");
+    const int shotType = shot != nullptr ? shot->type : AddBenchRecord(info, "Shot");
+    record.fields.push_back({"shots", 48, AddPointerType(info, shotType)});
+    record.fields.push_back({"shotCount", 56, intType});
+    return AddType(info, std::move(record));
+}
+
+bool IsRecordNamed(const DebugInfo& info, int type, const std::string& name) {
+    const int resolved = ResolvedType(info.types, type);
+    return resolved >= 0 && info.types[static_cast<std::size_t>(resolved)].kind == DebugTypeKind::kRecord &&
+           info.types[static_cast<std::size_t>(resolved)].name == name;
+}
+
+// A record whose first member or base, at offset 0, is a Boss: what the
+// Boss* the bench holds points into.
+bool BeginsWithBoss(const DebugInfo& info, int type) {
+    const int resolved = ResolvedType(info.types, type);
+    if (resolved < 0) return false;
+    const DebugType& record = info.types[static_cast<std::size_t>(resolved)];
+    if (record.kind != DebugTypeKind::kRecord || record.name == "Boss" || record.fields.empty()) return false;
+    const DebugField& first = record.fields.front();
+    return first.offset == 0 && first.bitSize == 0 && IsRecordNamed(info, first.type, "Boss");
+}
+
 }  // namespace
 
 bool ReadDebugInfo(int fd, DebugInfo* info, std::string* error) {
@@ -284,7 +374,10 @@ bool ReadDebugInfo(int fd, DebugInfo* info, std::string* error) {
         *error = "not a shared library (no ELF header)";
         return false;
     }
-    if (!HasDebugInfoSection(elf.get())) return true;
+    if (!HasDebugInfoSection(elf.get())) {
+        FindBenchRecords(info);
+        return true;
+    }
     std::unique_ptr<Dwarf, DwarfCloser> dwarf(dwarf_begin_elf(elf.get(), DWARF_C_READ, nullptr));
     if (!dwarf) {
         *error = std::string("cannot read the debug information: ") + dwarf_errmsg(-1);
@@ -327,10 +420,12 @@ bool ReadDebugInfo(int fd, DebugInfo* info, std::string* error) {
     }
 
     std::unordered_set<std::uint64_t> seen;
+    std::unordered_set<std::string> placed;
     std::vector<std::string> unitFiles;
+    std::vector<DebugOptimizedOut> dropped;
     for (FoundVariable& found : walk.variables) {
         std::uint64_t address = 0;
-        if (!StaticAddress(&found.die, &address)) continue;
+        const bool hasAddress = StaticAddress(&found.die, &address);
         Dwarf_Die declaration = DwarfDeclarationOf(&found.die);
         const char* name = dwarf_diename(&declaration);
         if (!name) continue;
@@ -342,6 +437,21 @@ bool ReadDebugInfo(int fd, DebugInfo* info, std::string* error) {
             variable.fullName = found.fullFunction + "::" + name;
         }
         if (IsInternal(&declaration, variable.name) || IsConstant(&found.die)) continue;
+        if (!hasAddress) {
+            // A namespace-scope variable with no location and no constant
+            // value: the compiler kept no place for it (a thread-local has a
+            // location of its own).
+            Dwarf_Attribute attribute;
+            if (found.function.empty() && !dwarf_attr(&found.die, DW_AT_location, &attribute) &&
+                !dwarf_attr_integrate(&found.die, DW_AT_const_value, &attribute)) {
+                DebugOptimizedOut out{variable.name, "", 0};
+                if (const char* file = dwarf_decl_file(&declaration)) out.file = file;
+                dwarf_decl_line(&declaration, &out.line);
+                dropped.push_back(std::move(out));
+            }
+            continue;
+        }
+        placed.insert(variable.name);
         // One variable defined in several units (an inline variable, a
         // template's static member) is listed once.
         if (!seen.insert(address).second) continue;
@@ -353,10 +463,49 @@ bool ReadDebugInfo(int fd, DebugInfo* info, std::string* error) {
         info->variables.push_back(std::move(variable));
         unitFiles.push_back(found.unitFile);
     }
+    for (FoundVariable& found : walk.declaredOnly) {
+        const char* name = dwarf_diename(&found.die);
+        if (!name) continue;
+        DebugOptimizedOut out{ScopeOfDeclaration(walk, &found.die, found.scope) + name, "", 0};
+        if (IsInternal(&found.die, out.name) || IsConstant(&found.die)) continue;
+        if (const char* file = dwarf_decl_file(&found.die)) out.file = file;
+        dwarf_decl_line(&found.die, &out.line);
+        dropped.push_back(std::move(out));
+    }
+
+    // The plug-in's own types, for casts: not the standard library's, not
+    // what the system's headers declare.
+    std::vector<std::pair<std::string, int>> named;
+    for (FoundType& found : walk.types) {
+        const char* name = dwarf_diename(&found.die);
+        const std::string qualified = found.scope + name;
+        if (InLibraryNamespace(qualified) || IsReservedName(name)) continue;
+        if (const char* file = dwarf_decl_file(&found.die)) {
+            const std::string_view path = file;
+            if (path.substr(0, 5) == "/usr/") continue;
+        }
+        named.emplace_back(qualified, ConvertDwarfType(&types, &found.die));
+    }
     CompleteDwarfDeclarations(&types);
     MakeNamesUnique(&info->variables, unitFiles);
     std::sort(info->variables.begin(), info->variables.end(),
               [](const DebugVariable& a, const DebugVariable& b) { return a.name < b.name; });
+    // A variable with a place in one unit and none in another is not gone.
+    for (DebugOptimizedOut& out : dropped)
+        if (!placed.count(out.name)) info->optimizedOut.push_back(std::move(out));
+    // One entry a name: the first that is complete.
+    std::stable_sort(named.begin(), named.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [name, type] : named) {
+        if (!info->namedTypes.empty() && info->namedTypes.back().name == name) {
+            DebugNamedType& kept = info->namedTypes.back();
+            if (SizeOfType(*info, kept.type) == 0 && SizeOfType(*info, type) > 0) kept.type = type;
+            continue;
+        }
+        info->namedTypes.push_back({name, type, -1});
+    }
+    for (DebugNamedType& entry : info->namedTypes) entry.pointer = AddPointerType(info, entry.type);
+    FindBenchRecords(info);
     return true;
 }
 
@@ -371,4 +520,55 @@ const DebugVariable* FindVariable(const DebugInfo& info, const std::string& name
     for (const DebugVariable& variable : info.variables)
         if (!variable.fullName.empty() && variable.fullName == wanted) return &variable;
     return nullptr;
+}
+
+const DebugNamedType* FindNamedType(const DebugInfo& info, const std::string& name) {
+    std::string wanted = name;
+    for (std::size_t at; (at = wanted.find(kAnonymousNamespace)) != std::string::npos;)
+        wanted.erase(at, kAnonymousNamespace.size());
+    const auto found = std::lower_bound(
+        info.namedTypes.begin(), info.namedTypes.end(), wanted,
+        [](const DebugNamedType& type, const std::string& key) { return type.name < key; });
+    return found != info.namedTypes.end() && found->name == wanted ? &*found : nullptr;
+}
+
+void FindBenchRecords(DebugInfo* info) {
+    const auto named = [&](const char* name) {
+        const DebugNamedType* found = FindNamedType(*info, name);
+        return found != nullptr && IsRecordNamed(*info, found->type, name) ? found->type : -1;
+    };
+    const auto add = [&](const char* name) {
+        const int type = AddBenchRecord(info, name);
+        DebugNamedType entry{name, type, AddPointerType(info, type)};
+        const auto at = std::lower_bound(info->namedTypes.begin(), info->namedTypes.end(), entry,
+                                         [](const DebugNamedType& a, const DebugNamedType& b) { return a.name < b.name; });
+        info->namedTypes.insert(at, std::move(entry));
+        return type;
+    };
+    if (named("Shot") < 0) add("Shot");
+    int boss = named("Boss");
+    if (boss < 0) boss = add("Boss");
+    info->playerType = named("Player") >= 0 ? named("Player") : add("Player");
+    // Each struct once, by its own name rather than a typedef's where it has one.
+    std::vector<const DebugNamedType*> own;
+    std::unordered_set<int> seen;
+    for (const bool aliases : {false, true}) {
+        for (const DebugNamedType& type : info->namedTypes) {
+            const int resolved = ResolvedType(info->types, type.type);
+            if ((resolved != type.type) != aliases || !BeginsWithBoss(*info, resolved)) continue;
+            if (seen.insert(resolved).second) own.push_back(&type);
+        }
+    }
+    info->bossType = boss;
+    if (own.size() == 1) {
+        info->bossType = own[0]->type;
+        info->bossNote = "boss is the plug-in's " + own[0]->name + ", which begins with the Boss";
+    } else if (own.size() > 1) {
+        std::string names;
+        for (const DebugNamedType* type : own) names += (names.empty() ? "" : ", ") + type->name;
+        info->bossNote = "boss is a Boss: " + names + " all begin with one; write (" + own[0]->name +
+                         "*)boss for the one it is";
+    } else {
+        info->bossNote = "boss is the Boss: no struct of the plug-in begins with one";
+    }
 }

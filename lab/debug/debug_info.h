@@ -42,10 +42,36 @@ struct DebugVariable {
     int line = 0;
 };
 
+// A type the author can name in a cast, "(State*)boss": the plug-in's own
+// records, enums, typedefs and the base types, with a pointer to each.
+struct DebugNamedType {
+    std::string name;  // as the Watch spells it, namespaces written out
+    int type = -1;
+    int pointer = -1;  // a pointer to it
+};
+
+// A variable the debug information declares but gives no place in memory:
+// the compiler kept it in registers or dropped it.
+struct DebugOptimizedOut {
+    std::string name;
+    std::string file;
+    int line = 0;
+};
+
 struct DebugInfo {
     bool hasDebugInfo = false;
     std::vector<DebugType> types;
     std::vector<DebugVariable> variables;  // sorted by name
+    std::vector<DebugNamedType> namedTypes;  // sorted by name
+    std::vector<DebugOptimizedOut> optimizedOut;
+    // The records the bench holds, as the Watch's roots `boss` and `player`
+    // show them: the Boss, or the plug-in's own struct that begins with it
+    // (its first member or base at offset 0), and the Player. Always
+    // present, from the plug-in's header when its debug information lacks
+    // them. bossNote says which struct `boss` is and why.
+    int bossType = -1;
+    int playerType = -1;
+    std::string bossNote;
 };
 
 // Reads the library open at `fd` (not closed, its offset unused). A library
@@ -56,5 +82,14 @@ bool ReadDebugInfo(int fd, DebugInfo* info, std::string* error);
 
 // The variable listed under `name` or its full name, or null.
 const DebugVariable* FindVariable(const DebugInfo& info, const std::string& name);
+
+// The type named so ("State", "quorvane::Phase", "int"), or null.
+const DebugNamedType* FindNamedType(const DebugInfo& info, const std::string& name);
+
+// Adds the bench's records (Shot, Player, Boss) where the debug information
+// has none of its own, finds the plug-in's struct that begins with a Boss,
+// and sets bossType, playerType and bossNote. ReadDebugInfo calls it; a
+// DebugInfo made otherwise (no library at hand) may too.
+void FindBenchRecords(DebugInfo* info);
 
 #endif

@@ -63,6 +63,9 @@ struct Formatter {
     std::string* out;
     bool numeric = false;
     double number = 0;
+    bool integer = false;
+    bool isSigned = false;
+    std::uint64_t bits = 0;
     bool readable = true;
 
     bool OverBudget() const { return out->size() > kSummaryLength; }
@@ -112,18 +115,28 @@ struct Formatter {
         number = value;
     }
 
+    // An integer, kept exactly as well.
+    void KeepInteger(bool top, std::uint64_t stored, bool signedValue) {
+        if (!top) return;
+        numeric = true;
+        integer = true;
+        isSigned = signedValue;
+        bits = stored;
+        number = signedValue ? static_cast<double>(static_cast<std::int64_t>(stored)) : static_cast<double>(stored);
+    }
+
     void Scalar(const DebugType& type, std::span<const unsigned char> bytes, bool top) {
         const std::size_t size = type.size;
         switch (type.kind) {
         case DebugTypeKind::kSigned: {
             const std::int64_t value = LoadSigned(bytes, size);
             AppendNumber(out, value);
-            return Keep(top, static_cast<double>(value));
+            return KeepInteger(top, static_cast<std::uint64_t>(value), true);
         }
         case DebugTypeKind::kUnsigned: {
             const std::uint64_t value = LoadUnsigned(bytes, size);
             AppendNumber(out, value);
-            return Keep(top, static_cast<double>(value));
+            return KeepInteger(top, value, false);
         }
         case DebugTypeKind::kBool: {
             const unsigned value = bytes[0];
@@ -153,10 +166,10 @@ struct Formatter {
                 out->append(enumerator.name).append(" (");
                 AppendNumber(out, value);
                 out->push_back(')');
-                return Keep(top, static_cast<double>(value));
+                return KeepInteger(top, static_cast<std::uint64_t>(value), true);
             }
             AppendNumber(out, value);
-            return Keep(top, static_cast<double>(value));
+            return KeepInteger(top, static_cast<std::uint64_t>(value), true);
         }
         case DebugTypeKind::kFloat: {
             double value = 0;
@@ -302,4 +315,7 @@ void FormatValue(const DebugInfo& info, int type, std::uint16_t bitOffset, std::
     value->readable = formatter.readable;
     value->numeric = formatter.readable && formatter.numeric;
     value->number = value->numeric ? formatter.number : 0;
+    value->integer = value->numeric && formatter.integer;
+    value->isSigned = formatter.isSigned;
+    value->bits = value->integer ? formatter.bits : 0;
 }

@@ -6,17 +6,14 @@
 namespace {
 
 void MarkUnreadable(WatchValue* value) {
-    value->readable = false;
-    value->numeric = false;
-    value->number = 0;
+    *value = WatchValue{};
     value->text = kUnreadable;
 }
 
 }  // namespace
 
-void ReadWatches(const DebugInfo& info, const std::vector<WatchPath>& watches,
-                 std::uint64_t loadBias, const MemoryReader& reader,
-                 std::vector<WatchValue>* values) {
+void ReadWatches(const DebugInfo& info, const std::vector<WatchPath>& watches, const WatchBases& bases,
+                 const MemoryReader& reader, std::vector<WatchValue>* values) {
     const std::size_t count = watches.size();
     values->resize(count);
     // Per watch: where it has got to, how many offsets it has used, and where
@@ -33,11 +30,12 @@ void ReadWatches(const DebugInfo& info, const std::vector<WatchPath>& watches,
         valueSize[i] = ValueReadSize(info, watch.type, watch.bitOffset, watch.bitSize);
         valueAt[i] = total;
         total += valueSize[i];
-        if (watch.offsets.empty() || valueSize[i] == 0) {
+        const std::uint64_t base = watch.root == WatchRoot::kRecords ? bases.records : bases.loadBias;
+        if (watch.offsets.empty() || valueSize[i] == 0 || (watch.root == WatchRoot::kRecords && base == 0)) {
             MarkUnreadable(&(*values)[i]);
             continue;
         }
-        address[i] = loadBias + watch.rootAddress + static_cast<std::uint64_t>(watch.offsets[0]);
+        address[i] = base + watch.rootAddress + static_cast<std::uint64_t>(watch.offsets[0]);
         pending.push_back(i);
     }
     std::vector<unsigned char> buffer(total);

@@ -39,6 +39,7 @@ bool MakeWatchSlot(const DebugInfo& info, const WatchPath& path, WatchSlot* slot
         return false;
     }
     slot->rootAddress = path.rootAddress;
+    slot->root = path.root;
     slot->offsetCount = static_cast<std::int32_t>(path.offsets.size());
     for (std::size_t i = 0; i < path.offsets.size(); ++i) slot->offsets[i] = path.offsets[i];
     slot->size = static_cast<std::uint16_t>(type.size);
@@ -77,7 +78,7 @@ double Decode(const WatchSlot& slot, const unsigned char* bytes) {
 
 }  // namespace
 
-void ReadWatchSlots(const WatchSlot* slots, int count, std::uint64_t loadBias, const MemoryReader& reader,
+void ReadWatchSlots(const WatchSlot* slots, int count, const WatchBases& bases, const MemoryReader& reader,
                     double* values) {
     const auto n = static_cast<std::size_t>(count > 0 ? count : 0);
     std::vector<std::uint64_t> address(n);
@@ -85,7 +86,11 @@ void ReadWatchSlots(const WatchSlot* slots, int count, std::uint64_t loadBias, c
     std::vector<std::uint64_t> pointers(n);
     int depth = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        address[i] = loadBias + slots[i].rootAddress + (slots[i].offsetCount > 0 ? static_cast<std::uint64_t>(slots[i].offsets[0]) : 0);
+        const bool record = slots[i].root == WatchRoot::kRecords;
+        const std::uint64_t base = record ? bases.records : bases.loadBias;
+        // A record's table not known here: nothing to read.
+        if (record && base == 0) alive[i] = false;
+        address[i] = base + slots[i].rootAddress + (slots[i].offsetCount > 0 ? static_cast<std::uint64_t>(slots[i].offsets[0]) : 0);
         depth = std::max(depth, slots[i].offsetCount);
     }
     // Each level of pointers is one batch: read the pointers, then step on.

@@ -22,14 +22,15 @@ enum class WatchSlotEncoding : std::uint8_t {
 constexpr int kWatchSlotMaxOffsets = 8;
 
 struct WatchSlot {
-    std::uint64_t rootAddress;  // in the library file; the load bias is added
+    std::uint64_t rootAddress;  // as WatchPath: in the library file, or a record's table offset
     std::int64_t offsets[kWatchSlotMaxOffsets];  // as WatchPath: the first added, each later one through a pointer
     std::int32_t offsetCount;
     std::uint16_t size;         // bytes of the value: 1, 2, 4 or 8
     std::uint16_t bitOffset;    // a bit-field, as WatchPath
     std::uint16_t bitSize;
     WatchSlotEncoding encoding;
-    std::uint8_t pad[5];
+    WatchRoot root;             // what rootAddress is measured from
+    std::uint8_t pad[4];
 };
 
 // The slot of a compiled watch whose value is a number (integers, bool,
@@ -39,7 +40,7 @@ bool MakeWatchSlot(const DebugInfo& info, const WatchPath& path, WatchSlot* slot
 
 // Reads `count` slots; values[i] is NaN where the value cannot be read. One
 // batch of reads, and one more for each level of pointers.
-void ReadWatchSlots(const WatchSlot* slots, int count, std::uint64_t loadBias, const MemoryReader& reader,
+void ReadWatchSlots(const WatchSlot* slots, int count, const WatchBases& bases, const MemoryReader& reader,
                     double* values);
 
 #endif

@@ -147,10 +147,10 @@ void ProbeUnit(DodgeRun* run) {
         }
         if (probe > 0) {
             const StateHashes& still = run->still.hashes[static_cast<std::size_t>(frame - run->startFrame - 1)];
-            if (hashes.group[kGroupBoss] != still.group[kGroupBoss] ||
-                hashes.group[kGroupBossShots] != still.group[kGroupBossShots]) {
-                NoteDifference(run, frame);
-            }
+            // Only the boss's shots can hit the player: a boss whose own
+            // record answers the player's shots (damage taken) still fires
+            // the same sequence.
+            if (hashes.group[kGroupBossShots] != still.group[kGroupBossShots]) NoteDifference(run, frame);
         }
     }
     run->probeDone[probe] += chunk;
@@ -264,8 +264,10 @@ void SearchUnit(DodgeRun* run) {
 // path met) and the shots in play.
 void TakePath(DodgeRun* run, const FightSeen& seen, int hit, bool exact) {
     DodgeAnswer& answer = run->answer;
-    answer.proved = exact;
+    answer.exact = exact;
     answer.dodgeable = hit < 0;
+    // A path found needs no proof: "proved" is for no path at all.
+    answer.proved = exact && !answer.dodgeable;
     answer.firstUnavoidableFrame = hit;
     const int sx = run->startPlayer.x;
     const int sy = run->startPlayer.y;
@@ -314,7 +316,9 @@ int DifferenceFromProbes(const DodgeRun* run, const FightSeen& seen) {
     for (std::size_t i = 0; i < seen.hashes.size() && i < run->still.hashes.size(); ++i) {
         const StateHashes& a = seen.hashes[i];
         const StateHashes& b = run->still.hashes[i];
-        if (a.group[kGroupBoss] != b.group[kGroupBoss] || a.group[kGroupBossShots] != b.group[kGroupBossShots]) {
+        // Only the boss's shots can hit the player: a boss whose own record
+        // answers the player's shots (damage taken) still fires the same.
+        if (a.group[kGroupBossShots] != b.group[kGroupBossShots]) {
             return run->startFrame + 1 + static_cast<int>(i);
         }
     }

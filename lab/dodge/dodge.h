@@ -96,13 +96,15 @@ struct LookAheadAnswer {
 };
 
 // When the planner is asked for and `path` is not, the answer's path (and
-// dodgeable, firstUnavoidableFrame, proved, picture, clearance, room) is the
-// planner's: "proved" then says its runs were exact.
+// dodgeable, firstUnavoidableFrame, exact, proved, picture, clearance, room)
+// is the planner's: "exact" then says its runs were on the probes' fight.
 struct DodgeAnswer {
     bool dodgeable = false;
-    // The exact sweep settled it: the boss did not depend on the player's
-    // input over the frames it took. Not dodgeable and proved: no input at
-    // all gets past firstUnavoidableFrame.
+    // The exact sweep settled it: the boss's shots did not depend on the
+    // player's input over the frames it took.
+    bool exact = false;
+    // Not dodgeable, by the exact sweep: no input at all gets past
+    // firstUnavoidableFrame. A path found needs no proof.
     bool proved = false;
     int startFrame = 0;
     int goalFrame = 0;                // startFrame + frames
@@ -120,7 +122,7 @@ struct DodgeAnswer {
     DodgePicture tightest;
     bool planner = false;       // `path` and what is said of it are the planner's
     Clearance clearance;        // of `path` (gap -1 when it is hit)
-    // Every frame's room: over the probes' fight when proved, else over the
+    // Every frame's room: over the probes' fight when exact, else over the
     // shots `path` met (other paths would meet others).
     Room room;
     std::vector<int> shotsInPlay;  // boss shots in play each frame of `path`

@@ -35,7 +35,8 @@ void OnFatal(int signal, siginfo_t* info, void* context) {
         // code; the library it needs was loaded at start (InstallHostGuard).
         control->pcCount = backtrace(reinterpret_cast<void**>(control->pcs), kHostMaxPcs);
         const bool hang = signal == HostHangSignal();
-        control->death.store(static_cast<int>(hang ? HostDeath::kHang : HostDeath::kSignal));
+        const bool exited = signal == HostExitSignal();
+        control->death.store(static_cast<int>(hang ? HostDeath::kHang : exited ? HostDeath::kExit : HostDeath::kSignal));
         const HostMessageHeader header{HostMessage::kCrashed, 0};
         const ssize_t ignored = write(g_channel, &header, sizeof header);
         (void)ignored;
@@ -70,6 +71,15 @@ void OnTerminate() {
 
 }  // namespace
 
+void OnPluginExit(int status) {
+    HostControl* control = g_control;
+    if (control == nullptr) _exit(status);
+    control->exitStatus = status;
+    raise(HostExitSignal());
+    // Only when the signal could not be raised.
+    _exit(status);
+}
+
 void SetHostGuardTarget(HostControl* control, int channel) {
     g_control = control;
     g_channel = channel;
@@ -92,7 +102,7 @@ void InstallHostGuard(HostControl* control, int channel) {
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigfillset(&action.sa_mask);
     for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU,
-                       SIGXFSZ, HostHangSignal()}) {
+                       SIGXFSZ, HostHangSignal(), HostExitSignal()}) {
         sigaction(signal, &action, nullptr);
     }
     std::set_terminate(OnTerminate);

@@ -12,3 +12,7 @@ struct HostControl;
 // later (a fork has its own): see SetHostGuardTarget.
 void InstallHostGuard(HostControl* control, int channel);
 void SetHostGuardTarget(HostControl* control, int channel);
+
+// What the plug-in's calls of exit() and its kin land in (exit_hook.h): the
+// status is noted and the handler told, as for a fault; it never returns.
+[[noreturn]] void OnPluginExit(int status);

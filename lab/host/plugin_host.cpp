@@ -22,6 +22,7 @@
 #include "lab/engine/boss_library.h"
 #include "lab/engine/state_values.h"
 #include "lab/host/boss_dispatch.h"
+#include "lab/host/exit_hook.h"
 #include "lab/host/host_fight.h"
 #include "lab/host/host_guard.h"
 #include "lab/host/lost_shots.h"
@@ -61,6 +62,16 @@ struct HostState {
 };
 
 HostState g_host;
+
+std::uint64_t LoadBias(const BossLibrary* library);
+
+// The records the bench holds, where the lab's Watch finds them: `boss` and
+// `player` read through this table (WatchBases::records).
+std::uint64_t g_records[2];
+
+WatchBases Bases() {
+    return WatchBases{LoadBias(HostFightBossLibrary(g_host.fight)), reinterpret_cast<std::uint64_t>(g_records)};
+}
 
 // Checkpoints whose hashes matched and that carry no values are held and go
 // to the lab together, at the next progress tick (every 100 ms of a long
@@ -154,6 +165,10 @@ void SendHello(const PluginHostArguments& arguments, const std::string& error, i
     if (g_host.fight != nullptr) {
         hello.loaded = 1;
         hello.loadBias = LoadBias(HostFightBossLibrary(g_host.fight));
+        const Simulation* simulation = HostFightSimulation(g_host.fight);
+        g_records[0] = reinterpret_cast<std::uint64_t>(SimulationBoss(simulation));
+        g_records[1] = reinterpret_cast<std::uint64_t>(SimulationPlayer(simulation));
+        hello.records = reinterpret_cast<std::uint64_t>(g_records);
         const GraphicTable* table = SimulationGraphics(HostFightSimulation(g_host.fight));
         hello.bossImageLoaded = table->boss != -1;
         hello.bossShotImageLoaded = table->bossShot != -1;
@@ -282,7 +297,23 @@ bool SendCheckpoint(int frame, bool withValues, const HostCheckpointHashes* expe
 
 bool ForkThisHost(HostMessage answer);
 
-// The first condition met by the values after a frame, or -1.
+bool Meets(const HostWatchCondition& condition, double value, double old) {
+    if (std::isnan(value)) return false;
+    switch (condition.compare) {
+        case HostCompare::kChanges: return !std::isnan(old) && value != old;
+        case HostCompare::kEqual: return value == condition.value;
+        case HostCompare::kNotEqual: return value != condition.value;
+        case HostCompare::kLess: return value < condition.value;
+        case HostCompare::kLessEqual: return value <= condition.value;
+        case HostCompare::kGreater: return value > condition.value;
+        case HostCompare::kGreaterEqual: return value >= condition.value;
+    }
+    return false;
+}
+
+// The first condition met by the values after a frame, or -1. A comparison
+// is met where it becomes true: not on a frame after one where it held
+// already, unless it stops while true.
 int MetCondition(const std::vector<HostWatchCondition>& conditions, const std::vector<double>& before,
                  const std::vector<double>& after) {
     for (std::size_t c = 0; c < conditions.size(); ++c) {
@@ -290,18 +321,10 @@ int MetCondition(const std::vector<HostWatchCondition>& conditions, const std::v
         if (condition.slot < 0 || static_cast<std::size_t>(condition.slot) >= after.size()) continue;
         const double value = after[static_cast<std::size_t>(condition.slot)];
         const double old = before[static_cast<std::size_t>(condition.slot)];
-        if (std::isnan(value)) continue;
-        bool met = false;
-        switch (condition.compare) {
-            case HostCompare::kChanges: met = !std::isnan(old) && value != old; break;
-            case HostCompare::kEqual: met = value == condition.value; break;
-            case HostCompare::kNotEqual: met = value != condition.value; break;
-            case HostCompare::kLess: met = value < condition.value; break;
-            case HostCompare::kLessEqual: met = value <= condition.value; break;
-            case HostCompare::kGreater: met = value > condition.value; break;
-            case HostCompare::kGreaterEqual: met = value >= condition.value; break;
-        }
-        if (met) return static_cast<int>(c);
+        if (!Meets(condition, value, old)) continue;
+        const bool edge = condition.compare != HostCompare::kChanges && condition.whileTrue == 0;
+        if (edge && Meets(condition, old, old)) continue;
+        return static_cast<int>(c);
     }
     return -1;
 }
@@ -351,8 +374,8 @@ void RunFrames(const char* payload, std::uint32_t size) {
     // Before the first frame, so "changes" has something to compare with.
     std::vector<double> previous(watches.size());
     const MemoryReader reader = InProcessMemoryReader();
-    const std::uint64_t bias = LoadBias(HostFightBossLibrary(g_host.fight));
-    if (!watches.empty()) ReadWatchSlots(watches.data(), static_cast<int>(watches.size()), bias, reader, previous.data());
+    const WatchBases bases = Bases();
+    if (!watches.empty()) ReadWatchSlots(watches.data(), static_cast<int>(watches.size()), bases, reader, previous.data());
     std::vector<double> now(watches.size());
     int stopCondition = -1;
     std::size_t nextExpected = 0;
@@ -390,7 +413,7 @@ void RunFrames(const char* payload, std::uint32_t size) {
         stop = StopAfterFrame(request, stats);
         if (!watches.empty()) {
             SetActivity(HostActivity::kCopying);
-            ReadWatchSlots(watches.data(), static_cast<int>(watches.size()), bias, reader, now.data());
+            ReadWatchSlots(watches.data(), static_cast<int>(watches.size()), bases, reader, now.data());
             SetActivity(HostActivity::kIdle);
             watchValues.insert(watchValues.end(), now.begin(), now.end());
             if (stop == HostStop::kNone) {
@@ -643,7 +666,12 @@ int RunPluginHost(const PluginHostArguments& arguments) {
     BossLibrary* library = LoadBossLibraryFd(arguments.boss, arguments.bossPath, &error);
     control->busySinceNs.store(0);
     close(arguments.boss);
-    if (library != nullptr) g_host.fight = OpenHostFightOnLibrary(library, arguments.bossPath, &error);
+    if (library != nullptr) {
+        // From DLL_Create on, an exit() of the plug-in's is told with its stack.
+        std::string unhooked;
+        RedirectBossExit(library, OnPluginExit, &unhooked);
+        g_host.fight = OpenHostFightOnLibrary(library, arguments.bossPath, &error);
+    }
     SetActivity(HostActivity::kIdle);
     SendHello(arguments, error, library == nullptr ? 1 : 2);
     if (g_host.fight == nullptr) Quit(0);

@@ -40,16 +40,23 @@ std::string ExportName(int index) {
 void SetPlace(const HostControl& control, bool withFault, HostFailure* failure) {
     const int exportIndex = control.exportIndex.load();
     const auto activity = static_cast<HostActivity>(control.activity.load());
-    failure->frame = control.frame.load();
+    // The host notes a frame once it is whole: in its exports or its walk
+    // it was making the next one.
+    const int standing = control.frame.load();
+    const bool making = exportIndex == 3 || exportIndex == 4 || activity == HostActivity::kFrameWalk;
+    failure->frame = making ? standing + 1 : standing;
+    failure->lastGoodFrame = making ? standing : standing - 1;
     if (exportIndex >= 0) {
         failure->place = "in " + ExportName(exportIndex);
         failure->loading = exportIndex <= 2 && activity != HostActivity::kFrameWalk;
+        if (failure->loading) failure->lastGoodFrame = -1;
         return;
     }
     switch (activity) {
         case HostActivity::kLoading:
             failure->place = "while it was being loaded (in a static constructor)";
             failure->loading = true;
+            failure->lastGoodFrame = -1;
             return;
         case HostActivity::kFrameWalk:
         case HostActivity::kDrawing:
@@ -99,18 +106,29 @@ std::string SignalCause(const HostControl& control) {
 
 std::string FrameText(const std::string& frame) { return "at frame " + frame; }
 
+// After the cause: which frame is the last one the lab can show whole.
+std::string LastGoodText(const HostFailure& failure) {
+    if (failure.loading || failure.lastGoodFrame < 0 || failure.lastGoodFrame == failure.frame) return "";
+    return "the last good frame is " + std::to_string(failure.lastGoodFrame);
+}
+
 }  // namespace
 
 HostFailure DescribeCaughtFailure(pid_t pid, const HostControl& control, const SealedBoss* boss,
                                   double hangSeconds) {
     HostFailure failure;
-    const bool hang = control.death.load() == static_cast<int>(HostDeath::kHang);
-    failure.kind = hang ? HostFailureKind::kHung : HostFailureKind::kCrashed;
-    SetPlace(control, !hang, &failure);
+    const int death = control.death.load();
+    const bool hang = death == static_cast<int>(HostDeath::kHang);
+    const bool exited = death == static_cast<int>(HostDeath::kExit);
+    failure.kind = hang ? HostFailureKind::kHung : exited ? HostFailureKind::kExited : HostFailureKind::kCrashed;
+    SetPlace(control, !hang && !exited, &failure);
     const std::vector<CodeFrame> stack = ReadHostStack(pid, control, boss);
-    for (const CodeFrame& frame : stack) failure.backtrace.push_back(FormatCodeFrame(frame));
+    // An exit is raised by the host on the plug-in's call: its own frames
+    // above the plug-in's are how it was caught, not where.
+    failure.backtrace = ReportBacktrace(stack, exited);
     const std::string where = BacktraceSummary(stack);
     const std::string frame = std::to_string(failure.frame);
+    const std::string lastGood = LastGoodText(failure);
     if (hang) {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%g", hangSeconds);
@@ -118,16 +136,23 @@ HostFailure DescribeCaughtFailure(pid_t pid, const HostControl& control, const S
         failure.cause = std::string("did not return within ") + seconds + " s";
         failure.line = failure.loading && failure.place.rfind("in ", 0) != 0
                            ? "the plug-in did not finish loading within " + std::string(seconds) + " s"
-                           : what + " " + FrameText(frame) + " did not return within " + seconds + " s";
+                           : what + " " + FrameText(frame) + " did not return within " + seconds + " s" +
+                                 (lastGood.empty() ? "" : " (" + lastGood + ")");
+    } else if (exited) {
+        failure.cause = "exit(" + std::to_string(control.exitStatus) + ")";
+        const std::string when = failure.loading ? "while it was being loaded" : FrameText(frame);
+        const std::string at = failure.place.rfind("in DLL_", 0) == 0 ? failure.place + " " + when : when;
+        failure.line = "the plug-in called " + failure.cause + " " + at + (lastGood.empty() ? "" : " (" + lastGood + ")");
     } else {
         failure.cause = SignalCause(control);
+        const std::string cause = failure.cause + (lastGood.empty() ? "" : "; " + lastGood);
         const bool inPlugin = failure.place.rfind("in DLL_", 0) == 0 || failure.loading;
         if (failure.loading) {
             failure.line = "the plug-in crashed " + failure.place + " (" + failure.cause + ")";
         } else if (inPlugin) {
-            failure.line = "the plug-in crashed " + failure.place + " " + FrameText(frame) + " (" + failure.cause + ")";
+            failure.line = "the plug-in crashed " + failure.place + " " + FrameText(frame) + " (" + cause + ")";
         } else {
-            failure.line = "the frame crashed " + failure.place + " " + FrameText(frame) + " (" + failure.cause + ")";
+            failure.line = "the frame crashed " + failure.place + " " + FrameText(frame) + " (" + cause + ")";
             if (failure.place.find("boss shot") != std::string::npos) {
                 failure.line += ": the plug-in's shotCount runs past its shots array";
             }
@@ -153,7 +178,9 @@ HostFailure DescribeEndedHost(int waitStatus, const HostControl& control) {
         }
         failure.kind = HostFailureKind::kExited;
         failure.cause = "exit(" + std::to_string(status) + ")";
-        failure.line = "the plug-in called exit(" + std::to_string(status) + ") " + where;
+        const std::string lastGood = LastGoodText(failure);
+        failure.line = "the plug-in called exit(" + std::to_string(status) + ") " + where +
+                       (lastGood.empty() ? "" : " (" + lastGood + ")");
     } else if (WIFSIGNALED(waitStatus)) {
         const int signal = WTERMSIG(waitStatus);
         failure.kind = HostFailureKind::kKilled;
@@ -170,7 +197,9 @@ HostFailure DescribeEndedHost(int waitStatus, const HostControl& control) {
 std::string FailureReport(const HostFailure& failure) {
     std::string text = failure.line + "\n";
     for (std::size_t i = 0; i < failure.backtrace.size(); ++i) {
-        text += "    #" + std::to_string(i) + " " + failure.backtrace[i] + "\n";
+        // The line for the lab's own frames is no frame of its own.
+        const bool summary = failure.backtrace[i].rfind("... ", 0) == 0;
+        text += (summary ? "    " : "    #" + std::to_string(i) + " ") + failure.backtrace[i] + "\n";
     }
     return text;
 }

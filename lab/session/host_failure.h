@@ -21,13 +21,19 @@ enum class HostFailureKind {
     kBroken,    // the host broke the conversation (our own fault)
 };
 
+// Frames are numbered as everywhere in the lab: frame N is the fight after N
+// frames have run, so a failure while frame N was being made (from frame
+// N - 1, the last good one) is a failure at frame N.
 struct HostFailure {
     HostFailureKind kind = HostFailureKind::kNone;
-    int frame = -1;         // the frame being run: the state it started from
+    int frame = -1;         // the frame being made (or the one the host stood at)
+    int lastGoodFrame = -1; // the last frame made whole, -1 none (while loading)
     std::string place;      // "in DLL_Update", "while loading the plug-in", ...
     std::string cause;      // "segmentation fault at 0x10", "exit(3)", ...
     std::string line;       // the whole report in one line
-    std::vector<std::string> backtrace;  // "#0 Sweep() at boss.cpp:88 (libBoss.so)"
+    // "Sweep() at boss.cpp:88 (libBoss.so)": the plug-in's frames, repeats
+    // folded, then one line for the lab's (ReportBacktrace).
+    std::vector<std::string> backtrace;
     bool loading = false;   // it ended before the boss was made
 };
 

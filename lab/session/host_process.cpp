@@ -133,6 +133,7 @@ void Reap(HostProcess* host, bool describe) {
 void TakeCaughtFailure(HostProcess* host, const HostOversight& oversight) {
     host->failure = DescribeCaughtFailure(host->pid, *ControlOf(host->control), oversight.boss,
                                           oversight.hangSeconds);
+    if (oversight.caught != nullptr) oversight.caught(oversight.caughtContext, host->pid, oversight.bases);
     kill(host->pid, SIGKILL);
     Reap(host, false);
 }
@@ -288,7 +289,8 @@ HostEvent NextHostEvent(HostProcess* host, const HostOversight& oversight, int w
             kill(host->pid, SIGKILL);
             Reap(host, false);
             host->failure.kind = HostFailureKind::kHung;
-            host->failure.frame = control->frame.load();
+            host->failure.frame = control->frame.load() + 1;
+            host->failure.lastGoodFrame = control->frame.load();
             host->failure.line = "the plug-in did not return within the limit and did not answer; ended";
             return HostEvent::kEnded;
         }

@@ -66,6 +66,12 @@ enum class HostEvent {
 struct HostOversight {
     double hangSeconds = 2.0;
     const SealedBoss* boss = nullptr;  // for the backtrace of the report
+    // Told of a host caught failing while it still lives, after its stack
+    // is read and before it is ended: the lab reads the plug-in's state as
+    // it failed (the Watch). `bases` are the host's, for its records.
+    void (*caught)(void* context, pid_t pid, const WatchBases& bases) = nullptr;
+    void* caughtContext = nullptr;
+    WatchBases bases;
 };
 
 // Waits up to waitMs (0: not at all, -1: without end) for the next message,

@@ -12,6 +12,10 @@ HostOversight SessionOversight(const HostSession* s) {
     HostOversight oversight;
     oversight.hangSeconds = s->options.hangSeconds;
     oversight.boss = s->op.freshStarted ? &s->op.fresh.boss : &s->lineage.boss;
+    const Lineage& load = s->op.freshStarted ? s->op.fresh : s->lineage;
+    oversight.bases = WatchBases{load.loadBias, load.records};
+    oversight.caught = s->options.caught;
+    oversight.caughtContext = s->options.caughtContext;
     return oversight;
 }
 
@@ -200,7 +204,7 @@ bool StartHostRestart(HostSession* s) {
     return StartHostSeek(s, 0);
 }
 
-bool StartHostReload(HostSession* s, int target) {
+bool StartHostReload(HostSession* s, int target, const HostAdvance& advance) {
     if (s->op.kind != OpKind::kNone || RefuseWithoutWholeInput(s)) return false;
     target = std::clamp(target, 0, SessionInputLength(s));
     Lineage fresh;
@@ -211,6 +215,7 @@ bool StartHostReload(HostSession* s, int target) {
     BeginSessionOp(s, OpKind::kReload, steps);
     s->op.fresh = fresh;
     s->op.freshStarted = true;
+    s->op.advance.listener = advance.listener;
     s->op.advance.draw = true;
     s->op.target = target;
     return true;
@@ -231,6 +236,16 @@ bool HostSessionBusy(const HostSession* s) { return s->op.kind != OpKind::kNone;
 void HostSessionProgress(const HostSession* s, int* frame, int* target) {
     *frame = s->op.progressFrame;
     *target = s->op.target;
+}
+
+int HostSessionLiveFrame(const HostSession* s, std::string* inExport) {
+    inExport->clear();
+    const HostProcess* host = s->op.talking != nullptr ? s->op.talking : s->lineage.host;
+    if (host == nullptr || host->control.memory == nullptr) return s->frame;
+    const HostControl* control = ControlOf(host->control);
+    const int index = control->exportIndex.load();
+    if (index >= 0 && index < 6) *inExport = kBossExports[index].plain;
+    return control->frame.load();
 }
 
 void CancelHostSession(HostSession* s) {

@@ -61,6 +61,10 @@ struct HostSessionOptions {
     // Looked at while the session waits for a host: non-zero stops the wait
     // (a headless command that got SIGINT).
     int (*interrupted)() = nullptr;
+    // Told of a host of this session that failed while it still lives
+    // (HostOversight::caught): the plug-in's memory can be read there.
+    void (*caught)(void* context, pid_t pid, const WatchBases& bases) = nullptr;
+    void* caughtContext = nullptr;
 };
 
 // How opening failed.
@@ -108,6 +112,9 @@ const std::string& HostSessionBossShotImageFailure(const HostSession* session);
 std::string HostSessionImageProblems(const HostSession* session);
 const std::string& HostSessionSlotProblem(const HostSession* session);  // at load
 std::uint64_t HostSessionLoadBias(const HostSession* session);
+// What the Watch's roots are measured from in the session's hosts (the load
+// bias, the bench's records): the same in every host of the running build.
+WatchBases HostSessionWatchBases(const HostSession* session);
 // The boss library's bytes the running build was loaded from (a sealed
 // memfd: read its debug information from it).
 int HostSessionBossFd(const HostSession* session);
@@ -202,8 +209,10 @@ bool StartHostSeek(HostSession* session, int frame);
 bool StartHostRestart(HostSession* session);
 // Reads the boss file anew, starts a host on it and runs the input up to
 // `target`. When the new build does not load, the running one stays (false
-// now, or a failure when PollHostSession finishes).
-bool StartHostReload(HostSession* session, int target);
+// now, or a failure when PollHostSession finishes). The re-run tells
+// `advance`'s listener of its frames (its watches: none, they are the old
+// build's), and draws the last.
+bool StartHostReload(HostSession* session, int target, const HostAdvance& advance = HostAdvance{});
 // Replays the input up to `target` on a fork of frame 0, for the listener
 // (checkpoints with values when asked, watches, stops gone through): the
 // frame on screen and the session's host stay as they are.
@@ -226,6 +235,9 @@ HostPoll WaitHostSession(HostSession* session);
 bool HostSessionBusy(const HostSession* session);
 // How far the operation is: the frame reached and the frame it goes to.
 void HostSessionProgress(const HostSession* session, int* frame, int* target);
+// Where the host the operation waits on stands now, as its control block
+// says (never late, unlike progress), and the export it is in ("" none).
+int HostSessionLiveFrame(const HostSession* session, std::string* inExport);
 // Asks the operation to stop where it is; PollHostSession then finishes it.
 void CancelHostSession(HostSession* session);
 // The reason the last advance stopped early (kNone when it ran to the end),

@@ -29,6 +29,7 @@ struct Lineage {
     bool bossImageLoaded = false;
     bool bossShotImageLoaded = false;
     std::uint64_t loadBias = 0;
+    std::uint64_t records = 0;  // the host's table of the bench's records (HostHello)
 };
 
 enum class StepKind {

@@ -39,7 +39,7 @@ void CompareCheckpoint(RecordingComparer* c, const HostCheckpoint& checkpoint, c
     for (int g : kGroupReportOrder) {
         if (checkpoint.hashes.group[g] == checkpoints[index].hashes.group[g]) continue;
         GroupDifferences group{g, {}, 0};
-        if (comparable) group.fields = ListDifferences(g, c->then.groups[g], c->now.groups[g], kDifferencesKept, &group.total);
+        if (comparable) group.fields = ListDifferences(g, c->then.groups[g], c->now.groups[g], c->fieldsKept, &group.total);
         differences.groups.push_back(group);
     }
     if (!comparable) differences.note = why.empty() ? "the recording keeps no values to compare" : why;

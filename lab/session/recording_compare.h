@@ -10,7 +10,8 @@
 #include "lab/engine/recording.h"
 #include "lab/wire/protocol.h"
 
-// How many differing fields of one group of one checkpoint are kept and told.
+// How many differing fields of one group of one checkpoint are kept and told,
+// unless the comparer is asked for all of them.
 constexpr std::size_t kDifferencesKept = 20;
 
 struct GroupDifferences {
@@ -33,6 +34,7 @@ struct RecordingComparer {
     StateValues now;
     int compared = 0;
     std::vector<CheckpointDifferences> differences;
+    std::size_t fieldsKept = kDifferencesKept;  // of each group of a checkpoint
 };
 
 // The expected hashes of every checkpoint of the recording, for a run.

@@ -37,6 +37,9 @@ const std::string& HostSessionBossShotImageFailure(const HostSession* s) { retur
 bool HostSessionBossShotImageLoaded(const HostSession* s) { return s->lineage.bossShotImageLoaded; }
 const std::string& HostSessionSlotProblem(const HostSession* s) { return s->lineage.slotProblem; }
 std::uint64_t HostSessionLoadBias(const HostSession* s) { return s->lineage.loadBias; }
+WatchBases HostSessionWatchBases(const HostSession* s) {
+    return WatchBases{s->lineage.loadBias, s->lineage.records};
+}
 int HostSessionBossFd(const HostSession* s) { return s->lineage.boss.fd; }
 int HostSessionPid(const HostSession* s) { return s->lineage.host != nullptr ? s->lineage.host->pid : -1; }
 int HostSessionSnapshotCount(const HostSession* s) { return static_cast<int>(s->lineage.snapshots.size()); }

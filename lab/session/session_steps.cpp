@@ -226,6 +226,7 @@ StepResult TakeMessage(HostSession* s, HostProcess* from, const HostMessageHeade
             }
             Lineage& fresh = op.fresh;
             fresh.loadBias = hello.loadBias;
+            fresh.records = hello.records;
             fresh.bossImageLoaded = hello.bossImageLoaded != 0;
             fresh.bossShotImageLoaded = hello.bossShotImageLoaded != 0;
             fresh.bossImagePath = texts[1];

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "kit/kit.h"
 #include "lab/session/host_session.h"
@@ -26,9 +27,16 @@ constexpr Uint8 kHeatAlpha = 170;
 
 // A box in frame pixels (right and bottom exclusive, as the bench outlines
 // it) as a window rectangle at the view's scale.
+int WindowX(const FrameView* view, int x) { return FrameWindowX(view->placement, x); }
+int WindowY(const FrameView* view, int y) { return FrameWindowY(view->placement, y); }
+// The window point at the middle of a frame pixel.
+int CentreX(const FrameView* view, int x) { return WindowX(view, x) + static_cast<int>(view->placement.scale / 2); }
+int CentreY(const FrameView* view, int y) { return WindowY(view, y) + static_cast<int>(view->placement.scale / 2); }
+
 SDL_Rect WindowRect(const FrameView* view, int left, int top, int right, int bottom) {
-    return SDL_Rect{view->left + left * view->scale, view->top + top * view->scale,
-                    std::max(1, (right - left) * view->scale), std::max(1, (bottom - top) * view->scale)};
+    const int x = WindowX(view, left);
+    const int y = WindowY(view, top);
+    return SDL_Rect{x, y, std::max(1, WindowX(view, right) - x), std::max(1, WindowY(view, bottom) - y)};
 }
 
 void DrawOutline(SDL_Renderer* renderer, const SDL_Rect& rect, Rgb colour, int thickness) {
@@ -82,8 +90,7 @@ void DrawTrails(const FrameView* view, SDL_Renderer* renderer, const LabControll
                 run = 0;
                 continue;
             }
-            points[run++] = SDL_Point{view->left + p[0] * view->scale + view->scale / 2,
-                                      view->top + p[1] * view->scale + view->scale / 2};
+            points[run++] = SDL_Point{CentreX(view, p[0]), CentreY(view, p[1])};
         }
         if (run > 1) SDL_RenderDrawLines(renderer, points, run);
     }
@@ -96,10 +103,10 @@ void DrawPracticeHits(const FrameView* view, SDL_Renderer* renderer, const LabCo
     const int frame = LabFrame(lab);
     if (practice.hits.empty() || frame < practice.from || frame > practice.to) return;
     SDL_SetRenderDrawColor(renderer, 255, 60, 60, 255);
-    const int arm = 3 * view->scale;
+    const int arm = static_cast<int>(3 * view->placement.scale);
     for (const PracticeHit& hit : practice.hits) {
-        const int x = view->left + hit.x * view->scale + view->scale / 2;
-        const int y = view->top + hit.y * view->scale + view->scale / 2;
+        const int x = CentreX(view, hit.x);
+        const int y = CentreY(view, hit.y);
         SDL_RenderDrawLine(renderer, x - arm, y - arm, x + arm, y + arm);
         SDL_RenderDrawLine(renderer, x - arm, y + arm, x + arm, y - arm);
     }
@@ -110,7 +117,6 @@ void DrawPracticeHits(const FrameView* view, SDL_Renderer* renderer, const LabCo
 bool CreateFrameView(FrameView* view, SDL_Renderer* renderer) {
     *view = FrameView{};
     view->uploadedVersion = -1;
-    view->scale = 1;
     view->texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                       kKitScreenWidth, kKitScreenHeight);
     if (view->texture == nullptr) return false;
@@ -132,12 +138,12 @@ void DestroyFrameView(FrameView* view) {
     view->heat = nullptr;
 }
 
-void PlaceFrameView(FrameView* view, int left, int top, int width, int height) {
-    view->scale = std::max(1, std::min(width / kKitScreenWidth, height / kKitScreenHeight));
-    // Centred in the area when it is larger; held at its corner when the
-    // window is too small for even one whole scale.
-    view->left = left + std::max(0, (width - kKitScreenWidth * view->scale) / 2);
-    view->top = top + std::max(0, (height - kKitScreenHeight * view->scale) / 2);
+void PlaceFrameView(FrameView* view, int left, int top, int width, int height, bool fit) {
+    view->placement = PlaceFrame(left, top, width, height, fit);
+}
+
+bool FrameViewPixelAt(const FrameView* view, int x, int y, int* frameX, int* frameY) {
+    return FramePixelAt(view->placement, x, y, frameX, frameY);
 }
 
 void DrawFrameView(FrameView* view, SDL_Renderer* renderer, const LabController* lab) {
@@ -157,8 +163,8 @@ void DrawFrameView(FrameView* view, SDL_Renderer* renderer, const LabController*
         view->uploadedVersion = lab->frameVersion;
         view->uploadedPicture = picture;
     }
-    const SDL_Rect target{view->left, view->top, kKitScreenWidth * view->scale,
-                          kKitScreenHeight * view->scale};
+    const SDL_Rect target{view->placement.left, view->placement.top, WindowX(view, kKitScreenWidth) - view->placement.left,
+                          WindowY(view, kKitScreenHeight) - view->placement.top};
     SDL_RenderCopy(renderer, view->texture, nullptr, &target);
     if (!lab->showLayer) return;
 

@@ -59,7 +59,7 @@ void DrawGraph(const GraphPlot& plot, const GraphSeries* series) {
     // Tenths only where they tell something, so the line fits the panel.
     const int medianDecimals = figures.median < 100.0f ? 1 : 0;
     const int maxDecimals = figures.max < 100.0f ? 1 : 0;
-    ImGui::Text("%s  median %.*f  max %.*f %s", plot.title, medianDecimals, static_cast<double>(figures.median),
+    ImGui::TextWrapped("%s  median %.*f  max %.*f %s", plot.title, medianDecimals, static_cast<double>(figures.median),
                 maxDecimals, static_cast<double>(figures.max), plot.unit);
     const bool logScale = plot.scale == GraphScale::kLog;
     const GraphAxis axis = logScale ? MicrosecondLogAxis() : LinearGraphAxis(figures.max, plot.unit);

@@ -9,10 +9,12 @@
 
 #include "lab/window/compare_panel.h"
 #include "lab/window/dodge_panel.h"
+#include "lab/window/files_panel.h"
 #include "lab/window/graph_plot.h"
 #include "lab/window/lab_help.h"
 #include "lab/window/lab_window_state.h"
 #include "lab/window/panel_colours.h"
+#include "lab/window/panel_layout.h"
 #include "lab/window/stops_panel.h"
 #include "lab/window/watch_panels.h"
 #include "lab/workbench/clip_export.h"
@@ -40,12 +42,12 @@ double NowSeconds() {
 
 void DrawValue(const char* label, int value, bool changed) {
     ImGui::TableNextColumn();
-    ImGui::TextUnformatted(label);
+    ImGui::TextWrapped("%s", label);
     ImGui::TableNextColumn();
     if (changed) {
-        ImGui::TextColored(kChangedColour, "%d", value);
+        WrappedColoured(kChangedColour, "%d", value);
     } else {
-        ImGui::Text("%d", value);
+        ImGui::TextWrapped("%d", value);
     }
 }
 
@@ -77,7 +79,7 @@ void DrawShotTable(LabController* lab, int side, const Shot* shots, int count) {
     if (!ImGui::BeginTable(id, 6, flags, ImVec2(0, 180))) return;
     ImGui::TableSetupScrollFreeze(0, 1);
     ImGui::TableSetupColumn("#");
-    ImGui::TableSetupColumn("in play");
+    ImGui::TableSetupColumn("active");
     ImGui::TableSetupColumn("x");
     ImGui::TableSetupColumn("y");
     ImGui::TableSetupColumn("param");
@@ -105,9 +107,9 @@ void DrawShotTable(LabController* lab, int side, const Shot* shots, int count) {
             for (int c = 0; c < 5; ++c) {
                 ImGui::TableNextColumn();
                 if (changed & bits[c]) {
-                    ImGui::TextColored(kChangedColour, "%d", values[c]);
+                    WrappedColoured(kChangedColour, "%d", values[c]);
                 } else {
-                    ImGui::Text("%d", values[c]);
+                    ImGui::TextWrapped("%d", values[c]);
                 }
             }
         }
@@ -128,7 +130,8 @@ void DrawInspectorTab(LabController* lab) {
     if (ImGui::CollapsingHeader("Player", ImGuiTreeNodeFlags_DefaultOpen)) {
         CharacterFields("player", player, ChangedPlayerFields(&lab->previous, player));
     }
-    ImGui::Checkbox("only shots in play", &lab->shotsInPlayOnly);
+    WrappedCheckbox("in play", "only shots in play", &lab->shotsInPlayOnly);
+    WrappedColoured(kQuietColour, "click a shot in the frame to pick it");
     if (ImGui::CollapsingHeader("Boss shots", ImGuiTreeNodeFlags_DefaultOpen)) {
         DrawShotTable(lab, 1, boss->shots, boss->shotCount);
     }
@@ -141,10 +144,10 @@ void DrawGraphsTab(LabWindowState* state) {
     const GraphFigures pass = SummariseGraph(&state->passMs, g_scratch);
     const GraphFigures own = SummariseGraph(&state->labCpuUs, g_scratch);
     const GraphFigures present = SummariseGraph(&state->presentCpuUs, g_scratch);
-    ImGui::Text("pass median %.0f ms, max %.0f", pass.median, pass.max);
-    ImGui::Text("lab CPU a pass: mean %.0f us, max %.0f", own.mean, own.max);
-    ImGui::Text("present CPU: mean %.0f us, max %.0f", present.mean, present.max);
-    ImGui::TextColored(kQuietColour, "last %d frames (10 s at x1); times on a log scale", kGraphFrames);
+    ImGui::TextWrapped("pass median %.0f ms, max %.0f", pass.median, pass.max);
+    ImGui::TextWrapped("lab CPU a pass: mean %.0f us, max %.0f", own.mean, own.max);
+    ImGui::TextWrapped("present CPU: mean %.0f us, max %.0f", present.mean, present.max);
+    WrappedColoured(kQuietColour, "last %d frames (10 s at x1); times on a log scale", kGraphFrames);
     using enum GraphScale;
     using enum GraphTime;
     DrawGraph({"DLL_Update", "us", kLog, kFrames, false}, &lab->graphs[kGraphUpdateUs]);
@@ -158,89 +161,15 @@ void DrawGraphsTab(LabWindowState* state) {
 
 }
 
-// A mark as the Files tab shows it.
-void DrawMarkText(const char* name, int mark, const char* unset) {
-    if (mark < 0) {
-        ImGui::TextColored(kQuietColour, "%s: %s", name, unset);
-    } else {
-        ImGui::Text("%s: frame %d", name, mark);
-    }
-}
-
-// The export under way: how far, and a way out. Shown in the Files tab and
-// under the timeline, so it is in sight whatever tab is in front.
-void DrawExportProgress(LabController* lab, const char* cancelId) {
-    if (lab->clipExport == nullptr) return;
-    const ClipExportStatus status = ClipExportProgress(lab->clipExport);
-    const char* what = status.phase == ClipExportPhase::kReaching  ? "clip: to its first frame"
-                       : status.phase == ClipExportPhase::kFrames ? "clip: frame"
-                                                                   : "clip: finishing";
-    char overlay[160];
-    std::snprintf(overlay, sizeof overlay, "%s %d of %d", what, status.done, status.total);
-    const float done = status.total > 0 ? static_cast<float>(status.done) / static_cast<float>(status.total) : 0.0f;
-    ImGui::ProgressBar(std::clamp(done, 0.0f, 1.0f), ImVec2(-90, 0), overlay);
-    ImGui::SameLine();
-    if (ImGui::Button(cancelId)) CancelLabClipExport(lab);
-}
-
-void DrawClipSection(LabWindowState* state) {
-    LabController* lab = &state->lab;
-    const ClipFrames frames = ResolveClipRange(lab->clipRange, LabRecordedFrames(lab));
-    ImGui::Text("Clip: frames %d to %d (%d frames)", frames.first, frames.last, ClipFrameCount(frames));
-    DrawMarkText("in (I)", lab->clipRange.in, "frame 0");
-    ImGui::SameLine(180);
-    DrawMarkText("out (O)", lab->clipRange.out, "the last frame");
-    if (ImGui::Button("Clear marks")) ClearClipRange(&lab->clipRange);
-    ImGui::SameLine();
-    ImGui::TextColored(kQuietColour, "or Shift+drag on the timeline");
-    ImGui::RadioButton("mp4", &state->clipFormat, 0);
-    ImGui::SameLine();
-    ImGui::RadioButton("webm", &state->clipFormat, 1);
-    ImGui::SameLine();
-    ImGui::RadioButton("gif", &state->clipFormat, 2);
-    ImGui::SameLine();
-    ImGui::SetNextItemWidth(110);
-    ImGui::SliderInt("scale", &state->clipScale, kClipMinScale, kClipMaxScale, "x%d");
-    ImGui::TextColored(kQuietColour, "%s", LabClipLayer(lab) ? "with the lab's hit boxes (F2, F3 to leave them out)"
-                                                             : "the frames as drawn (F2 adds the hit boxes)");
-    const ClipChoice choice = WindowClipChoice(state);
-    if (lab->clipExport != nullptr) {
-        ImGui::TextWrapped("exporting %s", ClipExportRequestOf(lab->clipExport).path.c_str());
-        DrawExportProgress(lab, "Cancel##files");
-    } else {
-        ImGui::TextWrapped("%s", LabClipPath(lab, choice).c_str());
-        if (ImGui::Button("Export clip (Ctrl+E)")) state->exportRequested = true;
-    }
-}
-
-void DrawFilesTab(LabWindowState* state) {
-    LabController* lab = &state->lab;
-    ImGui::TextUnformatted("Recording");
-    ImGui::InputText("##recording", state->recordingPath, sizeof state->recordingPath);
-    if (ImGui::Button("Save (Ctrl+S)")) state->saveRequested = true;
-    ImGui::SameLine();
-    if (ImGui::Button("Open")) state->openRequested = true;
-    ImGui::TextColored(kQuietColour, "%s", lab->unsaved ? "unsaved live input: autosaved every 10 s and on close"
-                                                          : "nothing unsaved");
-    if (!lab->autosavePath.empty()) ImGui::TextWrapped("last autosave: %s", lab->autosavePath.c_str());
-    ImGui::Separator();
-    ImGui::TextUnformatted("Folder for screenshots and clips");
-    ImGui::InputText("##shots", state->screenshotFolder, sizeof state->screenshotFolder);
-    if (ImGui::Button("Screenshot of the frame (F12)")) state->screenshotRequested = true;
-    DrawCompareSection(state);
-    ImGui::Separator();
-    DrawClipSection(state);
-}
-
 // What the heat layer shows, or why it shows nothing.
 void DrawHeatStatus(const LabController* lab) {
     if (!lab->showHeat) {
-        ImGui::TextColored(kQuietColour, "where the shots went, the whole session");
+        WrappedColoured(kQuietColour, "heat: where the shots went, the whole session");
         return;
     }
     const std::string& error = HeatLayerError(lab->heat);
     if (!error.empty()) {
-        ImGui::TextColored(kErrorColour, "not gathered");
+        WrappedColoured(kErrorColour, "heat not gathered");
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", error.c_str());
         return;
     }
@@ -248,28 +177,26 @@ void DrawHeatStatus(const LabController* lab) {
     const bool picture = HeatLayerPicture(lab->heat, &version) != nullptr;
     const Heatmap& heatmap = HeatLayerHeatmap(lab->heat);
     if (!picture) {
-        ImGui::TextColored(kQuietColour, "gathering...");
+        WrappedColoured(kQuietColour, "heat: gathering...");
         return;
     }
-    ImGui::TextColored(kQuietColour, "frames 0-%d, %zu hits%s", HeatLayerFrames(lab->heat), heatmap.hitsOnPlayer.size(),
-                       HeatLayerGathering(lab->heat) ? ", gathering..." : "");
+    WrappedColoured(kQuietColour, "heat: frames 0-%d, %zu hits%s", HeatLayerFrames(lab->heat),
+                    heatmap.hitsOnPlayer.size(), HeatLayerGathering(lab->heat) ? ", gathering..." : "");
     if (ImGui::IsItemHovered()) {
         ImGui::SetTooltip("shot density on a log scale: violet once, through red and orange, to pale yellow for the\n"
                           "most covered cells; the player's path in cyan, a red ring at every hit on the player");
     }
 }
 
-void DrawTimeControls(LabController* lab) {
+void DrawTimeControls(LabWindowState* state) {
+    LabController* lab = &state->lab;
     if (ImGui::Button(lab->time.paused ? "Resume" : "Pause")) TogglePause(&lab->time);
-    ImGui::SameLine();
-    if (ImGui::Button("Step")) RequestSingleStep(&lab->time);
-    ImGui::SameLine();
-    if (ImGui::Button("Back")) StepBackLab(lab);
-    ImGui::SameLine();
-    if (ImGui::Button("Restart")) RestartLab(lab);
-    ImGui::SameLine();
-    if (ImGui::Button("Reload")) ReloadLab(lab);
-    ImGui::SetNextItemWidth(120);
+    if (FlowButton("Step")) RequestSingleStep(&lab->time);
+    if (FlowButton("Back")) StepBackLab(lab);
+    if (FlowButton("Restart (F5)")) RestartLab(lab);
+    if (lab->hasPreviousSession && FlowButton("Undo (Ctrl+Z)")) UndoLabSession(lab);
+    if (FlowButton("Reload")) ReloadLab(lab);
+    ImGui::SetNextItemWidth(90);
     int speed = lab->time.speed;
     if (ImGui::Combo("speed", &speed, [](void*, int i, const char** out) {
             *out = kLabSpeeds[i].label;
@@ -277,34 +204,38 @@ void DrawTimeControls(LabController* lab) {
         }, nullptr, kLabSpeedCount)) {
         SetSpeed(&lab->time, speed);
     }
-    ImGui::SameLine();
-    ImGui::Checkbox("layer", &lab->showLayer);
-    ImGui::SameLine();
-    ImGui::Checkbox("colour boxes", &lab->colourBoxes);
-    ImGui::Checkbox("trails (F6)", &lab->showTrails);
+    FlowCheckbox("layer (F3)", &lab->showLayer);
+    FlowCheckbox("colour boxes (F2)", &lab->colourBoxes);
+    FlowCheckbox("trails (F6)", &lab->showTrails);
     if (lab->showTrails) {
-        ImGui::SameLine();
-        ImGui::SetNextItemWidth(80);
-        ImGui::SliderInt("##trail", &lab->trailLength, 2, kTrailFrames, "%d frames");
+        // On a line of its own, its label after it: never over the box's.
+        ImGui::SetNextItemWidth(std::min(160.0f, ImGui::GetContentRegionAvail().x * 0.5f));
+        ImGui::SliderInt("frames of trail", &lab->trailLength, 2, kTrailFrames, "%d");
     }
-    ImGui::SameLine();
-    ImGui::Checkbox("heat (F7)", &lab->showHeat);
-    ImGui::SameLine();
+    FlowCheckbox("heat (F7)", &lab->showHeat);
+    if (FlowCheckbox("fit the frame", &state->settings.fitFrame)) state->settingsChanged = true;
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("scale the frame to fill its area; off: whole steps only");
     DrawHeatStatus(lab);
 }
 
 // What the plug-in did when it failed: the one line, then its stack.
 void DrawFailureTab(const LabController* lab) {
     const HostFailure& failure = LabFailure(lab);
-    ImGui::PushStyleColor(ImGuiCol_Text, kErrorColour);
-    ImGui::TextWrapped("%s", failure.line.c_str());
-    ImGui::PopStyleColor();
+    WrappedColoured(kErrorColour, "%s", failure.line.c_str());
     if (failure.backtrace.empty()) {
-        ImGui::TextColored(kQuietColour, "no stack could be read");
+        WrappedColoured(kQuietColour, "no stack could be read");
     } else {
         for (std::size_t i = 0; i < failure.backtrace.size(); ++i) {
-            ImGui::TextWrapped("#%zu %s", i, failure.backtrace[i].c_str());
+            if (failure.backtrace[i].rfind("... ", 0) == 0) {
+                WrappedColoured(kQuietColour, "%s", failure.backtrace[i].c_str());
+            } else {
+                ImGui::TextWrapped("#%zu %s", i, failure.backtrace[i].c_str());
+            }
         }
+    }
+    if (lab->bossWatch.hasFailureValues) {
+        WrappedColoured(kQuietColour, "The Watch tab shows the values the plug-in left when it failed, beside those "
+                                      "of the frame on screen.");
     }
     ImGui::Separator();
     ImGui::TextWrapped(
@@ -313,101 +244,134 @@ void DrawFailureTab(const LabController* lab) {
         "the failure and paused there.");
 }
 
+struct TabName {
+    LabTab tab;
+    const char* name;
+};
+constexpr TabName kTabs[] = {
+    {LabTab::kInspector, "Inspector"}, {LabTab::kWatch, "Watch"}, {LabTab::kStops, "Stops"},
+    {LabTab::kGraphs, "Graphs"},       {LabTab::kFiles, "Files"}, {LabTab::kFailure, "Failure"},
+    {LabTab::kHelp, "Help"},
+};
+
+// The pages as a row of labels that wraps onto a second line rather than
+// cutting a name short.
+void DrawTabRow(LabWindowState* state) {
+    LabController* lab = &state->lab;
+    const bool failed = LabFailure(lab).kind != HostFailureKind::kNone;
+    if (!failed && state->tab == LabTab::kFailure) state->tab = LabTab::kInspector;
+    bool first = true;
+    for (const TabName& tab : kTabs) {
+        if (tab.tab == LabTab::kFailure && !failed) continue;
+        const ImVec2 size = ImGui::CalcTextSize(tab.name);
+        if (!first) BesideIfFits(size.x + 2 * ImGui::GetStyle().FramePadding.x);
+        first = false;
+        const bool selected = state->tab == tab.tab;
+        ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(selected ? ImGuiCol_TabActive : ImGuiCol_Tab));
+        if (tab.tab == LabTab::kFailure) ImGui::PushStyleColor(ImGuiCol_Text, kErrorColour);
+        if (ImGui::Button(tab.name)) state->tab = tab.tab;
+        if (tab.tab == LabTab::kFailure) ImGui::PopStyleColor();
+        ImGui::PopStyleColor();
+    }
+    ImGui::Separator();
+}
+
+// The side panel's left edge: dragged, it sets the panel's width.
+void DrawPanelEdge(LabWindowState* state, float panelLeft, float height, int windowWidth) {
+    ImGui::SetNextWindowPos(ImVec2(panelLeft - 3.0f, 0));
+    ImGui::SetNextWindowSize(ImVec2(6.0f, height));
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings;
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::Begin("##panel edge", nullptr, flags);
+    ImGui::InvisibleButton("edge", ImVec2(6.0f, height));
+    if (ImGui::IsItemHovered() || ImGui::IsItemActive()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
+    if (ImGui::IsItemActive()) {
+        const int wanted = windowWidth - static_cast<int>(ImGui::GetIO().MousePos.x);
+        state->settings.panelWidth = std::max(wanted, kLeastSidePanelWidth);
+        state->settings.panelWidth = SidePanelWidth(state, windowWidth);
+        state->settingsChanged = true;
+    }
+    ImGui::End();
+    ImGui::PopStyleVar();
+}
+
 void DrawSidePanel(LabWindowState* state, int width, int height) {
     LabController* lab = &state->lab;
-    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(width - kSidePanelWidth), 0));
-    ImGui::SetNextWindowSize(ImVec2(static_cast<float>(kSidePanelWidth), static_cast<float>(height)));
+    const int panelWidth = SidePanelWidth(state, width);
+    const float left = static_cast<float>(width - panelWidth);
+    ImGui::SetNextWindowPos(ImVec2(left, 0));
+    ImGui::SetNextWindowSize(ImVec2(static_cast<float>(panelWidth), static_cast<float>(height)));
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
                                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoTitleBar;
     ImGui::Begin("Lab", nullptr, flags);
-    ImGui::Text("frame %d   %s%s", LabFrame(lab), SpeedLabel(&lab->time),
-                lab->time.paused && !IsFastForwarding(&lab->time) ? "  PAUSED" : "");
-    DrawTimeControls(lab);
-    if (ImGui::BeginTabBar("tabs")) {
-        if (ImGui::BeginTabItem("Inspector")) {
-            DrawInspectorTab(lab);
-            ImGui::EndTabItem();
-        }
-        if (ImGui::BeginTabItem("Watch")) {
-            DrawWatchTab(state);
-            ImGui::EndTabItem();
-        }
-        ImGuiTabItemFlags stopsFlags = 0;
-        if (state->showStops) stopsFlags |= ImGuiTabItemFlags_SetSelected;
-        if (ImGui::BeginTabItem("Stops", nullptr, stopsFlags)) {
-            DrawStopsTab(state);
-            ImGui::EndTabItem();
-        }
-        state->showStops = false;
-        if (ImGui::BeginTabItem("Graphs")) {
+    ImGui::TextWrapped("frame %d   %s%s", LabFrame(lab), SpeedLabel(&lab->time),
+                       lab->time.paused && !IsFastForwarding(&lab->time) ? "  PAUSED" : "");
+    DrawTimeControls(state);
+    // F1 and F4 bring their pages to the front; a new failure its own once.
+    if (state->showStops) state->tab = LabTab::kStops;
+    state->showStops = false;
+    if (lab->showHelp) state->tab = LabTab::kHelp;
+    lab->showHelp = false;
+    if (lab->saveNeedsName) state->tab = LabTab::kFiles;
+    const HostFailure& failure = LabFailure(lab);
+    if (failure.kind != HostFailureKind::kNone && state->failureShown != LabCrashFrame(lab)) {
+        state->failureShown = LabCrashFrame(lab);
+        // Not while a field has the keyboard: the page under it would go.
+        if (!ImGui::GetIO().WantTextInput) state->tab = LabTab::kFailure;
+    }
+    if (failure.kind == HostFailureKind::kNone) state->failureShown = -2;
+    DrawTabRow(state);
+    ImGui::BeginChild("page");
+    switch (state->tab) {
+        case LabTab::kInspector: DrawInspectorTab(lab); break;
+        case LabTab::kWatch: DrawWatchTab(state); break;
+        case LabTab::kStops: DrawStopsTab(state); break;
+        case LabTab::kGraphs:
             DrawWatchGraphs(state);
             DrawGraphsTab(state);
-            ImGui::EndTabItem();
-        }
-        if (ImGui::BeginTabItem("Files")) {
-            DrawFilesTab(state);
-            ImGui::EndTabItem();
-        }
-        if (LabFailure(lab).kind != HostFailureKind::kNone) {
-            // Brought to the front once, when the failure is new.
-            static int shownFailureFrame = -2;
-            ImGuiTabItemFlags failureFlags = 0;
-            if (shownFailureFrame != LabCrashFrame(lab)) failureFlags |= ImGuiTabItemFlags_SetSelected;
-            shownFailureFrame = LabCrashFrame(lab);
-            if (ImGui::BeginTabItem("Failure", nullptr, failureFlags)) {
-                DrawFailureTab(lab);
-                ImGui::EndTabItem();
-            }
-        }
-        ImGuiTabItemFlags helpFlags = 0;
-        if (lab->showHelp) helpFlags |= ImGuiTabItemFlags_SetSelected;
-        if (ImGui::BeginTabItem("Help", nullptr, helpFlags)) {
-            DrawLabHelp();
-            ImGui::EndTabItem();
-        }
-        lab->showHelp = false;
-        ImGui::EndTabBar();
+            break;
+        case LabTab::kFiles: DrawFilesTab(state); break;
+        case LabTab::kFailure: DrawFailureTab(lab); break;
+        case LabTab::kHelp: DrawLabHelp(); break;
     }
+    ImGui::EndChild();
     ImGui::End();
+    DrawPanelEdge(state, left, static_cast<float>(height), width);
 }
 
 // A red tick wherever a frame of the recording had a hit, over the
-// scrubber's width.
-void DrawHitMarks(const LabController* lab, ImVec2 min, ImVec2 max) {
+// scrubber's width: the frames the timeline shows.
+void DrawHitMarks(const LabController* lab, const TimelineSpan& span, ImVec2 min, ImVec2 max) {
     static int bins[4096];
     const int width = std::clamp(static_cast<int>(max.x - min.x), 1, 4096);
     const std::vector<FrameHits>& hits = LabHits(lab);
-    const int frames = static_cast<int>(hits.size());
+    const int known = static_cast<int>(hits.size());
+    const int frames = std::clamp(known - span.first, 0, span.last - span.first);
     BinHitMarks(
         frames,
         [&](int frame) {
-            const FrameHits& h = hits[static_cast<std::size_t>(frame - 1)];
+            const FrameHits& h = hits[static_cast<std::size_t>(span.first + frame - 1)];
             return h.onBoss + h.onPlayer;
         },
         bins, width);
     ImDrawList* draw = ImGui::GetWindowDrawList();
-    const float span = static_cast<float>(width) * static_cast<float>(frames) /
-                       static_cast<float>(std::max(LabRecordedFrames(lab), 1));
+    const float covered = TimelineX(span, span.first + frames, min.x, max.x) - min.x;
     for (int b = 0; b < width; ++b) {
         if (bins[b] == 0) continue;
         // Bins cover the frames known so far; they are laid over that share
-        // of a scrubber that spans the whole recording.
-        const float x = min.x + static_cast<float>(b) * span / static_cast<float>(width);
-        // A whole pixel wide, so the rasteriser covers it wherever it falls.
-        const float left = std::floor(x);
+        // of the scrubber.
+        const float left = std::floor(min.x + static_cast<float>(b) * covered / static_cast<float>(width));
         draw->AddRectFilled(ImVec2(left, min.y), ImVec2(left + 1.0f, max.y), IM_COL32(255, 70, 70, 255));
     }
 }
 
 // The clip's frames over the scrubber, once a mark is set: a band between
 // them and a line at each.
-void DrawClipRangeBand(const LabController* lab, ImVec2 min, ImVec2 max) {
+void DrawClipRangeBand(const LabController* lab, const TimelineSpan& span, ImVec2 min, ImVec2 max) {
     if (lab->clipRange.in < 0 && lab->clipRange.out < 0) return;
-    const int recorded = std::max(LabRecordedFrames(lab), 1);
     const ClipFrames frames = ResolveClipRange(lab->clipRange, LabRecordedFrames(lab));
-    auto xOf = [&](int frame) {
-        return std::floor(min.x + (max.x - min.x) * static_cast<float>(frame) / static_cast<float>(recorded));
-    };
+    const auto xOf = [&](int frame) { return std::floor(std::clamp(TimelineX(span, frame, min.x, max.x), min.x, max.x)); };
     const float left = xOf(frames.first);
     const float right = std::max(xOf(frames.last), left + 1.0f);
     ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -416,9 +380,20 @@ void DrawClipRangeBand(const LabController* lab, ImVec2 min, ImVec2 max) {
     draw->AddRectFilled(ImVec2(right - 1.0f, min.y - 3), ImVec2(right + 1.0f, max.y), IM_COL32(80, 200, 255, 255));
 }
 
+void DrawZoomControls(LabWindowState* state, const TimelineSpan& span, int recorded) {
+    const int frame = LabFrame(&state->lab);
+    if (FlowSmallButton("zoom in")) ZoomTimeline(&state->timelineView, frame, 0.25f, recorded);
+    if (FlowSmallButton("out")) ZoomTimeline(&state->timelineView, frame, 4.0f, recorded);
+    if (state->timelineView.last >= 0 && FlowSmallButton("all")) state->timelineView = TimelineView{};
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "frames %d-%d", span.first, span.last);
+    BesideIfFits(ImGui::CalcTextSize(shown).x);
+    ImGui::TextColored(kQuietColour, "%s", shown);
+}
+
 void DrawTimelinePanel(LabWindowState* state, int width, int height) {
     LabController* lab = &state->lab;
-    const float panelWidth = static_cast<float>(width - kSidePanelWidth);
+    const float panelWidth = static_cast<float>(width - SidePanelWidth(state, width));
     ImGui::SetNextWindowPos(ImVec2(0, static_cast<float>(height - kTimelineHeight)));
     ImGui::SetNextWindowSize(ImVec2(panelWidth, static_cast<float>(kTimelineHeight)));
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
@@ -426,44 +401,53 @@ void DrawTimelinePanel(LabWindowState* state, int width, int height) {
     ImGui::Begin("Timeline", nullptr, flags);
     const int frame = LabFrame(lab);
     const int recorded = LabRecordedFrames(lab);
-    ImGui::Text("frame %d of %d recorded   %s%s", frame, recorded, SpeedLabel(&lab->time),
-                lab->time.paused && !IsFastForwarding(&lab->time) ? "  PAUSED" : "");
+    ImGui::TextWrapped("frame %d of %d recorded   %s%s", frame, recorded, SpeedLabel(&lab->time),
+                       lab->time.paused && !IsFastForwarding(&lab->time) ? "  PAUSED" : "");
     if (frame < recorded) {
-        ImGui::SameLine();
-        ImGui::TextColored(kChangedColour, "  replaying: %d recorded frames ahead; a game key drops them",
-                           recorded - frame);
+        WrappedColoured(kChangedColour, "replaying: %d recorded frames ahead; a game key drops them", recorded - frame);
     }
 
     if (ImGui::Button("|<")) SeekLab(lab, 0);
-    ImGui::SameLine();
-    if (ImGui::Button("-1 s")) JumpLab(lab, -kFramesPerSecond);
-    ImGui::SameLine();
-    if (ImGui::Button("-1")) StepBackLab(lab);
-    ImGui::SameLine();
-    if (ImGui::Button("+1")) RequestSingleStep(&lab->time);
-    ImGui::SameLine();
-    if (ImGui::Button("+1 s")) JumpLab(lab, kFramesPerSecond);
-    ImGui::SameLine();
-    if (ImGui::Button(">|")) SeekLab(lab, recorded);
+    if (FlowButton("-1 s")) JumpLab(lab, -kFramesPerSecond);
+    if (FlowButton("-1")) StepBackLab(lab);
+    if (FlowButton("+1")) RequestSingleStep(&lab->time);
+    if (FlowButton("+1 s")) JumpLab(lab, kFramesPerSecond);
+    if (FlowButton(">|")) SeekLab(lab, recorded);
+    if (!state->scrubbing) FollowTimeline(&state->timelineView, frame, recorded);
+    const TimelineSpan span = TimelineShown(state->timelineView, recorded);
+    DrawZoomControls(state, span, recorded);
 
-    // The scrubber: dragging shows the target; letting go goes there, so a
-    // drag across a long session re-runs it once, not at every mouse move.
+    // The scrubber over the frames shown: dragging shows the target;
+    // letting go goes there, so a drag across a long session re-runs it
+    // once, not at every mouse move. No frames yet: nothing to scrub.
     ImGui::SetNextItemWidth(-1);
-    if (!state->scrubbing) state->timelineFrame = frame;
-    ImGui::SliderInt("##timeline", &state->timelineFrame, 0, std::max(recorded, 1), "frame %d");
+    if (!state->scrubbing) state->timelineFrame = std::clamp(frame, span.first, std::max(span.last, span.first));
+    if (recorded == 0) {
+        ImGui::BeginDisabled();
+        int none = 0;
+        ImGui::SliderInt("##timeline", &none, 0, 1, "no frames yet");
+        ImGui::EndDisabled();
+    } else {
+        ImGui::SliderInt("##timeline", &state->timelineFrame, span.first, span.last, "");
+    }
     const ImVec2 scrubMin = ImGui::GetItemRectMin();
     const ImVec2 scrubMax = ImGui::GetItemRectMax();
     const float mouseX = ImGui::GetIO().MousePos.x;
+    // The wheel over the scrubber zooms about the frame under the pointer.
+    if (ImGui::IsItemHovered() && ImGui::GetIO().MouseWheel != 0.0f && recorded > 0) {
+        ZoomTimeline(&state->timelineView, TimelineFrameAt(span, mouseX, scrubMin.x, scrubMax.x),
+                     ImGui::GetIO().MouseWheel > 0 ? 0.5f : 2.0f, recorded);
+    }
     if (ImGui::IsItemActivated() && ImGui::GetIO().KeyShift) {
         state->rangeDrag = true;
-        SetClipIn(&lab->clipRange, TimelineFrameAt(mouseX, scrubMin.x, scrubMax.x, recorded));
+        SetClipIn(&lab->clipRange, TimelineFrameAt(span, mouseX, scrubMin.x, scrubMax.x));
     }
     if (state->rangeDrag) {
         // Shift+drag marks the clip; the fight stays where it is.
         state->timelineFrame = frame;
         state->scrubbing = false;
         if (ImGui::IsItemActive()) {
-            SetClipOut(&lab->clipRange, TimelineFrameAt(mouseX, scrubMin.x, scrubMax.x, recorded));
+            SetClipOut(&lab->clipRange, TimelineFrameAt(span, mouseX, scrubMin.x, scrubMax.x));
         } else {
             state->rangeDrag = false;
         }
@@ -474,18 +458,17 @@ void DrawTimelinePanel(LabWindowState* state, int width, int height) {
             SeekLab(lab, std::min(state->timelineFrame, recorded));
         }
     }
-    DrawClipRangeBand(lab, scrubMin, scrubMax);
-    DrawHitMarks(lab, ImVec2(scrubMin.x, scrubMax.y + 1), ImVec2(scrubMax.x, scrubMax.y + 7));
-    DrawPhaseBand(lab, ImVec2(scrubMin.x, scrubMax.y + 8), ImVec2(scrubMax.x, scrubMax.y + 12), recorded);
-    DrawStopMarks(lab, ImVec2(scrubMin.x, scrubMax.y + 8), ImVec2(scrubMax.x, scrubMax.y + 12), recorded);
+    DrawClipRangeBand(lab, span, scrubMin, scrubMax);
+    DrawHitMarks(lab, span, ImVec2(scrubMin.x, scrubMax.y + 1), ImVec2(scrubMax.x, scrubMax.y + 7));
+    DrawPhaseBand(lab, span, ImVec2(scrubMin.x, scrubMax.y + 8), ImVec2(scrubMax.x, scrubMax.y + 12));
+    DrawStopMarks(lab, span, ImVec2(scrubMin.x, scrubMax.y + 8), ImVec2(scrubMax.x, scrubMax.y + 12));
     // Beside the phase band, the last dodge's room, and its graph under it.
-    const bool room = DrawRoomOnTimeline(lab, ImVec2(scrubMin.x, scrubMax.y + 13), ImVec2(scrubMax.x, scrubMax.y + 16),
-                                         ImVec2(scrubMin.x, scrubMax.y + 18), ImVec2(scrubMax.x, scrubMax.y + 40),
-                                         recorded);
-    if (const int crashFrame = LabCrashFrame(lab); crashFrame >= 0) {
+    const bool room = DrawRoomOnTimeline(lab, span, ImVec2(scrubMin.x, scrubMax.y + 13),
+                                         ImVec2(scrubMax.x, scrubMax.y + 16), ImVec2(scrubMin.x, scrubMax.y + 18),
+                                         ImVec2(scrubMax.x, scrubMax.y + 40));
+    if (const int crashFrame = LabCrashFrame(lab); crashFrame >= span.first && crashFrame <= span.last) {
         // Where the plug-in failed: a mark across the scrubber.
-        const float x = scrubMin.x + (scrubMax.x - scrubMin.x) * static_cast<float>(crashFrame) /
-                                         static_cast<float>(std::max(recorded, 1));
+        const float x = TimelineX(span, crashFrame, scrubMin.x, scrubMax.x);
         const float left = std::floor(std::min(x, scrubMax.x - 2.0f));
         ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(left, scrubMin.y - 2), ImVec2(left + 2.0f, scrubMax.y + 7),
                                                   IM_COL32(255, 150, 0, 255));
@@ -500,26 +483,27 @@ void DrawTimelinePanel(LabWindowState* state, int width, int height) {
         int target = 0;
         const std::string label = LabWorkLabel(lab, &at, &target);
         const float done = target > 0 ? static_cast<float>(at) / static_cast<float>(target) : 0.0f;
-        char overlay[160];
-        std::snprintf(overlay, sizeof overlay, "%s: frame %d of %d", label.c_str(), at, target);
-        ImGui::ProgressBar(std::clamp(done, 0.0f, 1.0f), ImVec2(-90, 0), overlay);
-        ImGui::SameLine();
-        if (ImGui::Button("Cancel")) CancelLab(lab);
+        char words[200];
+        std::snprintf(words, sizeof words, "%s: frame %d of %d", label.c_str(), at, target);
+        if (ProgressWithCancel(done, words, "Cancel")) CancelLab(lab);
     }
     DrawExportProgress(lab, "Cancel##timeline");
     if (lab->droppedAtFrame >= 0) {
-        ImGui::TextColored(kQuietColour, "recorded future dropped at frame %d (%d frames)",
-                           lab->droppedAtFrame, lab->droppedFrames);
+        WrappedColoured(kQuietColour, "recorded future dropped at frame %d (%d frames)", lab->droppedAtFrame,
+                        lab->droppedFrames);
     }
     if (!lab->notice.text.empty() && NowSeconds() - lab->notice.shownAtS < kNoticeSeconds) {
-        ImGui::PushStyleColor(ImGuiCol_Text, lab->notice.error ? kErrorColour : kChangedColour);
-        ImGui::TextWrapped("%s", lab->notice.text.c_str());
-        ImGui::PopStyleColor();
+        WrappedColoured(lab->notice.error ? kErrorColour : kChangedColour, "%s", lab->notice.text.c_str());
     }
     ImGui::End();
 }
 
 }  // namespace
+
+int SidePanelWidth(const LabWindowState* state, int windowWidth) {
+    const int most = std::max(kLeastSidePanelWidth, windowWidth - std::max(windowWidth / 4, 160));
+    return std::clamp(state->settings.panelWidth, kLeastSidePanelWidth, most);
+}
 
 ClipChoice WindowClipChoice(const LabWindowState* state) {
     static constexpr ClipFormat kFormats[] = {ClipFormat::kMp4, ClipFormat::kWebm, ClipFormat::kGif};
@@ -528,6 +512,56 @@ ClipChoice WindowClipChoice(const LabWindowState* state) {
     choice.format = kFormats[std::clamp(state->clipFormat, 0, 2)];
     choice.scale = std::clamp(state->clipScale, kClipMinScale, kClipMaxScale);
     return choice;
+}
+
+void DrawExportProgress(LabController* lab, const char* cancelId) {
+    if (lab->clipExport == nullptr) return;
+    const ClipExportStatus status = ClipExportProgress(lab->clipExport);
+    const char* what = status.phase == ClipExportPhase::kReaching  ? "clip: to its first frame"
+                       : status.phase == ClipExportPhase::kFrames ? "clip: frame"
+                                                                   : "clip: finishing";
+    char words[160];
+    std::snprintf(words, sizeof words, "%s %d of %d", what, status.done, status.total);
+    const float done = status.total > 0 ? static_cast<float>(status.done) / static_cast<float>(status.total) : 0.0f;
+    if (ProgressWithCancel(done, words, cancelId)) CancelLabClipExport(lab);
+}
+
+void InitLabWindowState(LabWindowState* state, const std::string& bossPath) {
+    const std::string recording = LabRecordingPath(bossPath);
+    std::snprintf(state->recordingPath, sizeof state->recordingPath, "%s", recording.c_str());
+    std::snprintf(state->screenshotFolder, sizeof state->screenshotFolder, ".");
+    state->clipFormat = 0;
+    state->clipScale = 1;
+    state->tab = LabTab::kInspector;
+    state->failureShown = -2;
+    state->filesListedS = -1e9;
+    state->fileSelected = -1;
+    state->timelineView = TimelineView{};
+}
+
+void TakeLabPanelRequests(LabWindowState* state) {
+    LabController* lab = &state->lab;
+    if (state->saveRequested) {
+        state->saveRequested = false;
+        if (SaveLabRecording(lab, state->recordingPath)) {
+            NoteRecentFile(&state->settings, state->recordingPath);
+            state->settingsChanged = true;
+            state->filesListedS = -1e9;
+            state->askingName = false;
+        }
+    }
+    if (state->openRequested) {
+        state->openRequested = false;
+        if (OpenLabRecording(lab, state->recordingPath)) {
+            NoteRecentFile(&state->settings, state->recordingPath);
+            state->settingsChanged = true;
+            state->filesListedS = -1e9;
+        }
+    }
+    if (state->exportRequested) {
+        state->exportRequested = false;
+        StartLabClipExport(lab, WindowClipChoice(state));
+    }
 }
 
 void DrawLabPanels(LabWindowState* state, int width, int height) {

@@ -17,6 +17,7 @@
 #include "lab/window/lab_panels.h"
 #include "lab/window/lab_window_state.h"
 #include "lab/window/screenshot.h"
+#include "lab/window/window_input.h"
 #include "lab/window/x11_guard.h"
 #include "lab/workbench/lab_clips.h"
 #include "lab/workbench/lab_keys.h"
@@ -75,7 +76,7 @@ constexpr int kWatchEveryPasses = 10;
 
 // The frame at 1:1 with the panels beside and under it fits a 1024 by 768
 // screen.
-constexpr int kWindowWidth = 640 + kSidePanelWidth;
+constexpr int kWindowWidth = 640 + kDefaultSidePanelWidth;
 constexpr int kWindowHeight = 480 + kTimelineHeight;
 
 struct GameKey {
@@ -106,10 +107,11 @@ double ThreadCpuMicroseconds() {
 }
 
 // The six pad bits: the game keys of the window's keyboard ORed with the
-// first joypad, read through the kit as the bench reads it.
+// first joypad, read through the kit as the bench reads it. Not while Ctrl
+// or Alt is held: Ctrl+Z is the lab's, not a shot.
 std::uint8_t ReadLivePad(bool keyboardFree) {
     int bits = 0;
-    if (keyboardFree) {
+    if (keyboardFree && (SDL_GetModState() & (KMOD_CTRL | KMOD_ALT)) == 0) {
         const Uint8* keys = SDL_GetKeyboardState(nullptr);
         for (const GameKey& key : kGameKeys) {
             if (keys[key.scancode] != 0) bits |= key.padBit;
@@ -120,106 +122,44 @@ std::uint8_t ReadLivePad(bool keyboardFree) {
     return static_cast<std::uint8_t>(bits & 0x3F);
 }
 
-bool IsCommandKey(const SDL_Keysym& key, LabCommand* command) {
-    const bool ctrl = (key.mod & KMOD_CTRL) != 0;
-    switch (key.sym) {
-        case SDLK_SPACE:
-        case SDLK_p: *command = LabCommand::kTogglePause; return true;
-        case SDLK_PERIOD:
-        case SDLK_F10: *command = LabCommand::kStepForward; return true;
-        case SDLK_COMMA:
-        case SDLK_F9: *command = LabCommand::kStepBack; return true;
-        case SDLK_PAGEUP: *command = LabCommand::kBackSecond; return true;
-        case SDLK_PAGEDOWN: *command = LabCommand::kForwardSecond; return true;
-        case SDLK_HOME: *command = LabCommand::kToStart; return true;
-        case SDLK_END: *command = LabCommand::kToEnd; return true;
-        case SDLK_MINUS:
-        case SDLK_KP_MINUS: *command = LabCommand::kSlower; return true;
-        case SDLK_EQUALS:
-        case SDLK_PLUS:
-        case SDLK_KP_PLUS: *command = LabCommand::kFaster; return true;
-        case SDLK_F5:
-        case SDLK_r: *command = LabCommand::kRestart; return true;
-        case SDLK_F2: *command = LabCommand::kToggleColourBoxes; return true;
-        case SDLK_F3: *command = LabCommand::kToggleLayer; return true;
-        case SDLK_F1: *command = LabCommand::kToggleHelp; return true;
-        case SDLK_F4: *command = LabCommand::kShowStops; return true;
-        case SDLK_F6: *command = LabCommand::kToggleTrails; return true;
-        case SDLK_F7: *command = LabCommand::kToggleHeat; return true;
-        case SDLK_F12: *command = LabCommand::kScreenshot; return true;
-        case SDLK_i: *command = LabCommand::kMarkClipIn; return true;
-        case SDLK_o: *command = LabCommand::kMarkClipOut; return true;
-        case SDLK_e:
-            if (!ctrl) return false;
-            *command = LabCommand::kExportClip;
-            return true;
-        case SDLK_s:
-            if (!ctrl) return false;
-            *command = LabCommand::kSaveRecording;
-            return true;
-        default: return false;
-    }
-}
+bool ProcessPlatformEvent(const SDL_Event* event) { return ImGui_ImplSDL2_ProcessEvent(event); }
 
-void RunCommand(LabWindowState* state, LabCommand command) {
-    LabController* lab = &state->lab;
-    switch (command) {
-        case LabCommand::kTogglePause: TogglePause(&lab->time); break;
-        case LabCommand::kStepForward: RequestSingleStep(&lab->time); break;
-        case LabCommand::kStepBack: StepBackLab(lab); break;
-        case LabCommand::kBackSecond: JumpLab(lab, -kFramesPerSecond); break;
-        case LabCommand::kForwardSecond: JumpLab(lab, kFramesPerSecond); break;
-        case LabCommand::kToStart: SetPaused(&lab->time, true); SeekLab(lab, 0); break;
-        case LabCommand::kToEnd: SetPaused(&lab->time, true); SeekLab(lab, LabRecordedFrames(lab)); break;
-        case LabCommand::kSlower: SlowDown(&lab->time); break;
-        case LabCommand::kFaster: SpeedUp(&lab->time); break;
-        case LabCommand::kFastForward: break;  // read from the key's state each pass
-        case LabCommand::kRestart: RestartLab(lab); break;
-        case LabCommand::kToggleColourBoxes: lab->colourBoxes = !lab->colourBoxes; break;
-        case LabCommand::kToggleLayer: lab->showLayer = !lab->showLayer; break;
-        case LabCommand::kToggleHelp: lab->showHelp = true; break;
-        case LabCommand::kShowStops: state->showStops = true; break;
-        case LabCommand::kToggleTrails: lab->showTrails = !lab->showTrails; break;
-        case LabCommand::kScreenshot: state->screenshotRequested = true; break;
-        case LabCommand::kSaveRecording: state->saveRequested = true; break;
-        case LabCommand::kMarkClipIn: SetClipIn(&lab->clipRange, LabFrame(lab)); break;
-        case LabCommand::kMarkClipOut: SetClipOut(&lab->clipRange, LabFrame(lab)); break;
-        case LabCommand::kExportClip: state->exportRequested = true; break;
-        case LabCommand::kToggleHeat: lab->showHeat = !lab->showHeat; break;
+// A click in the frame, where no panel lies, picks the shot under it.
+void PickInFrame(LabWindowState* state, const FrameView& view, const SDL_Event& event) {
+    if (event.type != SDL_MOUSEBUTTONDOWN || event.button.button != SDL_BUTTON_LEFT || ImGui::GetIO().WantCaptureMouse) {
+        return;
     }
-}
-
-// Keys held down repeat; only stepping makes sense repeated.
-bool Repeats(LabCommand command) {
-    return command == LabCommand::kStepForward || command == LabCommand::kStepBack ||
-           command == LabCommand::kBackSecond || command == LabCommand::kForwardSecond;
+    int x = 0;
+    int y = 0;
+    if (!FrameViewPixelAt(&view, event.button.x, event.button.y, &x, &y)) return;
+    if (PickLabShot(&state->lab, x, y)) state->tab = LabTab::kInspector;
 }
 
 // Returns false once the window has been closed. *input says whether the
 // user did anything the panels should answer at once.
-bool PumpEvents(LabWindowState* state, SDL_Window* window, bool* input) {
+bool PumpEvents(LabWindowState* state, SDL_Window* window, const FrameView& view, LabInput* queue, bool* input) {
     bool open = true;
     SDL_Event event;
-    *input = false;
     while (SDL_PollEvent(&event) != 0) {
-        ImGui_ImplSDL2_ProcessEvent(&event);
-        if (event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN ||
-            event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEWHEEL || event.type == SDL_KEYDOWN ||
-            event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT || event.type == SDL_WINDOWEVENT) {
-            *input = true;
-        }
         if (event.type == SDL_QUIT) open = false;
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
             event.window.windowID == SDL_GetWindowID(window)) {
             open = false;
         }
-        if (event.type != SDL_KEYDOWN || ImGui::GetIO().WantTextInput) continue;
-        LabCommand command;
-        if (!IsCommandKey(event.key.keysym, &command)) continue;
-        if (event.key.repeat != 0 && !Repeats(command)) continue;
-        RunCommand(state, command);
+        PickInFrame(state, view, event);
+        QueueLabEvent(queue, event);
     }
+    // What waits for the next frame keeps the panels redrawing until it is in.
+    *input = FeedLabInput(state, queue, ProcessPlatformEvent) || !queue->waiting.empty();
     return open;
+}
+
+// The window's layout and the files opened or saved, kept for next time.
+void KeepSettings(LabWindowState* state) {
+    if (!state->settingsChanged || state->settingsPath.empty()) return;
+    state->settingsChanged = false;
+    std::string error;
+    WriteWindowSettings(state->settingsPath, state->settings, &error);
 }
 
 void HandleRequests(LabWindowState* state) {
@@ -234,18 +174,7 @@ void HandleRequests(LabWindowState* state) {
             SetLabNotice(lab, error, true);
         }
     }
-    if (state->saveRequested) {
-        state->saveRequested = false;
-        SaveLabRecording(lab, state->recordingPath);
-    }
-    if (state->openRequested) {
-        state->openRequested = false;
-        OpenLabRecording(lab, state->recordingPath);
-    }
-    if (state->exportRequested) {
-        state->exportRequested = false;
-        StartLabClipExport(lab, WindowClipChoice(state));
-    }
+    TakeLabPanelRequests(state);
 }
 
 bool StartVideo(std::string* error) {
@@ -277,19 +206,12 @@ std::string FileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void SetDefaultPaths(LabWindowState* state, const std::string& bossPath) {
-    const std::string recording = LabRecordingPath(bossPath);
-    std::snprintf(state->recordingPath, sizeof state->recordingPath, "%s", recording.c_str());
-    std::snprintf(state->screenshotFolder, sizeof state->screenshotFolder, ".");
-    state->clipFormat = 0;
-    state->clipScale = 1;
-}
-
 struct Window {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     FrameView view{};
     bool imgui = false;
+    LabInput input;
 };
 
 bool OpenWindow(Window* w, const std::string& bossPath, std::string* error) {
@@ -374,7 +296,8 @@ void DrawPass(LabWindowState* state, Window* w, bool panels) {
     // shown pixel for pixel whether or not the panels were redrawn this pass
     // (and whatever size the window manager gave the window).
     if (panels) ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
-    PlaceFrameView(&w->view, 0, 0, width - kSidePanelWidth, height - kTimelineHeight);
+    PlaceFrameView(&w->view, 0, 0, width - SidePanelWidth(state, width), height - kTimelineHeight,
+                   state->settings.fitFrame);
     DrawFrameView(&w->view, w->renderer, &state->lab);
     // SDL queues the drawing until the present; run it here so the lab's
     // own figure holds it and the present's holds only the showing.
@@ -391,7 +314,7 @@ void RunLoop(LabWindowState* state, Window* w) {
         lastPassStart = passStart;
         const double cpuStart = ThreadCpuMicroseconds();
         bool input = false;
-        if (!PumpEvents(state, w->window, &input) || g_stopSignal != 0 || g_windowLost != 0) return;
+        if (!PumpEvents(state, w->window, w->view, &w->input, &input) || g_stopSignal != 0 || g_windowLost != 0) return;
         const bool keyboardFree = !ImGui::GetIO().WantTextInput;
         SetFastForward(&lab->time, keyboardFree && SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_TAB] != 0);
         const std::uint8_t pad = ReadLivePad(keyboardFree);
@@ -410,6 +333,7 @@ void RunLoop(LabWindowState* state, Window* w) {
         AutosaveLabIfDue(lab, static_cast<double>(KitClockMs()) / 1000.0);
 
         DrawPass(state, w, input || pass % 2 == 0);
+        if (pass % 60 == 0) KeepSettings(state);
         PushGraph(&state->labCpuUs, static_cast<float>(ThreadCpuMicroseconds() - cpuStart - sessionUs));
         // The present ends the pass, after the wait: a pass that redraws the
         // panels costs a few ms more than one that does not, and presenting
@@ -452,7 +376,9 @@ int RunLabWindow(const std::string& bossPath, double hangSeconds) {
                                                       : 3;
     }
     std::atexit(AutosaveAtExit);
-    SetDefaultPaths(&state, bossPath);
+    InitLabWindowState(&state, bossPath);
+    state.settingsPath = WindowSettingsPath();
+    state.settings = ReadWindowSettings(state.settingsPath);
     ClearGraph(&state.passMs);
     ClearGraph(&state.labCpuUs);
     ClearGraph(&state.presentCpuUs);
@@ -469,6 +395,7 @@ int RunLabWindow(const std::string& bossPath, double hangSeconds) {
     GuardX11Window(window.window, &g_windowLost, OnDisplayLost);
 
     RunLoop(&state, &window);
+    KeepSettings(&state);
 
     const char* why = g_windowLost != 0 ? "the window was destroyed"
                       : g_stopSignal == SIGINT  ? "interrupted (SIGINT)"

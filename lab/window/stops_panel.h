@@ -5,6 +5,8 @@
 // (lab_panels.cpp).
 #pragma once
 
+#include "lab/workbench/timeline.h"
+
 struct LabWindowState;
 struct LabController;
 struct ImVec2;
@@ -16,9 +18,11 @@ struct StopsPanelState {
     int stopShots;
     int stopExportUs;
     int goToFrame;
+    bool whileTrue;  // the next condition stops on every frame it holds
     char error[256];
 };
 
 void DrawStopsTab(LabWindowState* state);
-// A mark under the scrubber where a stop paused the fight.
-void DrawStopMarks(const LabController* lab, const ImVec2& min, const ImVec2& max, int recorded);
+// A mark under the scrubber where a stop paused the fight, over the frames
+// the timeline shows.
+void DrawStopMarks(const LabController* lab, const TimelineSpan& span, const ImVec2& min, const ImVec2& max);

@@ -12,6 +12,7 @@
 #include "lab/debug/watch.h"
 #include "lab/window/lab_window_state.h"
 #include "lab/window/panel_colours.h"
+#include "lab/window/panel_layout.h"
 #include "lab/workbench/lab_controller.h"
 
 namespace {
@@ -30,8 +31,9 @@ ImU32 PhaseColour(float value) {
     return kColours[static_cast<std::size_t>(((index % 8) + 8) % 8)];
 }
 
-// One variable from the debug information, with its fields and elements
-// to open, each a click away from the watch list.
+// One variable from the debug information (or a root: the boss, the
+// player), with its fields and elements to open, each a click away from the
+// watch list.
 void DrawVariableNode(LabController* lab, const std::string& expression, const std::string& label, int depth) {
     LabWatch& watch = lab->bossWatch;
     WatchPath path;
@@ -41,16 +43,44 @@ void DrawVariableNode(LabController* lab, const std::string& expression, const s
     const std::string text = label + "  (" + WatchTypeName(watch.info, path) + ")";
     ImGui::PushID(expression.c_str());
     if (children == 0) {
-        if (ImGui::Selectable(text.c_str())) AddLabWatch(&watch, expression, &error);
-    } else if (ImGui::TreeNode(text.c_str())) {
-        if (ImGui::SmallButton("watch all of it")) AddLabWatch(&watch, expression, &error);
-        for (const WatchChild& child : WatchChildren(watch.info, path, 0, std::min<std::size_t>(children, 64))) {
-            DrawVariableNode(lab, child.path.expression, child.label, depth + 1);
+        if (WrappedSelectable("leaf", text.c_str(), false)) WatchLabExpression(lab, expression, &error);
+    } else {
+        // The node's label on its own, so a long type wraps instead of being cut.
+        const bool open = ImGui::TreeNodeEx("node", ImGuiTreeNodeFlags_SpanAvailWidth, "%s", "");
+        ImGui::SameLine();
+        ImGui::TextWrapped("%s", text.c_str());
+        if (open) {
+            if (ImGui::SmallButton("watch all of it")) WatchLabExpression(lab, expression, &error);
+            for (const WatchChild& child : WatchChildren(watch.info, path, 0, std::min<std::size_t>(children, 64))) {
+                DrawVariableNode(lab, child.path.expression, child.label, depth + 1);
+            }
+            if (children > 64) WrappedColoured(kQuietColour, "and %zu more: type [N] to watch one", children - 64);
+            ImGui::TreePop();
         }
-        if (children > 64) ImGui::TextColored(kQuietColour, "and %zu more: type [N] to watch one", children - 64);
-        ImGui::TreePop();
     }
     ImGui::PopID();
+}
+
+void SubmitWatch(LabController* lab, WatchPanelState* ui) {
+    std::string error;
+    ui->error[0] = '\0';
+    if (ui->addExpression[0] == '\0') return;
+    if (!WatchLabExpression(lab, ui->addExpression, &error)) {
+        std::snprintf(ui->error, sizeof ui->error, "%s", error.c_str());
+    } else {
+        ui->addExpression[0] = '\0';
+    }
+}
+
+// A value as the table shows it: yellow when the step changed it.
+void DrawValue(const LabWatchEntry& entry, const WatchValue& value, bool changed) {
+    if (!entry.compiled) {
+        WrappedColoured(kErrorColour, "%s", entry.error.c_str());
+    } else if (changed) {
+        WrappedColoured(kChangedColour, "%s", value.text.c_str());
+    } else {
+        ImGui::TextWrapped("%s", value.text.c_str());
+    }
 }
 
 }  // namespace
@@ -60,15 +90,14 @@ void DrawWatchTab(LabWindowState* state) {
     LabWatch& watch = lab->bossWatch;
     WatchPanelState& ui = state->watchPanel;
     if (!watch.notice.empty()) {
-        ImGui::PushStyleColor(ImGuiCol_Text, watch.hasDebugInfo ? kQuietColour : kErrorColour);
-        ImGui::TextWrapped("%s", watch.notice.c_str());
-        ImGui::PopStyleColor();
+        WrappedColoured(watch.hasDebugInfo ? kQuietColour : kErrorColour, "%s", watch.notice.c_str());
     }
-    if (!watch.hasDebugInfo) return;
 
-    // The watched values.
+    // The watched values, and beside them after a failure those the plug-in
+    // left as it failed.
+    const bool failed = watch.hasFailureValues;
     const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingStretchProp;
-    if (ImGui::BeginTable("watched", 5, flags)) {
+    if (!watch.entries.empty() && ImGui::BeginTable("watched", 5, flags)) {
         ImGui::TableSetupColumn("name", ImGuiTableColumnFlags_WidthStretch, 3.0f);
         ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch, 2.0f);
         ImGui::TableSetupColumn("graph", ImGuiTableColumnFlags_WidthFixed);
@@ -81,17 +110,16 @@ void DrawWatchTab(LabWindowState* state) {
             ImGui::PushID(static_cast<int>(i));
             ImGui::TableNextRow();
             ImGui::TableNextColumn();
-            ImGui::TextUnformatted(entry.expression.c_str());
+            ImGui::TextWrapped("%s", entry.expression.c_str());
             if (entry.compiled && ImGui::IsItemHovered()) {
                 ImGui::SetTooltip("%s", WatchTypeName(watch.info, entry.path).c_str());
             }
             ImGui::TableNextColumn();
-            if (!entry.compiled) {
-                ImGui::TextColored(kErrorColour, "%s", entry.error.c_str());
-            } else if (entry.changed) {
-                ImGui::TextColored(kChangedColour, "%s", entry.value.text.c_str());
-            } else {
-                ImGui::TextWrapped("%s", entry.value.text.c_str());
+            DrawValue(entry, entry.value, entry.changed);
+            if (failed && entry.compiled) {
+                // Under it, what the plug-in left as it failed.
+                WrappedColoured(entry.failed.text != entry.value.text ? kErrorColour : kQuietColour, "failed: %s",
+                                entry.failed.text.c_str());
             }
             ImGui::TableNextColumn();
             if (entry.numeric) {
@@ -109,33 +137,43 @@ void DrawWatchTab(LabWindowState* state) {
         ImGui::EndTable();
         if (remove >= 0) RemoveLabWatch(&watch, remove);
     }
+    if (failed) {
+        WrappedColoured(kQuietColour, "failed: what the plug-in left when it failed at frame %d, read from its host "
+                                      "before it was ended; above it: frame %d on screen",
+                        watch.failureFrame, LabFrame(lab));
+    }
     if (!watch.valuesValid && !watch.entries.empty()) {
-        ImGui::TextColored(kQuietColour, "no plug-in stands at this frame: step or go to a frame to read the values");
+        WrappedColoured(kQuietColour, "values are read where the fight stands at a frame: step or go to one");
     }
 
-    // Adding: by name (fields and elements too), or from the list.
-    ImGui::SetNextItemWidth(-60);
-    const bool entered = ImGui::InputText("##add", ui.addExpression, sizeof ui.addExpression,
-                                          ImGuiInputTextFlags_EnterReturnsTrue);
-    ImGui::SameLine();
-    if (ImGui::Button("Watch") || entered) {
-        std::string error;
-        ui.error[0] = '\0';
-        if (ui.addExpression[0] != '\0' && !AddLabWatch(&watch, ui.addExpression, &error)) {
-            std::snprintf(ui.error, sizeof ui.error, "%s", error.c_str());
-        } else {
-            ui.addExpression[0] = '\0';
-        }
+    // Adding: by name (fields and elements too), or from the list. Return
+    // watches it.
+    const float button = ImGui::CalcTextSize("Watch").x + 2 * ImGui::GetStyle().FramePadding.x;
+    ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - button - ImGui::GetStyle().ItemSpacing.x, 80.0f));
+    if (ui.focus) {
+        ImGui::SetKeyboardFocusHere();
+        ui.focus = false;
     }
-    if (ui.error[0] != '\0') ImGui::TextColored(kErrorColour, "%s", ui.error);
-    ImGui::TextColored(kQuietColour, "state.phase, pool.shots[3].x, Sweep()::angle, g_boss->param");
+    const bool entered = ImGui::InputTextWithHint("##add", "boss.phase, g_state->timer", ui.addExpression,
+                                                  sizeof ui.addExpression, ImGuiInputTextFlags_EnterReturnsTrue);
+    const bool pressed = FlowButton("Watch");
+    if (pressed || entered) SubmitWatch(lab, &ui);
+    if (ui.error[0] != '\0') WrappedColoured(kErrorColour, "%s", ui.error);
+    WrappedColoured(kQuietColour, "boss.x, boss.shots[3].y, (MyState*)boss, player.x, pool.shots[3].x, Sweep()::angle, "
+                                  "g_boss->param");
 
     char header[64];
-    std::snprintf(header, sizeof header, "Variables (%zu)###variables", watch.info.variables.size());
+    std::snprintf(header, sizeof header, "Variables (%zu)###variables", watch.info.variables.size() + 2);
     if (ImGui::CollapsingHeader(header)) {
+        if (!watch.info.bossNote.empty()) WrappedColoured(kQuietColour, "%s", watch.info.bossNote.c_str());
         ImGui::SetNextItemWidth(-1);
         ImGui::InputTextWithHint("##filter", "filter", ui.filter, sizeof ui.filter);
         ImGui::BeginChild("variables", ImVec2(0, 220), true);
+        // The bench's records first: where a boss written as the template
+        // keeps everything.
+        for (const char* root : {"boss", "player"}) {
+            if (ui.filter[0] == '\0' || std::strstr(root, ui.filter) != nullptr) DrawVariableNode(lab, root, root, 0);
+        }
         for (const DebugVariable& variable : watch.info.variables) {
             if (ui.filter[0] != '\0' && variable.name.find(ui.filter) == std::string::npos) continue;
             DrawVariableNode(lab, variable.name, variable.name, 0);
@@ -167,40 +205,37 @@ void DrawWatchGraphs(LabWindowState* state) {
             high = first ? v : std::max(high, v);
             first = false;
         }
-        ImGui::Text("%s  %g .. %g", entry.expression.c_str(), static_cast<double>(low), static_cast<double>(high));
+        ImGui::TextWrapped("%s  %g .. %g", entry.expression.c_str(), static_cast<double>(low), static_cast<double>(high));
         ImGui::PlotLines(("##" + entry.expression).c_str(), g_points, points, 0, nullptr, low,
                          high > low ? high : low + 1.0f, ImVec2(ImGui::GetContentRegionAvail().x, 60));
     }
     if (!any) return;
     if (LabWatchSeriesIncomplete(watch, frames)) {
-        ImGui::TextColored(kQuietColour, "frames not yet seen are flat");
-        ImGui::SameLine();
-        if (ImGui::SmallButton("Fill by replaying")) FillLabWatchGraphs(lab);
+        WrappedColoured(kQuietColour, "frames not yet seen are flat");
+        if (FlowSmallButton("Fill by replaying")) FillLabWatchGraphs(lab);
     }
 }
 
-void DrawPhaseBand(const LabController* lab, const ImVec2& min, const ImVec2& max, int recorded) {
+void DrawPhaseBand(const LabController* lab, const TimelineSpan& span, const ImVec2& min, const ImVec2& max) {
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const float width = max.x - min.x;
-    const int frames = std::max(recorded, 1);
+    const int frames = std::max(span.last - span.first, 1);
     const LabWatch& watch = lab->bossWatch;
-    if (watch.phase >= 0 && watch.phase < static_cast<int>(watch.entries.size())) {
-        const LabWatchEntry& phase = watch.entries[static_cast<std::size_t>(watch.phase)];
-        // One band pixel at a time: the phase of the frame under it.
-        const int columns = std::max(1, static_cast<int>(width));
-        for (int x = 0; x < columns; ++x) {
-            const auto frame = static_cast<std::size_t>(1 + static_cast<long>(x) * frames / columns);
-            if (frame >= phase.series.size() || !phase.known[frame] || std::isnan(phase.series[frame])) continue;
-            draw->AddRectFilled(ImVec2(min.x + static_cast<float>(x), min.y),
-                                ImVec2(min.x + static_cast<float>(x) + 1.0f, max.y), PhaseColour(phase.series[frame]));
-        }
-        if (ImGui::IsMouseHoveringRect(min, max)) {
-            const float at = (ImGui::GetIO().MousePos.x - min.x) / std::max(width, 1.0f);
-            const auto frame = static_cast<std::size_t>(std::clamp(at, 0.0f, 1.0f) * static_cast<float>(frames));
-            if (frame < phase.series.size() && phase.known[frame]) {
-                ImGui::SetTooltip("frame %zu: %s = %g", frame, phase.expression.c_str(),
-                                  static_cast<double>(phase.series[frame]));
-            }
+    if (watch.phase < 0 || watch.phase >= static_cast<int>(watch.entries.size())) return;
+    const LabWatchEntry& phase = watch.entries[static_cast<std::size_t>(watch.phase)];
+    // One band pixel at a time: the phase of the frame under it.
+    const int columns = std::max(1, static_cast<int>(width));
+    for (int x = 0; x < columns; ++x) {
+        const auto frame = static_cast<std::size_t>(span.first + 1 + static_cast<long>(x) * frames / columns);
+        if (frame >= phase.series.size() || !phase.known[frame] || std::isnan(phase.series[frame])) continue;
+        draw->AddRectFilled(ImVec2(min.x + static_cast<float>(x), min.y),
+                            ImVec2(min.x + static_cast<float>(x) + 1.0f, max.y), PhaseColour(phase.series[frame]));
+    }
+    if (ImGui::IsMouseHoveringRect(min, max)) {
+        const auto frame = static_cast<std::size_t>(TimelineFrameAt(span, ImGui::GetIO().MousePos.x, min.x, max.x));
+        if (frame < phase.series.size() && phase.known[frame]) {
+            ImGui::SetTooltip("frame %zu: %s = %g", frame, phase.expression.c_str(),
+                              static_cast<double>(phase.series[frame]));
         }
     }
 }

@@ -5,6 +5,8 @@
 // (lab_panels.cpp).
 #pragma once
 
+#include "lab/workbench/timeline.h"
+
 struct LabWindowState;
 struct LabController;
 struct ImVec2;
@@ -14,10 +16,12 @@ struct WatchPanelState {
     char addExpression[256];
     char filter[128];
     char error[256];
+    bool focus;  // the field takes the keyboard at its next frame (F8)
 };
 
 void DrawWatchTab(LabWindowState* state);
 // The graphed watches over the whole session, for the Graphs tab.
 void DrawWatchGraphs(LabWindowState* state);
-// Under the scrubber: a band coloured by the phase's value, frame by frame.
-void DrawPhaseBand(const LabController* lab, const ImVec2& min, const ImVec2& max, int recorded);
+// Under the scrubber: a band coloured by the phase's value, frame by frame,
+// over the frames the timeline shows.
+void DrawPhaseBand(const LabController* lab, const TimelineSpan& span, const ImVec2& min, const ImVec2& max);

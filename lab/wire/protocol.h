@@ -62,7 +62,7 @@
 // Raised whenever a message or a shared block changes, so a host of another
 // build (a veldrake-lab elsewhere on the path, a stale one left in a build
 // folder) is refused at its first message instead of misread.
-constexpr std::uint32_t kHostProtocolVersion = 1;
+constexpr std::uint32_t kHostProtocolVersion = 2;
 
 enum class HostMessage : std::uint32_t {
     kRun = 1,
@@ -92,6 +92,9 @@ struct HostMessageHeader {
 // The signal the lab sends to a host whose export does not return: the
 // host's fault handler answers it with the stack, as it does a fault.
 inline int HostHangSignal() { return SIGRTMIN + 2; }
+// The signal the host raises itself when the plug-in calls exit(): its fault
+// handler answers it as it does a fault, so the lab reads where it was called.
+inline int HostExitSignal() { return SIGRTMIN + 3; }
 
 // A payload larger than this is a broken peer, not a message.
 constexpr std::uint32_t kHostMaxPayload = 64u << 20;
@@ -126,13 +129,17 @@ struct HostRunRequest {
 };
 
 // A stop on a watched value: after a frame where it changed, or where it
-// compares so with `value`. A value that cannot be read meets no condition.
-enum class HostCompare : std::int32_t { kChanges, kEqual, kNotEqual, kLess, kLessEqual, kGreater, kGreaterEqual };
+// compares so with `value`: where it becomes so (it did not before the
+// frame), or with whileTrue on every frame it holds. A value that cannot be
+// read meets no condition.
+using HostCompare = WatchCompare;
 
 struct HostWatchCondition {
     std::int32_t slot;  // index into the request's WatchSlots
     HostCompare compare;
     double value;
+    std::int32_t whileTrue;
+    std::int32_t pad;
 };
 
 struct HostCheckpointHashes {
@@ -204,6 +211,9 @@ struct HostHello {
     std::uint64_t loadBias;   // where the plug-in was mapped, for its debug information
     std::int32_t bossImageLoaded;
     std::int32_t bossShotImageLoaded;
+    // The host's {Boss*, Player*}, the records the bench holds, for the
+    // Watch's roots `boss` and `player` (WatchBases::records); forks keep it.
+    std::uint64_t records;
 };
 
 struct HostForked {

@@ -35,6 +35,7 @@ enum class HostDeath : std::int32_t {
     kNone = 0,
     kSignal = 1,  // a fault handler caught a signal (SIGSEGV, SIGABRT, ...)
     kHang = 2,    // the lab asked for the host's stack because an export hung
+    kExit = 3,    // the plug-in called an exit function (exitStatus), caught on the way
 };
 
 constexpr int kHostMaxPcs = 48;
@@ -64,6 +65,7 @@ struct HostControl {
     std::int32_t pcCount;
     std::uint64_t pcs[kHostMaxPcs];  // glibc's own walk of the stack from the handler
     char exception[256];             // an uncaught exception's type and what()
+    std::int32_t exitStatus;         // kExit: the status the plug-in asked for
 };
 
 constexpr std::uint32_t kHostControlMagic = 0x56484354;  // "VHCT"

@@ -12,6 +12,7 @@
 #include "lab/workbench/clip_export.h"
 #include "lab/workbench/heat_layer.h"
 #include "lab/workbench/timeline.h"
+#include "sim/hits.h"
 #include "sim/simulation.h"
 
 namespace {
@@ -62,11 +63,18 @@ void OnRunWatches(void* context, int frameIndex, const double* values, int count
     }
 }
 
+// A reload's re-run: from its first frame on the graphs are the new build's.
+void OnReloadFrame(void* context, int frameIndex, const FrameStats& stats) {
+    auto* lab = static_cast<LabController*>(context);
+    if (frameIndex == 0) ClearGraphs(lab);
+    OnPassFrame(context, frameIndex, stats);
+}
+
 // The plug-in (and with it the shot arrays) may be new: size the inspector's
 // and the layer's lists to it. Runs between passes, never inside one.
-void AfterNewFrame(LabController* lab) {
+void AfterNewFrame(LabController* lab, bool keepPrevious = false) {
     const Simulation* simulation = LabSimulation(lab);
-    PreparePreviousRecords(&lab->previous, simulation);
+    if (!keepPrevious) PreparePreviousRecords(&lab->previous, simulation);
     PrepareHitBoxLayer(&lab->layer, simulation);
     CollectHitBoxes(&lab->layer, simulation);
     ++lab->frameVersion;
@@ -91,8 +99,11 @@ std::string FileName(const std::string& path) {
 // fight paused so it does not run into the same failure pass after pass.
 void TakeFailure(LabController* lab) {
     ForgetLabWatchValues(&lab->bossWatch);
+    const HostFailure& failure = LabFailure(lab);
+    if (lab->bossWatch.hasFailureValues) lab->bossWatch.failureFrame = failure.frame;
     SetPaused(&lab->time, true);
-    std::string text = LabFailure(lab).line;
+    lab->queuedSeek = -1;
+    std::string text = failure.line;
     std::string written;
     std::string error;
     if (lab->unsaved && AutosaveLab(lab, &written, &error) && !written.empty()) {
@@ -101,30 +112,106 @@ void TakeFailure(LabController* lab) {
     SetLabNotice(lab, text, true);
 }
 
+// The plug-in's state as it failed, read from its host before it is ended:
+// only that of the host standing at the frame on screen, and of the build
+// whose debug information the Watch holds (not a reload's new one).
+void OnHostCaught(void* context, pid_t pid, const WatchBases& bases) {
+    auto* lab = static_cast<LabController*>(context);
+    if (lab->work != LabWork::kPass && lab->work != LabWork::kSeek) return;
+    ReadFailedLabWatch(&lab->bossWatch, pid, bases);
+}
+
+// After a failure the frame on screen is the last good one, with its values.
+void GoToLastGoodFrame(LabController* lab) {
+    const HostFailure& failure = LabFailure(lab);
+    if (failure.kind == HostFailureKind::kNone || failure.loading || failure.lastGoodFrame < 0) return;
+    const int target = std::min(failure.lastGoodFrame, LabRecordedFrames(lab));
+    if (target != LabFrame(lab) || HostSessionPid(lab->session) <= 0) SeekLab(lab, target);
+}
+
 void SetWork(LabController* lab, LabWork work) {
     lab->work = work;
     if (work != LabWork::kNone) lab->workStartS = NowSeconds();
 }
 
 void BeginNewSession(LabController* lab) {
-    // Marks of a clip belong to the session they were set in, and so does
-    // the practice between them.
+    // Marks of a clip and of stops belong to the session they were set in,
+    // and so does the practice between them.
     ClearClipRange(&lab->clipRange);
     ForgetLabPractice(lab);
+    lab->stops.marks.clear();
+    ForgetLabWatchFailure(&lab->bossWatch);
+    lab->queuedSeek = -1;
     lab->autosavePath.clear();
     lab->sessionStart = std::time(nullptr);
     lab->autosavedFrames = -1;
     lab->lastAutosaveS = NowSeconds();
 }
 
+// What undoing the next restart or open brings back.
+LabSessionMemo MemoOf(const LabController* lab) {
+    LabSessionMemo memo;
+    memo.input = HostSessionInput(lab->session);
+    memo.frame = LabFrame(lab);
+    memo.unsaved = lab->unsaved;
+    memo.recordingPath = lab->recordingPath;
+    memo.autosavePath = lab->autosavePath;
+    memo.sessionStart = lab->sessionStart;
+    memo.clipRange = lab->clipRange;
+    memo.stopMarks = lab->stops.marks;
+    return memo;
+}
+
+// An empty session is nothing to go back to.
+void KeepPreviousSession(LabController* lab, const LabSessionMemo& memo) {
+    if (memo.input.empty()) return;
+    lab->previousSession = memo;
+    lab->hasPreviousSession = true;
+}
+
+// Before input in no recording is dropped: an autosave of it as it stands,
+// in a file of its own that the session's later autosaves leave alone.
+// Returns what the notice adds ("; ... autosaved to X"), "" when nothing
+// needed keeping.
+std::string KeepInputBeforeDrop(LabController* lab) {
+    if (!lab->unsaved) {
+        return lab->recordingPath.empty() ? std::string() : "; they are still in " + lab->recordingPath;
+    }
+    std::string written;
+    std::string error;
+    if (!AutosaveLab(lab, &written, &error)) return "; they could not be autosaved first: " + error;
+    // Later autosaves of this session go to a file of their own.
+    lab->autosavePath.clear();
+    lab->autosavedFrames = -1;
+    lab->sessionStart = std::max(std::time(nullptr), lab->sessionStart + 1);
+    return written.empty() ? std::string() : "; the input before was autosaved to " + written;
+}
+
 // ---- what each operation does when it is done ----------------------------------
 
 void DoneSeek(LabController* lab) {
-    AfterNewFrame(lab);
-    ForgetRecords(&lab->previous);
+    AfterNewFrame(lab, lab->stepBack);
+    // A step back keeps what the frame left held, so the inspector and the
+    // Watch show what differs from it; a jump has nothing to compare with.
+    if (!lab->stepBack) ForgetRecords(&lab->previous);
     RefillAfterJump(lab);
-    ReadLabWatch(&lab->bossWatch, lab->session, false);
+    ReadLabWatch(&lab->bossWatch, lab->session, lab->stepBack);
+    lab->stepBack = false;
+    lab->seekTarget = -1;
     DoneLabPracticeReturn(lab);
+    if (lab->queuedSeek >= 0) {
+        const int next = lab->queuedSeek;
+        lab->queuedSeek = -1;
+        SeekLab(lab, next);
+    }
+}
+
+// The frame the next move starts from: where a move under way (or waiting)
+// goes, or the frame on screen.
+int MoveBase(const LabController* lab) {
+    if (lab->queuedSeek >= 0) return lab->queuedSeek;
+    if (lab->work == LabWork::kSeek && lab->seekTarget >= 0) return lab->seekTarget;
+    return LabFrame(lab);
 }
 
 void DoneReload(LabController* lab) {
@@ -132,7 +219,11 @@ void DoneReload(LabController* lab) {
     // The new build's variables, found again by name.
     LoadLabWatch(&lab->bossWatch, lab->session, lab->bossPath);
     CompileLabStops(&lab->stops, lab->bossWatch.info);
-    DoneSeek(lab);
+    ForgetLabWatchFailure(&lab->bossWatch);
+    // The re-run fed the graphs of the last frames (OnPassFrame): they stay.
+    AfterNewFrame(lab);
+    ForgetRecords(&lab->previous);
+    ReadLabWatch(&lab->bossWatch, lab->session, false);
     int frames = 0;
     double ms = 0;
     HostSessionReloadFigures(lab->session, &frames, &ms);
@@ -145,6 +236,12 @@ void DoneReload(LabController* lab) {
         SetPaused(&lab->time, true);
     }
     SetLabNotice(lab, notice, false);
+    // The watched values' graphs and the phase band, for the new build:
+    // replayed in the background at once.
+    std::vector<WatchSlot> series;
+    std::vector<int> entries;
+    LabWatchSeriesSlots(lab->bossWatch, &series, &entries);
+    if (!series.empty()) FillLabWatchGraphs(lab);
 }
 
 // The session replayed on a fork of frame 0 hands its checkpoints here.
@@ -186,15 +283,54 @@ void DoneSave(LabController* lab) {
 
 void DoneCompare(LabController* lab);
 
+// The shots that hit in the frame on screen ("boss shot 17", "boss shots
+// 3 and 9"), the first of them selected in the inspector and outlined.
+std::string SelectHittingShots(LabController* lab, bool onPlayer) {
+    const Simulation* simulation = LabSimulation(lab);
+    const Player* player = SimulationPlayer(simulation);
+    const Boss* boss = SimulationBoss(simulation);
+    const Shot* shots = onPlayer ? boss->shots : player->shots;
+    const int count = shots == nullptr ? 0 : (onPlayer ? boss->shotCount : player->shotCount);
+    std::vector<int> hitting;
+    for (int i = 0; i < count && hitting.size() < 4; ++i) {
+        if (shots[i].active == 0) continue;
+        if (onPlayer ? IsHit(&shots[i], player) != 0 : IsHit(&shots[i], boss) != 0) hitting.push_back(i);
+    }
+    if (hitting.empty()) return {};
+    lab->selectedSide = onPlayer ? 1 : 0;
+    lab->selectedShot = hitting[0];
+    std::string text = std::string(onPlayer ? "boss shot" : "player shot") + (hitting.size() > 1 ? "s " : " ");
+    for (std::size_t i = 0; i < hitting.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == hitting.size() ? " and " : ", ") + std::to_string(hitting[i]);
+    }
+    return text;
+}
+
 // The end of the operation under way.
 void Done(LabController* lab, HostPoll result) {
     const LabWork work = lab->work;
     SetWork(lab, LabWork::kNone);
     if (result == HostPoll::kHostFailed) {
-        // A crash, a hang, an exit: the last frame drawn stays on screen.
+        // A crash, a hang, an exit: the fight pauses at the last good frame.
+        lab->stepBack = false;
+        lab->seekTarget = -1;
+        if (work == LabWork::kReload) {
+            // The new build is the running one now, failed in its re-run:
+            // its variables, and its last good frame, not the old build's.
+            MarkBossReloaded(&lab->rebuildDetector, ReadFileStamp(lab->bossPath.c_str()));
+            LoadLabWatch(&lab->bossWatch, lab->session, lab->bossPath);
+            CompileLabStops(&lab->stops, lab->bossWatch.info);
+            ClearGraphs(lab);
+        }
         TakeFailure(lab);
-        if (work == LabWork::kReload) MarkBossReloaded(&lab->rebuildDetector, ReadFileStamp(lab->bossPath.c_str()));
         AfterNewFrame(lab);
+        if (work != LabWork::kFill && work != LabWork::kSearch && work != LabWork::kSave &&
+            work != LabWork::kCompare) {
+            const std::string notice = lab->notice.text;
+            GoToLastGoodFrame(lab);
+            SetLabNotice(lab, (work == LabWork::kReload ? "the new build failed re-running the session: " : "") + notice,
+                         true);
+        }
         return;
     }
     if (result == HostPoll::kFailed) {
@@ -227,8 +363,11 @@ void Done(LabController* lab, HostPoll result) {
                 SetPaused(&lab->time, true);
                 EndFastForwardHold(&lab->time);
                 if (lab->stops.marks.empty() || lab->stops.marks.back() != frame) lab->stops.marks.push_back(frame);
+                const std::string which = stop == HostStop::kPlayerHit || stop == HostStop::kBossHit
+                                              ? SelectHittingShots(lab, stop == HostStop::kPlayerHit)
+                                              : std::string();
                 SetLabNotice(lab,
-                             DescribeHostStop(lab->stops, stop, HostSessionLastStopCondition(lab->session), frame),
+                             DescribeHostStop(lab->stops, stop, HostSessionLastStopCondition(lab->session), frame, which),
                              false);
             }
             break;
@@ -375,6 +514,8 @@ bool OpenLab(LabController* lab, const std::string& bossPath, const LabOptions& 
     hostOptions.snapshotSpacing = kSnapshotSpacing;
     hostOptions.trails = true;
     hostOptions.checkpointInterval = static_cast<int>(kDefaultCheckpointInterval);
+    hostOptions.caught = OnHostCaught;
+    hostOptions.caughtContext = lab;
     HostOpenFailure how = HostOpenFailure::kNone;
     HostFailure failure;
     lab->session = OpenHostSession(bossPath, hostOptions, &how, error, &failure);
@@ -400,13 +541,22 @@ bool OpenLab(LabController* lab, const std::string& bossPath, const LabOptions& 
     lab->frameVersion = 0;
     lab->rebuildDetector = MakeRebuildDetector(ReadFileStamp(bossPath.c_str()));
     lab->notice.text.reserve(1024);
+    lab->seekTarget = -1;
+    lab->queuedSeek = -1;
+    lab->stepBack = false;
+    lab->previousSession = LabSessionMemo{};
+    lab->hasPreviousSession = false;
+    lab->saveNeedsName = false;
     SetWork(lab, LabWork::kNone);
+    lab->bossWatch = LabWatch{};
+    lab->stops = LabStops{};
     BeginNewSession(lab);
     ClearGraphs(lab);
     AfterNewFrame(lab);
-    lab->bossWatch = LabWatch{};
     LoadLabWatch(&lab->bossWatch, lab->session, bossPath);
-    lab->stops = LabStops{};
+    // The stops kept with the watch list.
+    LabStopsFromJson(lab->bossWatch.stops, &lab->stops);
+    CompileLabStops(&lab->stops, lab->bossWatch.info);
     lab->seriesEntries.clear();
     lab->differences.clear();
     lab->compared = false;
@@ -525,6 +675,10 @@ int RunLabPass(LabController* lab, std::uint8_t livePad) {
     const int fromRecording = (livePad & 0x3F) == 0 ? std::min(steps, std::max(recorded - frame, 0)) : 0;
     const int live = steps - fromRecording;
     if (live > 0) {
+        // Recorded frames about to be dropped that are in no recording are
+        // autosaved as they are first, in a file of their own.
+        std::string kept;
+        if (recorded > frame + fromRecording) kept = KeepInputBeforeDrop(lab);
         int dropped = 0;
         AppendHostSessionPads(lab->session, frame + fromRecording, livePad, live, &dropped);
         if (dropped > 0) {
@@ -533,7 +687,7 @@ int RunLabPass(LabController* lab, std::uint8_t livePad) {
             char text[128];
             std::snprintf(text, sizeof text, "live input took over at frame %d: %d recorded frames dropped",
                           frame, dropped);
-            SetLabNotice(lab, text, false);
+            SetLabNotice(lab, std::string(text) + kept, false);
             CutLabWatchSeries(&lab->bossWatch, frame);
         }
         lab->unsaved = true;
@@ -547,7 +701,25 @@ int RunLabPass(LabController* lab, std::uint8_t livePad) {
 }
 
 bool SeekLab(LabController* lab, int frame) {
-    if (LabBusy(lab)) return false;
+    if (LabBusy(lab)) {
+        // A move asked for during another waits for it.
+        if (lab->work != LabWork::kSeek) return false;
+        lab->queuedSeek = std::clamp(frame, 0, LabRecordedFrames(lab));
+        return true;
+    }
+    const int reachable = LabReachableFrame(lab);
+    if (frame > reachable && frame > LabFrame(lab)) {
+        const HostFailure& failure = LabFailure(lab);
+        SetLabNotice(lab,
+                     "not to frame " + std::to_string(frame) + ": this build fails at frame " +
+                         std::to_string(failure.frame) + " (" + failure.cause + "); " +
+                         (reachable == LabFrame(lab) ? "this is" : "going to") + " frame " + std::to_string(reachable) +
+                         ", the last good one. '.' steps into the failure again; a fixed build runs on",
+                     true);
+        if (reachable == LabFrame(lab)) return false;
+        frame = reachable;
+    }
+    lab->seekTarget = frame;
     if (!StartHostSeek(lab->session, frame)) {
         SetLabNotice(lab, "cannot go to frame " + std::to_string(frame) + ": " + HostSessionError(lab->session), true);
         return false;
@@ -559,17 +731,31 @@ bool SeekLab(LabController* lab, int frame) {
 
 bool StepBackLab(LabController* lab) {
     SetPaused(&lab->time, true);
-    const int frame = LabFrame(lab);
+    const int frame = MoveBase(lab);
     if (frame == 0) return true;
-    return SeekLab(lab, TimelineTarget(TimelineMove::kBackOne, frame, LabRecordedFrames(lab)));
+    if (!LabBusy(lab)) {
+        // The inspector and the Watch mark what differs from the frame left.
+        RememberRecords(&lab->previous, LabSimulation(lab));
+        lab->stepBack = true;
+    }
+    const bool started = SeekLab(lab, TimelineTarget(TimelineMove::kBackOne, frame, LabRecordedFrames(lab)));
+    if (!started && !LabBusy(lab)) lab->stepBack = false;
+    return started;
 }
 
 bool JumpLab(LabController* lab, int framesBy) {
     SetPaused(&lab->time, true);
-    const int frame = LabFrame(lab);
+    const int frame = MoveBase(lab);
     const int target = std::clamp(frame + framesBy, 0, LabRecordedFrames(lab));
     if (target == frame) return true;
     return SeekLab(lab, target);
+}
+
+int LabReachableFrame(const LabController* lab) {
+    const int recorded = LabRecordedFrames(lab);
+    const HostFailure& failure = LabFailure(lab);
+    if (failure.kind == HostFailureKind::kNone || failure.loading || failure.lastGoodFrame < 0) return recorded;
+    return std::min(failure.lastGoodFrame, recorded);
 }
 
 bool RestartLab(LabController* lab) {
@@ -581,18 +767,57 @@ bool RestartLab(LabController* lab) {
         SetLabNotice(lab, "not restarted, the session could not be autosaved: " + error, true);
         return false;
     }
+    const LabSessionMemo memo = MemoOf(lab);
     if (!StartHostRestart(lab->session)) {
         SetLabNotice(lab, "restart failed: " + HostSessionError(lab->session), true);
         return false;
     }
+    KeepPreviousSession(lab, memo);
     lab->unsaved = false;
     lab->droppedAtFrame = -1;
+    lab->recordingPath.clear();
     BeginNewSession(lab);
-    SetLabNotice(lab, autosaved.empty() ? "restarted with a fresh plug-in"
-                                        : "restarted; the last session was autosaved to " + autosaved,
-                 false);
+    std::string text = autosaved.empty() ? "restarted with a fresh plug-in" : "restarted; the last session was autosaved to " + autosaved;
+    if (!memo.input.empty()) text += "; Ctrl+Z brings it back at frame " + std::to_string(memo.frame);
+    SetLabNotice(lab, text, false);
     SetWork(lab, LabWork::kRestart);
     PollLab(lab, lab->options.waitMs);
+    return true;
+}
+
+bool UndoLabSession(LabController* lab) {
+    if (LabBusy(lab)) return false;
+    if (!lab->hasPreviousSession) {
+        SetLabNotice(lab, "no earlier session to bring back: Ctrl+Z undoes a restart or an opened recording", false);
+        return false;
+    }
+    // The session now goes where the earlier one was; its unsaved input is
+    // kept there, and in an autosave.
+    std::string autosaved;
+    std::string error;
+    if (lab->unsaved) AutosaveLab(lab, &autosaved, &error);
+    const LabSessionMemo back = lab->previousSession;
+    const LabSessionMemo now = MemoOf(lab);
+    ClearHostSessionFailure(lab->session);
+    BeginNewSession(lab);
+    SetHostSessionInput(lab->session, back.input);
+    lab->unsaved = back.unsaved;
+    lab->recordingPath = back.recordingPath;
+    lab->autosavePath = back.autosavePath;
+    lab->sessionStart = back.sessionStart;
+    lab->autosavedFrames = back.unsaved ? -1 : static_cast<int>(back.input.size());
+    lab->clipRange = back.clipRange;
+    lab->stops.marks = back.stopMarks;
+    lab->droppedAtFrame = -1;
+    // A swap, even with an empty session: undoing again goes back.
+    lab->previousSession = now;
+    lab->hasPreviousSession = true;
+    SetPaused(&lab->time, true);
+    ClearGraphs(lab);
+    if (!SeekLab(lab, std::min(back.frame, static_cast<int>(back.input.size())))) return false;
+    SetLabNotice(lab, "back to the session before: frame " + std::to_string(back.frame) + " of " +
+                          std::to_string(back.input.size()) + "; Ctrl+Z again returns to the one you left",
+                 false);
     return true;
 }
 
@@ -602,9 +827,14 @@ bool ReloadLab(LabController* lab) {
     // be of the old build.
     EndLabDodge(lab);
     // After a failure the new build is taken to the frame before it.
-    const int crashFrame = LabCrashFrame(lab);
-    const int target = crashFrame >= 0 ? std::min(crashFrame, LabRecordedFrames(lab)) : LabFrame(lab);
-    if (!StartHostReload(lab->session, target)) {
+    const HostFailure& failure = LabFailure(lab);
+    const int lastGood = failure.kind != HostFailureKind::kNone ? failure.lastGoodFrame : -1;
+    const int target = lastGood >= 0 ? std::min(lastGood, LabRecordedFrames(lab)) : LabFrame(lab);
+    // The re-run's frames feed the graphs, which then show the new build's
+    // last frames up to where it stands.
+    HostAdvance rerun;
+    rerun.listener = HostRunListener{lab, OnReloadFrame};
+    if (!StartHostReload(lab->session, target, rerun)) {
         MarkBossRejected(&lab->rebuildDetector, ReadFileStamp(lab->bossPath.c_str()));
         SetLabNotice(lab, "reload failed, the running build stays: " + HostSessionError(lab->session), true);
         return false;
@@ -681,6 +911,7 @@ bool CompareLabRecording(LabController* lab, const std::string& path) {
         SetLabNotice(lab, "not opened, the session could not be autosaved first: " + error, true);
         return false;
     }
+    KeepPreviousSession(lab, MemoOf(lab));
     lab->unsaved = false;
     lab->droppedAtFrame = -1;
     lab->recordingPath = path;
@@ -715,6 +946,14 @@ bool StepToLabDifference(LabController* lab, bool forward) {
 
 bool SaveLabRecording(LabController* lab, const std::string& path) {
     if (LabBusy(lab)) return false;
+    if (IsLabAutosave(lab, path)) {
+        lab->saveNeedsName = true;
+        SetLabNotice(lab, "not saved: " + path + " is an autosave, which the lab replaces and deletes (it keeps the last " +
+                              std::to_string(kAutosavesKept) + "): give the recording a name of its own",
+                     true);
+        return false;
+    }
+    lab->saveNeedsName = false;
     g_save = SaveCollector{};
     g_save.recording.labVersion = VELDRAKE_VERSION;
     g_save.recording.bossName = FileName(lab->bossPath);
@@ -754,13 +993,14 @@ bool OpenLabRecording(LabController* lab, const std::string& path) {
         SetLabNotice(lab, "not opened, the session could not be autosaved first: " + error, true);
         return false;
     }
+    KeepPreviousSession(lab, MemoOf(lab));
     lab->unsaved = false;
     lab->droppedAtFrame = -1;
     lab->recordingPath = path;
     ClearHostSessionFailure(lab->session);
     BeginNewSession(lab);
     std::string text = "opened " + path + ": " + std::to_string(recording.input.size()) +
-                       " frames, paused at frame 0";
+                       " frames, paused at frame 0" + (lab->hasPreviousSession ? " (Ctrl+Z: the session before)" : "");
     if (!(recording.bossDigest == HostSessionDigest(lab->session))) {
         text += " (recorded with another build of " + PrintableName(recording.bossName) + ")";
     }
@@ -775,4 +1015,108 @@ bool OpenLabRecording(LabController* lab, const std::string& path) {
     }
     SetPaused(&lab->time, true);
     return StartOpenRun(lab);
+}
+
+// ---- the Watch, the stops, picking a shot --------------------------------------------
+
+bool WatchLabExpression(LabController* lab, const std::string& expression, std::string* error) {
+    if (!AddLabWatch(&lab->bossWatch, expression, error)) return false;
+    // Read now, paused or not, while the session's host stands at the frame
+    // on screen; otherwise the next frame reads it.
+    if (!LabBusy(lab) && HostSessionPid(lab->session) > 0) ReadLabWatch(&lab->bossWatch, lab->session, false);
+    return true;
+}
+
+void KeepLabStops(LabController* lab) {
+    lab->bossWatch.stops = LabStopsToJson(lab->stops);
+    std::string error;
+    if (!SaveLabWatch(lab->bossWatch, &error)) SetLabNotice(lab, error, true);
+}
+
+bool PickLabShot(LabController* lab, int x, int y) {
+    const Simulation* simulation = LabSimulation(lab);
+    const int mx = x * 1000 + 500;
+    const int my = y * 1000 + 500;
+    const auto pick = [&](int side, const Shot* shots, int count) {
+        // The last drawn lies on top: looked at first.
+        for (int i = (shots == nullptr ? 0 : count) - 1; i >= 0; --i) {
+            const Shot& shot = shots[i];
+            if (shot.active == 0 || mx < shot.x || my < shot.y || mx >= shot.x + shot.width ||
+                my >= shot.y + shot.height) {
+                continue;
+            }
+            lab->selectedSide = side;
+            lab->selectedShot = i;
+            return true;
+        }
+        return false;
+    };
+    const Boss* boss = SimulationBoss(simulation);
+    const Player* player = SimulationPlayer(simulation);
+    if (pick(1, boss->shots, boss->shotCount) || pick(0, player->shots, player->shotCount)) return true;
+    lab->selectedSide = -1;
+    lab->selectedShot = -1;
+    return false;
+}
+
+// ---- what is saved -------------------------------------------------------------------
+
+bool IsLabAutosave(const LabController* lab, const std::string& path) {
+    const std::string stem = FileName(BossStem(lab->bossPath));
+    const std::string name = FileName(path);
+    return name.rfind(stem + ".autosave-", 0) == 0;
+}
+
+std::string LabFreeRecordingPath(const LabController* lab) {
+    const std::string stem = BossStem(lab->bossPath);
+    std::string path = stem + ".vrec";
+    for (int n = 2; std::FILE* taken = std::fopen(path.c_str(), "rb"); ++n) {
+        std::fclose(taken);
+        path = stem + "-" + std::to_string(n) + ".vrec";
+    }
+    return path;
+}
+
+std::string LabSaveState(const LabController* lab) {
+    const int frames = LabRecordedFrames(lab);
+    if (frames == 0) return "no input yet";
+    const std::string count = std::to_string(frames) + (frames == 1 ? " frame" : " frames");
+    if (!lab->unsaved) {
+        if (lab->recordingPath.empty()) return count + ", all of it in a recording";
+        return count + ", saved in " + lab->recordingPath +
+               (IsLabAutosave(lab, lab->recordingPath) ? " (an autosave: save it under a name of its own)" : "");
+    }
+    std::string text = "unsaved: " + count + " in no recording";
+    if (!lab->autosavePath.empty()) {
+        text += lab->autosavedFrames == frames ? "; all of them autosaved to " + lab->autosavePath
+                                               : "; autosaved up to frame " + std::to_string(std::max(lab->autosavedFrames, 0)) +
+                                                     " to " + lab->autosavePath + ", every 10 s and on close";
+    } else {
+        text += "; autosaved every 10 s and on close";
+    }
+    return text;
+}
+
+bool ReplaceLabInput(LabController* lab, const std::vector<std::uint8_t>& input, int frame, bool play,
+                     const std::string& why) {
+    if (LabBusy(lab)) return false;
+    const std::vector<std::uint8_t>& old = HostSessionInput(lab->session);
+    std::size_t same = 0;
+    while (same < old.size() && same < input.size() && old[same] == input[same]) ++same;
+    const int dropped = static_cast<int>(old.size() - same);
+    std::string text = why;
+    if (dropped > 0) {
+        text += ": " + std::to_string(dropped) + " recorded frames from frame " + std::to_string(same) + " on were replaced" +
+                KeepInputBeforeDrop(lab);
+        lab->droppedFrames = dropped;
+        lab->droppedAtFrame = static_cast<int>(same);
+        CutLabWatchSeries(&lab->bossWatch, static_cast<int>(same));
+    }
+    SetHostSessionInput(lab->session, input);
+    if (input != old) lab->unsaved = true;
+    SetPaused(&lab->time, true);
+    if (!SeekLab(lab, std::clamp(frame, 0, static_cast<int>(input.size())))) return false;
+    SetLabNotice(lab, text, false);
+    SetPaused(&lab->time, !play);
+    return true;
 }

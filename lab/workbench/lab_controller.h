@@ -65,6 +65,19 @@ enum class LabWork {
     kCompare,  // replaying an opened recording against the running build
 };
 
+// A session as it stood before a restart or an opened recording replaced
+// it: what undoing that brings back.
+struct LabSessionMemo {
+    std::vector<std::uint8_t> input;
+    int frame = 0;
+    bool unsaved = false;
+    std::string recordingPath;
+    std::string autosavePath;
+    std::time_t sessionStart = 0;
+    ClipRange clipRange;
+    std::vector<int> stopMarks;
+};
+
 struct LabOptions {
     bool wallClock = false;     // the frame-rate readout follows real time (the window)
     double hangSeconds = 2.0;
@@ -90,7 +103,7 @@ struct LabController {
     int selectedSide;  // -1 none, 0 player shots, 1 boss shots
     int selectedShot;
 
-    bool unsaved;              // live input since the last save or open
+    bool unsaved;              // input in no recording: changed since the last save or open
     std::string recordingPath;  // last saved or opened recording, if any
     int droppedFrames;         // recorded frames dropped when live input took over
     int droppedAtFrame;        // -1 when nothing was dropped
@@ -126,6 +139,18 @@ struct LabController {
     std::time_t sessionStart;
     int autosavedFrames;
     double lastAutosaveS;
+
+    // Moves asked for while one is under way wait, the newest target only,
+    // and go when it is done: fast presses are never lost.
+    int seekTarget;     // the move under way, -1 none
+    int queuedSeek;     // -1 none
+    bool stepBack;      // the move under way steps back: the inspector compares with the frame left
+    // The session a restart or an opened recording replaced (UndoLabSession).
+    LabSessionMemo previousSession;
+    bool hasPreviousSession;
+    // A save was refused because its path is an autosave's: the window asks
+    // for another name.
+    bool saveNeedsName;
 
     // Clips and the heat layer (lab_clips.h): the marks on the timeline, the
     // export under way in the background (null none), and the heat layer,
@@ -169,7 +194,12 @@ bool StepBackLab(LabController* lab);
 bool JumpLab(LabController* lab, int framesBy);
 
 // Frame 0 with no input on a fresh plug-in; unsaved input is autosaved first.
+// The session it replaces can be brought back (UndoLabSession).
 bool RestartLab(LabController* lab);
+// Brings back the session the last restart or opened recording replaced,
+// at the frame it stood at; the one it replaces takes its place, so a second
+// undo goes back again.
+bool UndoLabSession(LabController* lab);
 
 // Loads the boss file anew and re-runs to the current frame (or, after a
 // failure, to the frame before it, and pauses there); the running plug-in
@@ -179,7 +209,23 @@ bool ReloadLab(LabController* lab);
 // poll); reloads once a changed build has held still.
 void ReloadLabIfRebuilt(LabController* lab, int elapsedMs);
 
+// Refuses (saveNeedsName set, the notice says why) a path that is one of
+// the boss's autosaves: the lab replaces and prunes those itself.
 bool SaveLabRecording(LabController* lab, const std::string& path);
+// Whether `path` is one of this boss's autosaves, by its name.
+bool IsLabAutosave(const LabController* lab, const std::string& path);
+// A recording path beside the boss that no file holds yet (<name>.vrec,
+// then <name>-2.vrec, ...), for a save that needs a new name.
+std::string LabFreeRecordingPath(const LabController* lab);
+// What the Files tab says of the input: saved where, or how much is in no
+// recording and where its last autosave is.
+std::string LabSaveState(const LabController* lab);
+// Replaces the session's input (the dodge's path). Frames of the input the
+// new one does not keep are autosaved first when they are in no recording,
+// and the notice says what was dropped; `why` names what replaced them.
+// Stands at `frame`, paused unless `play`.
+bool ReplaceLabInput(LabController* lab, const std::vector<std::uint8_t>& input, int frame, bool play,
+                     const std::string& why);
 // Opens a recording and replays it on the running build in the background,
 // holding every checkpoint to the recording's: `differences` says where and
 // what differs, and the window steps through them. Stands at frame 0, paused.
@@ -200,6 +246,18 @@ void AutosaveLabIfDue(LabController* lab, double nowSeconds);
 // Replays the session in the background to fill the graphs of watched
 // numbers (and the phase) where their values were not yet seen.
 bool FillLabWatchGraphs(LabController* lab);
+// Adds an expression to the Watch and reads its value at the frame on
+// screen at once (paused or not). False with *error when it does not compile.
+bool WatchLabExpression(LabController* lab, const std::string& expression, std::string* error);
+// Writes the stops into the watch list beside the boss, where they are
+// found again on the next open.
+void KeepLabStops(LabController* lab);
+// Selects the shot drawn at (x, y) of the frame, in its pixels, boss shots
+// first; false (nothing selected) where none is.
+bool PickLabShot(LabController* lab, int x, int y);
+// The last frame a move may go to: the last recorded one, or after a
+// failure of this build the last good frame before it.
+int LabReachableFrame(const LabController* lab);
 // Searches the session before the frame on screen, by replaying it, for the
 // last frame where an enabled stop would have paused it, and goes there.
 bool FindPreviousLabStop(LabController* lab);

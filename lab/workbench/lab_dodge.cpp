@@ -91,12 +91,8 @@ bool PlayLabDodgePath(LabController* lab) {
     std::vector<std::uint8_t> input = HostSessionInput(lab->session);
     input.resize(static_cast<std::size_t>(dodge.answer.startFrame));
     input.insert(input.end(), dodge.answer.path.begin(), dodge.answer.path.end());
-    SetHostSessionInput(lab->session, input);
-    lab->unsaved = true;
     dodge.showPicture = false;
-    if (!SeekLab(lab, dodge.answer.startFrame)) return false;
-    SetPaused(&lab->time, false);
-    return true;
+    return ReplaceLabInput(lab, input, dodge.answer.startFrame, true, "playing the dodge's path");
 }
 
 bool LabDodgeRoomAt(const LabDodge& dodge, int frame, float* percent) {
@@ -120,8 +116,8 @@ bool ShowLabDodgePicture(LabController* lab) {
     std::vector<std::uint8_t> input = HostSessionInput(lab->session);
     input.resize(static_cast<std::size_t>(dodge.answer.startFrame));
     input.insert(input.end(), dodge.answer.path.begin(), dodge.answer.path.end());
-    SetHostSessionInput(lab->session, input);
     dodge.showPicture = true;
-    SetPaused(&lab->time, true);
-    return SeekLab(lab, dodge.answer.firstUnavoidableFrame);
+    return ReplaceLabInput(lab, input, dodge.answer.firstUnavoidableFrame, false,
+                           "the dodge's best path, to frame " + std::to_string(dodge.answer.firstUnavoidableFrame) +
+                               " where no path is left");
 }

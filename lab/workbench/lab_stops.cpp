@@ -1,78 +1,44 @@
 #include "lab/workbench/lab_stops.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "lab/debug/watch.h"
 
 namespace {
 
-struct CompareWord {
-    const char* text;
-    HostCompare compare;
-};
-
-// Longest first, so "<=" is not read as "<".
-constexpr CompareWord kCompares[] = {
-    {"==", HostCompare::kEqual}, {"!=", HostCompare::kNotEqual},   {"<=", HostCompare::kLessEqual},
-    {">=", HostCompare::kGreaterEqual}, {"<", HostCompare::kLess}, {">", HostCompare::kGreater},
-};
-
-std::string Trimmed(const std::string& text) {
-    std::size_t start = text.find_first_not_of(" \t");
-    if (start == std::string::npos) return {};
-    std::size_t end = text.find_last_not_of(" \t");
-    return text.substr(start, end - start + 1);
-}
-
+// As written back it reads as the same number: whole numbers in full.
 std::string Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
+    char text[40];
+    if (value == static_cast<double>(static_cast<long long>(value)) && value > -1e15 && value < 1e15) {
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
+    } else {
+        std::snprintf(text, sizeof text, "%.17g", value);
+        // The shortest spelling that reads back the same.
+        for (int digits = 6; digits < 17; ++digits) {
+            char shorter[40];
+            std::snprintf(shorter, sizeof shorter, "%.*g", digits, value);
+            if (std::strtod(shorter, nullptr) == value) {
+                std::snprintf(text, sizeof text, "%s", shorter);
+                break;
+            }
+        }
+    }
     return text;
 }
 
 }  // namespace
 
-const char* CompareText(HostCompare compare) {
-    if (compare == HostCompare::kChanges) return "changes";
-    for (const CompareWord& word : kCompares) {
-        if (word.compare == compare) return word.text;
-    }
-    return "?";
-}
+const char* CompareText(HostCompare compare) { return WatchCompareText(compare); }
 
 bool ParseLabStopCondition(const std::string& text, LabStop* stop, std::string* error) {
-    const std::string condition = Trimmed(text);
+    WatchCondition condition;
+    if (!ParseWatchCondition(text, &condition, error)) return false;
     stop->kind = LabStopKind::kWatch;
-    const std::string changes = " changes";
-    if (condition.size() > changes.size() &&
-        condition.compare(condition.size() - changes.size(), changes.size(), changes) == 0) {
-        stop->expression = Trimmed(condition.substr(0, condition.size() - changes.size()));
-        stop->compare = HostCompare::kChanges;
-        return true;
-    }
-    for (const CompareWord& word : kCompares) {
-        const std::size_t at = condition.find(word.text);
-        if (at == std::string::npos) continue;
-        // "a<=b" must not be taken as "<" followed by "=b".
-        const std::size_t after = at + std::string(word.text).size();
-        const std::string value = Trimmed(condition.substr(after));
-        char* end = nullptr;
-        const double number = std::strtod(value.c_str(), &end);
-        if (value.empty() || end == value.c_str() || *end != '\0') {
-            *error = "\"" + value + "\" is not a number to compare with";
-            return false;
-        }
-        stop->expression = Trimmed(condition.substr(0, at));
-        stop->compare = word.compare;
-        stop->value = number;
-        if (stop->expression.empty()) {
-            *error = "name a watched value before " + std::string(word.text);
-            return false;
-        }
-        return true;
-    }
-    *error = "write NAME == 3 (or !=, <, <=, >, >=), or NAME changes";
-    return false;
+    stop->expression = condition.expression;
+    stop->compare = condition.compare;
+    stop->value = condition.value;
+    return true;
 }
 
 void CompileLabStops(LabStops* stops, const DebugInfo& info) {
@@ -81,9 +47,7 @@ void CompileLabStops(LabStops* stops, const DebugInfo& info) {
         stop.compiled = false;
         stop.error.clear();
         WatchPath path;
-        if (!info.hasDebugInfo) {
-            stop.error = "no debug information in this build";
-        } else if (CompileWatch(info, stop.expression, &path, &stop.error)) {
+        if (CompileWatch(info, stop.expression, &path, &stop.error)) {
             stop.compiled = MakeWatchSlot(info, path, &stop.slot, &stop.error);
         }
     }
@@ -111,8 +75,8 @@ LabStopPlan PlanLabStops(const LabStops& stops, int frame, int firstSlot) {
                 break;
             case LabStopKind::kWatch:
                 if (!stop.compiled) break;
-                plan.conditions.push_back(HostWatchCondition{
-                    firstSlot + static_cast<std::int32_t>(plan.slots.size()), stop.compare, stop.value});
+                plan.conditions.push_back(HostWatchCondition{firstSlot + static_cast<std::int32_t>(plan.slots.size()),
+                                                             stop.compare, stop.value, stop.whileTrue ? 1 : 0, 0});
                 plan.slots.push_back(stop.slot);
                 break;
         }
@@ -130,16 +94,18 @@ std::string DescribeLabStop(const LabStop& stop) {
             return "the exports of a frame take over " + std::to_string(stop.number) + " us";
         case LabStopKind::kWatch:
             if (stop.compare == HostCompare::kChanges) return stop.expression + " changes";
-            return stop.expression + " " + CompareText(stop.compare) + " " + Number(stop.value);
+            return stop.expression + " " + CompareText(stop.compare) + " " + Number(stop.value) +
+                   (stop.whileTrue ? ", every frame while true" : "");
     }
     return {};
 }
 
-std::string DescribeHostStop(const LabStops& stops, HostStop stop, int condition, int frame) {
+std::string DescribeHostStop(const LabStops& stops, HostStop stop, int condition, int frame,
+                             const std::string& which) {
     std::string why;
     switch (stop) {
-        case HostStop::kPlayerHit: why = "a boss shot hit the player"; break;
-        case HostStop::kBossHit: why = "a player shot hit the boss"; break;
+        case HostStop::kPlayerHit: why = (which.empty() ? "a boss shot" : which) + " hit the player"; break;
+        case HostStop::kBossHit: why = (which.empty() ? "a player shot" : which) + " hit the boss"; break;
         case HostStop::kShots: why = "too many boss shots in play"; break;
         case HostStop::kExportTime: why = "the exports took too long"; break;
         case HostStop::kWatch: {
@@ -155,4 +121,71 @@ std::string DescribeHostStop(const LabStops& stops, HostStop stop, int condition
         default: why = "frame " + std::to_string(frame) + " was reached"; break;
     }
     return "stopped at frame " + std::to_string(frame) + ": " + why;
+}
+
+namespace {
+
+struct StopKindName {
+    LabStopKind kind;
+    const char* name;
+};
+constexpr StopKindName kStopKinds[] = {
+    {LabStopKind::kFrame, "frame"},          {LabStopKind::kPlayerHit, "player_hit"},
+    {LabStopKind::kBossHit, "boss_hit"},     {LabStopKind::kShots, "shots"},
+    {LabStopKind::kExportTime, "export_us"}, {LabStopKind::kWatch, "watch"},
+};
+
+}  // namespace
+
+nlohmann::json LabStopsToJson(const LabStops& stops) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const LabStop& stop : stops.stops) {
+        nlohmann::json item = {{"on", stop.enabled}};
+        for (const StopKindName& kind : kStopKinds) {
+            if (kind.kind == stop.kind) item["kind"] = kind.name;
+        }
+        if (stop.kind == LabStopKind::kWatch) {
+            LabStop condition = stop;
+            condition.whileTrue = false;
+            item["condition"] = DescribeLabStop(condition);
+            item["while_true"] = stop.whileTrue;
+        } else if (stop.kind != LabStopKind::kPlayerHit && stop.kind != LabStopKind::kBossHit) {
+            item["number"] = stop.number;
+        }
+        out.push_back(std::move(item));
+    }
+    return out;
+}
+
+void LabStopsFromJson(const nlohmann::json& json, LabStops* stops) {
+    if (!json.is_array()) return;
+    for (const nlohmann::json& item : json) {
+        if (!item.is_object() || !item.contains("kind") || !item["kind"].is_string()) continue;
+        LabStop stop;
+        bool known = false;
+        for (const StopKindName& kind : kStopKinds) {
+            if (item["kind"].get<std::string>() == kind.name) {
+                stop.kind = kind.kind;
+                known = true;
+            }
+        }
+        if (!known) continue;
+        if (item.contains("on") && item["on"].is_boolean()) stop.enabled = item["on"].get<bool>();
+        if (stop.kind == LabStopKind::kWatch) {
+            std::string error;
+            if (!item.contains("condition") || !item["condition"].is_string() ||
+                !ParseLabStopCondition(item["condition"].get<std::string>(), &stop, &error)) {
+                continue;
+            }
+            if (item.contains("while_true") && item["while_true"].is_boolean()) {
+                stop.whileTrue = item["while_true"].get<bool>();
+            }
+        } else if (stop.kind != LabStopKind::kPlayerHit && stop.kind != LabStopKind::kBossHit) {
+            if (!item.contains("number") || !item["number"].is_number_integer()) continue;
+            const auto number = item["number"].get<std::int64_t>();
+            if (number < 0 || number > 1'000'000'000) continue;
+            stop.number = static_cast<int>(number);
+        }
+        stops->stops.push_back(std::move(stop));
+    }
 }

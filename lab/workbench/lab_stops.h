@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "lab/debug/debug_info.h"
 #include "lab/debug/watch_slot.h"
 #include "lab/wire/protocol.h"
@@ -22,6 +24,9 @@ struct LabStop {
     std::string expression;     // kWatch: the value
     HostCompare compare = HostCompare::kChanges;
     double value = 0;
+    // A comparison stops where it becomes true; with whileTrue on every
+    // frame it holds.
+    bool whileTrue = false;
     bool compiled = false;      // kWatch: the expression reads as a number in this build
     WatchSlot slot{};
     std::string error;
@@ -29,11 +34,19 @@ struct LabStop {
 
 struct LabStops {
     std::vector<LabStop> stops;
-    std::vector<int> marks;  // frames where a stop paused the fight, for the timeline
+    std::vector<int> marks;  // frames where a stop paused the fight in this session, for the timeline
 };
 
-// "phase == 3", "downTimer > 0", "state.timer changes": false with one line
-// in *error when it is not that shape or the value not a number.
+// The stops as the watch list keeps them beside the boss (<boss>.watch.json,
+// its "stops"): [{"kind": "watch", "on": true, "condition": "phase > 1",
+// "while_true": false}, {"kind": "frame", "on": true, "number": 600}, ...].
+// Entries that cannot be read are left out.
+nlohmann::json LabStopsToJson(const LabStops& stops);
+void LabStopsFromJson(const nlohmann::json& json, LabStops* stops);
+
+// "phase == 3", "g_state->phase > 1", "state.timer changes", as the Watch
+// reads them (ParseWatchCondition): false with one line in *error when it is
+// not that shape or the value not a number.
 bool ParseLabStopCondition(const std::string& text, LabStop* stop, std::string* error);
 
 // (Re)compiles the watch stops against this build's debug information.
@@ -54,6 +67,8 @@ LabStopPlan PlanLabStops(const LabStops& stops, int frame, int firstSlot);
 
 // "a boss shot hit the player", "phase == 3", for the notice and the tab.
 std::string DescribeLabStop(const LabStop& stop);
-// Why the host stopped, in words.
-std::string DescribeHostStop(const LabStops& stops, HostStop stop, int condition, int frame);
+// Why the host stopped, in words; `which`, when not empty, names what did
+// it ("boss shot 17").
+std::string DescribeHostStop(const LabStops& stops, HostStop stop, int condition, int frame,
+                             const std::string& which = "");
 const char* CompareText(HostCompare compare);

@@ -26,10 +26,6 @@ void Compile(const LabWatch& watch, LabWatchEntry* entry) {
     entry->compiled = false;
     entry->numeric = false;
     entry->error.clear();
-    if (!watch.hasDebugInfo) {
-        entry->error = "no debug information in this build";
-        return;
-    }
     if (!CompileWatch(watch.info, entry->expression, &entry->path, &entry->error)) return;
     entry->compiled = true;
     std::string notNumber;
@@ -60,6 +56,12 @@ void LoadLabWatch(LabWatch* watch, const HostSession* session, const std::string
     if (watch->entries.empty()) {
         std::ifstream in(watch->file);
         const nlohmann::json saved = nlohmann::json::parse(in, nullptr, false);
+        if (saved.is_object()) {
+            // What this lab does not write itself goes back as it came.
+            watch->kept = saved;
+            for (const char* own : {"watch", "phase", "stops"}) watch->kept.erase(own);
+            if (saved.contains("stops") && saved["stops"].is_array()) watch->stops = saved["stops"];
+        }
         if (saved.is_object() && saved.contains("watch") && saved["watch"].is_array()) {
             for (const auto& item : saved["watch"]) {
                 if (!item.is_object() || !item.contains("expression") || !item["expression"].is_string()) continue;
@@ -84,7 +86,7 @@ void LoadLabWatch(LabWatch* watch, const HostSession* session, const std::string
 }
 
 bool SaveLabWatch(const LabWatch& watch, std::string* error) {
-    nlohmann::json saved;
+    nlohmann::json saved = watch.kept.is_object() ? watch.kept : nlohmann::json::object();
     saved["watch"] = nlohmann::json::array();
     for (const LabWatchEntry& entry : watch.entries) {
         saved["watch"].push_back({{"expression", entry.expression}, {"graphed", entry.graphed}});
@@ -92,6 +94,7 @@ bool SaveLabWatch(const LabWatch& watch, std::string* error) {
     if (watch.phase >= 0 && watch.phase < static_cast<int>(watch.entries.size())) {
         saved["phase"] = watch.entries[static_cast<std::size_t>(watch.phase)].expression;
     }
+    if (watch.stops.is_array() && !watch.stops.empty()) saved["stops"] = watch.stops;
     const std::string temp = watch.file + ".tmp";
     {
         std::ofstream out(temp);
@@ -166,7 +169,7 @@ void ReadLabWatch(LabWatch* watch, const HostSession* session, bool fresh) {
     std::vector<WatchValue> values;
     const int pid = HostSessionPid(session);
     if (!paths.empty() && pid > 0) {
-        ReadWatches(watch->info, paths, HostSessionLoadBias(session), ProcessMemoryReader(pid), &values);
+        ReadWatches(watch->info, paths, HostSessionWatchBases(session), ProcessMemoryReader(pid), &values);
     }
     const bool compare = fresh && watch->valuesValid;
     for (LabWatchEntry& entry : watch->entries) {
@@ -180,6 +183,27 @@ void ReadLabWatch(LabWatch* watch, const HostSession* session, bool fresh) {
         entry.changed = compare && entry.value.text != entry.before.text;
     }
     watch->valuesValid = pid > 0;
+}
+
+void ReadFailedLabWatch(LabWatch* watch, pid_t pid, const WatchBases& bases) {
+    std::vector<WatchPath> paths;
+    std::vector<std::size_t> which;
+    for (std::size_t i = 0; i < watch->entries.size(); ++i) {
+        watch->entries[i].failed = kUnknown;
+        if (!watch->entries[i].compiled) continue;
+        paths.push_back(watch->entries[i].path);
+        which.push_back(i);
+    }
+    std::vector<WatchValue> values;
+    if (!paths.empty()) ReadWatches(watch->info, paths, bases, ProcessMemoryReader(pid), &values);
+    for (std::size_t k = 0; k < which.size() && k < values.size(); ++k) watch->entries[which[k]].failed = values[k];
+    watch->hasFailureValues = true;
+}
+
+void ForgetLabWatchFailure(LabWatch* watch) {
+    for (LabWatchEntry& entry : watch->entries) entry.failed = kUnknown;
+    watch->hasFailureValues = false;
+    watch->failureFrame = -1;
 }
 
 void ForgetLabWatchValues(LabWatch* watch) {

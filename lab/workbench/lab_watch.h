@@ -6,9 +6,13 @@
 // in a stop (lab_stops.h).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "lab/debug/debug_info.h"
 #include "lab/debug/watch.h"
@@ -26,6 +30,7 @@ struct LabWatchEntry {
     WatchValue value;        // at the frame on screen
     WatchValue before;       // at the frame shown before it
     bool changed = false;
+    WatchValue failed;       // as the plug-in left it when it failed (LabWatch::failureFrame)
     bool graphed = false;
     // Values frame by frame over the session (index: frame; NaN where it
     // could not be read), kept for graphed watches and the phase; `known`
@@ -43,6 +48,14 @@ struct LabWatch {
     int phase = -1;            // the entry the timeline colours by, -1 none
     std::string file;          // where the selection is kept
     bool valuesValid = false;  // the values are of the frame on screen
+    // The entries' `failed` values: as the plug-in left them when its host
+    // failed making failureFrame, read from it before it was ended.
+    bool hasFailureValues = false;
+    int failureFrame = -1;
+    // The stops kept with the selection (lab_stops.h writes and reads them),
+    // and anything else the file holds, kept as it was.
+    nlohmann::json stops = nlohmann::json::array();
+    nlohmann::json kept = nlohmann::json::object();
 };
 
 // <boss stem>.watch.json beside the boss file.
@@ -66,6 +79,11 @@ bool SaveLabWatch(const LabWatch& watch, std::string* error);
 void ReadLabWatch(LabWatch* watch, const HostSession* session, bool fresh);
 // There is no plug-in at the frame on screen (it failed): values unknown.
 void ForgetLabWatchValues(LabWatch* watch);
+// Reads every entry's `failed` value from a host that failed and waits to
+// be ended (HostSessionOptions::caught): the state the plug-in left.
+void ReadFailedLabWatch(LabWatch* watch, pid_t pid, const WatchBases& bases);
+// The failure is over (a restart, a recording opened, a build that runs).
+void ForgetLabWatchFailure(LabWatch* watch);
 
 // The slots of the numbers whose series are kept (graphed and phase), and
 // which entry each is: a run reads them after every frame.

@@ -55,8 +55,10 @@ TEST_F(DifficultyCommandTest, EachPhaseHasItsRow) {
         EXPECT_EQ(row["first_frame"], first[i]);
         EXPECT_EQ(row["last_frame"], last[i]);
         EXPECT_TRUE(row["dodgeable"].get<bool>());
-        // None of it looks at the player: every answer is the sweep's.
-        EXPECT_TRUE(row["proved"].get<bool>());
+        // None of it looks at the player: every answer is the sweep's, and a
+        // path found is shown, not proved.
+        EXPECT_EQ(row["method"], "exact");
+        EXPECT_FALSE(row["proved"].get<bool>());
         EXPECT_TRUE(row["look_ahead"]["exact"].get<bool>());
         EXPECT_TRUE(row["breaks"].empty());
         // The path runs from frame 0 to the phase's end, and verifies.
@@ -82,7 +84,7 @@ TEST_F(DifficultyCommandTest, EachPhaseHasItsRow) {
     const LabRun text = Lab(Phased("lab_phased", ""));
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_TRUE(Contains(text.out, "phases    3, from the changes of g_phase")) << text.out;
-    EXPECT_TRUE(Contains(text.out, "2      100\u2013199  2      proved")) << text.out;
+    EXPECT_TRUE(Contains(text.out, "2      100\u2013199  2      exact")) << text.out;
     EXPECT_TRUE(Contains(text.out, "passed    every phase dodgeable and within the bounds")) << text.out;
 }
 
@@ -149,8 +151,10 @@ TEST_F(DifficultyCommandTest, ThePhasesGivenAsFramesOrWorkedOnAtOnceGiveTheSameA
 }
 
 TEST_F(DifficultyCommandTest, TheSampleBossesFirstPhasesAreDodgeable) {
-    // Its entry and its aimed volleys, the player firing: the boss answers the
-    // player, so both come from the search and the planner on forks of the host.
+    // Its entry and its aimed volleys, the player firing. The entry fires
+    // nothing: the boss takes the player's shots, but no shot of its own
+    // answers them, so the sweep settles it. The volleys aim at the player:
+    // the search and the planner on forks of the host.
     const LabRun run = Lab("difficulty '" + std::string(LAB_SAMPLE_BOSS) + "' --phase-frames 0,68 --frames 338 --json --out '" +
                            Path("q") + "'");
     ASSERT_EQ(run.status, 0) << run.out << run.err;
@@ -158,7 +162,7 @@ TEST_F(DifficultyCommandTest, TheSampleBossesFirstPhasesAreDodgeable) {
     ASSERT_EQ(report["phases"].size(), 2u);
     for (const nlohmann::json& row : report["phases"]) {
         EXPECT_TRUE(row["dodgeable"].get<bool>());
-        EXPECT_FALSE(row["look_ahead"]["exact"].get<bool>());
+        EXPECT_EQ(row["look_ahead"]["exact"].get<bool>(), row["phase"] == 1) << row["phase"];
         EXPECT_FALSE(row["look_ahead"]["horizon"].is_null());
         EXPECT_EQ(Lab("verify '" + row["path"].get<std::string>() + "' '" + LAB_SAMPLE_BOSS + "'").status, 0);
     }

@@ -116,6 +116,9 @@ TEST_F(DodgeCommandTest, AOneShipGapReachedWithAHalfSpeedStepIsDodgeable) {
     EXPECT_TRUE(Contains(run.out, "exact sweep")) << run.out;
     const LabRun json = Lab("dodge '" + boss + "' --frames 400 --json --out '" + Path("gap.vrec") + "'");
     ExpectNoHitPath(boss, Json(json), 0, 400);
+    // Found by the exact sweep, but a path is shown, not proved.
+    EXPECT_EQ(Json(json)["method"], "exact");
+    EXPECT_FALSE(Json(json)["proved"].get<bool>());
     // The gap lies an odd number of half steps to the side: no path of
     // full-speed steps alone reaches it.
     const Recording path = Read(Path("gap.vrec"));
@@ -123,6 +126,22 @@ TEST_F(DodgeCommandTest, AOneShipGapReachedWithAHalfSpeedStepIsDodgeable) {
         return (pad & PadSlow) != 0 && (pad & (PadLeft | PadRight)) != 0;
     });
     EXPECT_TRUE(halfSpeedSideways);
+}
+
+// With fire on the player's shots hit the boss, and a boss that counts
+// them differs from probe to probe; its shots do not, and they are all
+// that can hit the player: still the exact sweep, still proved.
+TEST_F(DodgeCommandTest, ABossThatTakesDamageButFiresTheSameIsStillProved) {
+    const std::string boss = LabPlugin("lab_dodge_wall_hp");
+    const LabRun run = Lab("dodge '" + boss + "' --frames 400 --fire on --budget 3 --json --out '" + Path("hp.vrec") + "'");
+    ASSERT_EQ(run.status, 1) << run.out << run.err;
+    const nlohmann::json answer = Json(run);
+    EXPECT_EQ(answer["method"], "exact");
+    EXPECT_TRUE(answer["proved"].get<bool>());
+    EXPECT_EQ(answer["first_unavoidable_frame"], 300);
+    // The probes crossing under the boss hit it from frame 35 on; its shots
+    // agree all the way.
+    EXPECT_EQ(answer["player_independent_until"], 400);
 }
 
 TEST_F(DodgeCommandTest, AnAimedStreamIsBeatenByTheSearchNotProved) {
@@ -256,7 +275,8 @@ TEST_F(DodgeCommandTest, TheLeastLookAheadIsWhenTheGapMustBeSeen) {
         EXPECT_NEAR(look["horizon"].get<int>(), c.least, 1);
         EXPECT_EQ(look["reaction"], c.reaction);
         EXPECT_TRUE(look["exact"].get<bool>());
-        EXPECT_TRUE(answer["proved"].get<bool>());
+        EXPECT_EQ(answer["method"], "exact");
+        EXPECT_FALSE(answer["proved"].get<bool>()) << "a path found is not proved";
         ExpectNoHitPath(boss, answer, 0, 260);
         // The horizon found gets through and one frame less does not.
         const int found = look["horizon"].get<int>();

@@ -135,6 +135,14 @@ TEST_F(LabCliTest, VerifyListsEveryDifferenceBossFirst) {
     EXPECT_EQ(groups[1]["group"], "boss shots");
     EXPECT_EQ(groups[0]["fields"][0], "boss y: recorded 40000, now 40500");
     EXPECT_EQ(groups[1]["more"], 0);
+
+    // A hundred fields differ: all of them with --all, a first few without.
+    verify = Lab("verify '" + recording + "' '" + LabPlugin("lab_boss_diverging_all") + "' --all");
+    EXPECT_EQ(verify.status, 1) << verify.err;
+    EXPECT_FALSE(Contains(verify.out, " more of the ")) << verify.out;
+    EXPECT_TRUE(Contains(verify.out, "boss shot 31 param: recorded ")) << verify.out;
+    verify = Lab("verify '" + recording + "' '" + LabPlugin("lab_boss_diverging_all") + "'");
+    EXPECT_TRUE(Contains(verify.out, " more of the boss shots")) << verify.out;
 }
 
 TEST_F(LabCliTest, BadInputGetsOneLineAndItsOwnStatus) {

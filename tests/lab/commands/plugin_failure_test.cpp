@@ -35,16 +35,20 @@ struct FailureCase {
 };
 
 const FailureCase kFailures[] = {
-    {"segv", "the plug-in crashed in DLL_Update at frame 100", "segmentation fault at 0x10", "DoFault"},
-    {"abort", "the plug-in crashed in DLL_Update at frame 100", "aborted", "DoFault"},
-    {"exit", "the plug-in called exit(3) in DLL_Update at frame 99", "exit(3)", nullptr},
-    {"throw", "the plug-in crashed in DLL_Update at frame 100",
+    // FAULT_AT 100 fails in the 101st DLL_Update: frame 101, after frame 100.
+    {"segv", "the plug-in crashed in DLL_Update at frame 101 (segmentation fault at 0x10; the last good frame is 100)",
+     "segmentation fault at 0x10", "DoFault"},
+    {"abort", "the plug-in crashed in DLL_Update at frame 101 (aborted", "aborted", "DoFault"},
+    {"exit", "the plug-in called exit(3) in DLL_Update at frame 100 (the last good frame is 99)", "exit(3)",
+     "DoFault"},
+    {"throw", "the plug-in crashed in DLL_Update at frame 101",
      "uncaught exception std::runtime_error: the boss gave up", "DoFault"},
-    {"loop", "DLL_Update at frame 100 did not return within 0.5 s", "did not return", "DoFault"},
+    {"loop", "DLL_Update at frame 101 did not return within 0.5 s (the last good frame is 100)", "did not return",
+     "DoFault"},
     {"static", "the plug-in crashed while it was being loaded (in a static constructor)", "segmentation fault",
      "CrashesWhenLoaded"},
     {"huge", "the plug-in crashed in DLL_Create", "uncaught exception std::bad_alloc", "DLL_Create"},
-    {"shotcount", "the frame crashed while reading boss shot", "of 1,000,000,000 at frame 40 (segmentation fault",
+    {"shotcount", "the frame crashed while reading boss shot", "of 1,000,000,000 at frame 41 (segmentation fault",
      nullptr},
 };
 
@@ -76,9 +80,22 @@ TEST_P(PluginFailureTest, RunAndCheckReportItAndEndWithStatusFour) {
             EXPECT_TRUE(Contains(run.err, c.function)) << run.err;
             EXPECT_TRUE(Contains(run.err, where)) << where << "\n" << run.err;
         }
+        if (c.function != nullptr && std::string(c.fault) != "static" && std::string(c.fault) != "huge") {
+            // The plug-in's frames, then one line for the lab's own under them.
+            EXPECT_TRUE(Contains(run.err, " frames in the lab\n")) << run.err;
+        }
         if (std::string(command) == "check") {
-            // The checklist still comes out, with the failure on it.
+            // The checklist still comes out, with the failure on it once:
+            // its line on the crash check, its stack once on stderr.
             EXPECT_TRUE(Contains(run.out, "FAIL")) << run.out;
+            const auto count = [](const std::string& text, const std::string& part) {
+                int n = 0;
+                for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+                return n;
+            };
+            EXPECT_EQ(count(run.out, c.line), 1) << run.out;
+            EXPECT_EQ(count(run.err, c.line), 1) << run.err;
+            EXPECT_EQ(count(run.err, "#0 "), 1) << run.err;
         }
     }
 }
@@ -125,7 +142,11 @@ TEST_P(StopSignalTest, AHungRunStopsAtOnceAndLeavesNothingBehind) {
     std::string leftover;
     result >> leftover;
     EXPECT_EQ(leftover, "") << "a plug-in host outlived the command";
-    EXPECT_TRUE(Contains(ReadText(Path("err.txt")), "stopped by")) << ReadText(Path("err.txt"));
+    // A run names where its host truly is: hung in the frame after 100.
+    const std::string stopped = "stopped by " + std::string(signal == SIGINT ? "SIGINT" : "SIGTERM");
+    EXPECT_TRUE(Contains(ReadText(Path("err.txt")),
+                         command == "run" ? stopped + " at frame 100, while DLL_Update was making frame 101" : stopped))
+        << ReadText(Path("err.txt"));
     std::filesystem::remove(script);
     EXPECT_TRUE(std::filesystem::is_empty(temp));
 }

@@ -95,4 +95,41 @@ TEST_F(WatchRunTest, NamesThatCannotBeWatchedGetOneLine) {
     }
 }
 
+// A boss of the template's shape: its state behind the Boss*, read through
+// the root `boss`. The CSV is written when the plug-in fails too, its last
+// row the failing frame as the plug-in left it; the JSON holds integers
+// exactly, past what a double holds.
+TEST_F(WatchRunTest, TheBossesOwnStructIsWatchedToTheFrameItFailedIn) {
+    const LabRun run = Lab("run '" + LabPlugin("lab_trial_crash") + "' --no-draw --watch boss.frame,boss.phase --watch-csv '" +
+                           Path("crash.csv") + "'");
+    EXPECT_EQ(run.status, 4) << run.err;
+    EXPECT_TRUE(Contains(run.err, "at frame 600 (segmentation fault")) << run.err;
+    std::istringstream csv(ReadText(Path("crash.csv")));
+    std::string line;
+    ASSERT_TRUE(std::getline(csv, line)) << run.err;
+    EXPECT_EQ(line, "frame,boss.frame,boss.phase");
+    int rows = 0;
+    std::vector<std::string> last;
+    while (std::getline(csv, line)) {
+        last = SplitCsvLine(line);
+        ++rows;
+        ASSERT_EQ(last.size(), 3u) << line;
+        EXPECT_EQ(last[0], std::to_string(rows));
+        EXPECT_EQ(std::stoi(last[1]), rows) << "the boss's own frame counter agrees with the lab's frame";
+    }
+    EXPECT_EQ(rows, 600) << "the rows up to the failing frame";
+    // Frame 600 failed before it moved on to phase 0: as the plug-in left it.
+    EXPECT_EQ(last[2], "3");
+
+    const LabRun json = Lab("run '" + LabPlugin("lab_trial_plain") + "' --frames 20 --no-draw --json "
+                            "--watch boss.counter,boss.frame,player.x,boss.boss.x");
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json result = nlohmann::json::parse(json.out);
+    ASSERT_TRUE(result["watch"]["boss.counter"].is_number_integer()) << json.out;
+    EXPECT_EQ(result["watch"]["boss.counter"].get<std::int64_t>(), 9007199254740993LL + 20);
+    EXPECT_EQ(result["watch"]["boss.frame"], 20);
+    EXPECT_TRUE(result["watch"]["player.x"].is_number_integer());
+    EXPECT_TRUE(Contains(json.out, "\"boss.counter\": 9007199254741013")) << json.out;
+}
+
 }  // namespace

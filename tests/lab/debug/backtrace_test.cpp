@@ -234,4 +234,51 @@ TEST(Backtrace, SummaryNamesTheInnermostBossFrame) {
     EXPECT_EQ(BacktraceSummary({}), "");
 }
 
+// What a report prints of a stack: the plug-in's frames, one line for the
+// lab's under them, a recursion folded into one line with its count.
+TEST(Backtrace, ReportsThePluginsFramesAndFoldsTheRest) {
+    const auto frame = [](const char* function, const char* file, int line, bool inBoss) {
+        CodeFrame f;
+        f.function = function;
+        f.file = file;
+        f.line = line;
+        f.module = inBoss ? "Stack.so" : "veldrake-lab";
+        f.inBoss = inBoss;
+        return f;
+    };
+    const CodeFrame abort = frame("abort", "", 0, false);
+    const CodeFrame raise = frame("raise", "", 0, false);
+    const CodeFrame recurse = frame("Recurse(int)", "/src/Stack.cpp", 282, true);
+    const CodeFrame update = frame("DLL_Update(Boss*, Player*)", "/src/Stack.cpp", 300, true);
+    const CodeFrame dispatch = frame("CallUpdate()", "/lab/boss_dispatch.cpp", 40, false);
+    const CodeFrame main = frame("main", "/lab/main.cpp", 12, false);
+    struct Case {
+        const char* name;
+        std::vector<CodeFrame> frames;
+        bool fromBoss;
+        std::vector<std::string> lines;
+    };
+    std::vector<CodeFrame> deep = {recurse};
+    for (int i = 0; i < 252; ++i) deep.push_back(recurse);
+    deep.push_back(update);
+    for (int i = 0; i < 14; ++i) deep.push_back(i % 2 ? dispatch : main);
+    const Case cases[] = {
+        {"recursion",
+         deep,
+         false,
+         {"Recurse(int) at Stack.cpp:282 (Stack.so), 253 times", "DLL_Update(Boss*, Player*) at Stack.cpp:300 (Stack.so)",
+          "... 14 frames in the lab"}},
+        {"abort in the plug-in",
+         {abort, update, dispatch, main},
+         false,
+         {"abort (veldrake-lab+0x0)", "DLL_Update(Boss*, Player*) at Stack.cpp:300 (Stack.so)", "... 2 frames in the lab"}},
+        {"an exit the host caught", {raise, update, dispatch}, true,
+         {"DLL_Update(Boss*, Player*) at Stack.cpp:300 (Stack.so)", "... 1 frame in the lab"}},
+        {"no frame of the plug-in", {dispatch, main}, false,
+         {"CallUpdate() at boss_dispatch.cpp:40 (veldrake-lab)", "main at main.cpp:12 (veldrake-lab)"}},
+        {"nothing", {}, false, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReportBacktrace(c.frames, c.fromBoss), c.lines) << c.name;
+}
+
 }  // namespace

@@ -21,9 +21,18 @@ struct ProgramRun {
     std::string err;
 };
 
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs the lab in `folder`, its stdout kept in out.txt there.
 ProgramRun Lab(const std::string& arguments, const std::string& folder) {
     const std::string err = folder + "/err.txt";
-    const std::string command = std::string("'") + LAB_PROGRAM + "' " + arguments + " >/dev/null 2>'" + err + "'";
+    const std::string command = std::string("'") + LAB_PROGRAM + "' " + arguments + " >'" + folder + "/out.txt' 2>'" +
+                                err + "'";
     const int raw = std::system(command.c_str());
     std::ifstream in(err);
     std::stringstream text;
@@ -67,6 +76,7 @@ TEST(RunMediaTest, BadOutputsAreRefusedBeforeTheFightRuns) {
         {"--clip '" + folder / "fight.mp4" + "' --from 50 --to 20", "is not a range"},
         {"--heatmap '" + folder / "heat.jpg" + "'", "name it .png"},
         {"--heatmap '" + folder / "no/such/folder/heat.png" + "'", "heat.png"},
+        {"--from 5 --to 20", "--from and --to are frames of a clip or a heatmap"},
     };
     for (const Case& c : cases) {
         const ProgramRun run = Lab(std::string("run '") + LAB_SAMPLE_BOSS + "' --frames 30 " + c.arguments, folder.path());
@@ -74,8 +84,8 @@ TEST(RunMediaTest, BadOutputsAreRefusedBeforeTheFightRuns) {
         EXPECT_NE(run.err.find(c.says), std::string::npos) << c.arguments << "\n" << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
-    // Nothing was left behind: the only file is the captured stderr.
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"err.txt"});
+    // Nothing was left behind: the only files are the captured output.
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"err.txt", "out.txt"}));
 }
 
 // The encoder is a module beside the lab; a lab installed without it still
@@ -115,6 +125,29 @@ TEST(RunMediaTest, AHeatmapOfTheRunIsWritten) {
     EXPECT_EQ(width, 640);
     EXPECT_EQ(height, 480);
     EXPECT_FALSE(picture.empty());
+}
+
+// --to ends the run where the clip or heatmap does, unless --frames says
+// more; a heatmap of --from..--to holds those frames only.
+TEST(RunMediaTest, FromAndToLimitTheRunAndTheHeatmap) {
+    ScratchFolder folder;
+    const auto heatmap = [&](const std::string& name, const std::string& range, int frames) {
+        const ProgramRun run = Lab(std::string("run '") + LAB_SAMPLE_BOSS + "' --json --heatmap '" + folder / name +
+                                       "' " + range,
+                                   folder.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string out = ReadText(folder / "out.txt");
+        EXPECT_NE(out.find("\"frames\": " + std::to_string(frames) + ","), std::string::npos) << range << "\n" << out;
+        int width = 0;
+        int height = 0;
+        return ReadPng(folder / name, &width, &height);
+    };
+    const std::vector<std::uint32_t> whole = heatmap("whole.png", "--to 240", 240);
+    const std::vector<std::uint32_t> late = heatmap("late.png", "--from 121 --to 240", 240);
+    const std::vector<std::uint32_t> again = heatmap("again.png", "--from 121 --to 240 --frames 400", 400);
+    ASSERT_FALSE(whole.empty());
+    EXPECT_NE(whole, late) << "the first 120 frames' shots are left out";
+    EXPECT_EQ(late, again) << "frames after --to add nothing to the picture";
 }
 
 }  // namespace

@@ -22,8 +22,11 @@
 //                     off at frame 200 - K, knowing frame 200 by then
 //   DODGE_NARROWING   two columns of shots close in from the sides, a pixel
 //                     a frame from frame 120 to 240, then stay
-// None of them looks at the player's shots, and all but the guarded wall and
-// the stream ignore the player's input.
+//   DODGE_TAKES_DAMAGE  (with the wall) counts the player's shots that hit it
+//                     in its param, as the template does: the boss's record
+//                     follows the player, its shots do not
+// Only the last looks at the player's shots, and all but the guarded wall
+// and the stream fire the same whatever the player does.
 #if (defined(DODGE_WALL_GUARD) || defined(DODGE_WIDE_GAP)) && !defined(DODGE_WALL_GAP)
 #define DODGE_WALL_GAP
 #endif
@@ -122,8 +125,21 @@ Boss* DLL_Create(int* bossGraphic, int* bossShotGraphic) {
 char* DLL_GetGraphicPath() { return const_cast<char*>(LAB_BOSS_IMAGE_DIR "/quorvane_boss.png"); }
 char* DLL_GetShotGraphicPath() { return const_cast<char*>(LAB_BOSS_IMAGE_DIR "/quorvane_shot.png"); }
 
-void DLL_Update(Boss*, Player* player) {
+void DLL_Update(Boss* boss, Player* player) {
     ++g_frame;
+#ifdef DODGE_TAKES_DAMAGE
+    for (int i = 0; i < player->shotCount; ++i) {
+        Shot& shot = player->shots[i];
+        const bool overlaps = shot.x + shot.width > boss->x && boss->x + boss->width > shot.x &&
+                              shot.y + shot.height > boss->y && boss->y + boss->height > shot.y;
+        if (shot.active != 0 && overlaps) {
+            shot.active = 0;
+            ++boss->param;
+        }
+    }
+#else
+    (void)boss;
+#endif
 #ifdef DODGE_WALL_GUARD
     if (player->x == kGapPlayerX) g_gapFound = true;
 #else

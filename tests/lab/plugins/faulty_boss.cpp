@@ -11,8 +11,8 @@
 //                     far above what a busy machine adds to a frame)
 //   FAULT_SHOTCOUNT   claims a billion shots in an array of eight: the
 //                     frame's own walk over them runs off the array
-// The per-frame faults happen at frame FAULT_AT (the DLL_Update call that
-// takes the fight from frame FAULT_AT to FAULT_AT + 1). Without any fault it
+// The per-frame faults happen after frame FAULT_AT, in the DLL_Update that
+// makes frame FAULT_AT + 1. Without any fault it
 // is a plain boss that sways and counts its frames in param: the "fixed
 // build" of a reload test. Built with -g, so a backtrace names the lines
 // marked "fault:" below.

@@ -1,6 +1,7 @@
 // A small boss for the lab's tests, built once per fault it is to show:
 //   LAB_BOSS_DIVERGE_AT   from this frame on, shot 17 drifts 1000 to the right
 //   LAB_BOSS_DIVERGE_BOSS ...and the boss itself sits 500 lower (two places)
+//   LAB_BOSS_DIVERGE_ALL  ...every shot drifts, not only 17 (a hundred fields)
 //   LAB_BOSS_ALLOCATES    allocates and frees a block in every DLL_Update
 //   LAB_BOSS_NULL_SHOTS   from frame 10 on, shots is null with shotCount 5
 //   LAB_BOSS_CLOCK        param follows the clock: no two runs are alike
@@ -123,6 +124,15 @@ void DLL_UpdateShot(Boss* boss, Player* player) {
     }
 #ifdef LAB_BOSS_DIVERGE_AT
     if (frame >= LAB_BOSS_DIVERGE_AT && boss->shotCount > 17) boss->shots[17].x += 1000;
+#ifdef LAB_BOSS_DIVERGE_ALL
+    if (frame >= LAB_BOSS_DIVERGE_AT) {
+        for (int i = 0; i < boss->shotCount; ++i) {
+            boss->shots[i].x += 7;
+            boss->shots[i].y += 7;
+            boss->shots[i].param += 7;
+        }
+    }
+#endif
 #ifdef LAB_BOSS_DIVERGE_BOSS
     if (frame >= LAB_BOSS_DIVERGE_AT) boss->y = 40000 + 500;
 #endif

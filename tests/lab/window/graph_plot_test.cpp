@@ -51,8 +51,8 @@ TEST_P(GraphPlotLayout, LabelsStayClearOfValuesLinesAndEachOther) {
     for (int i = 0; i < c.count; ++i) PushGraph(&series, c.value(i));
 
     HeadlessImGui imgui(1020, 1080);
-    const ImVec2 pos(1020 - kSidePanelWidth, 0);
-    const ImVec2 size(kSidePanelWidth, 1080);
+    const ImVec2 pos(1020 - kDefaultSidePanelWidth, 0);
+    const ImVec2 size(kDefaultSidePanelWidth, 1080);
     const auto drawStack = [&] {
         for (const GraphPlot& plot : kStack) DrawGraph(plot, &series);
     };

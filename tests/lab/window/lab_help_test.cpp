@@ -24,13 +24,13 @@ struct PanelCase {
     float panelWidth;
 };
 
-// The side panel is kSidePanelWidth wide at the window's full height; the
+// The side panel is kDefaultSidePanelWidth wide by default at the window's full height; the
 // smallest window an author may want, the smallest the lab allows today
 // and a full-HD screen, then a narrower and a wider panel.
 const PanelCase kPanels[] = {
-    {"800x600", 800, 600, kSidePanelWidth},
-    {"1020x630", 1020, 630, kSidePanelWidth},
-    {"1920x1080", 1920, 1080, kSidePanelWidth},
+    {"800x600", 800, 600, kDefaultSidePanelWidth},
+    {"1020x630", 1020, 630, kDefaultSidePanelWidth},
+    {"1920x1080", 1920, 1080, kDefaultSidePanelWidth},
     {"narrow panel", 800, 600, 300},
     {"wide panel", 1920, 1080, 640},
 };

@@ -340,8 +340,8 @@ TEST_P(LabCopyFailureTest, TheClipAndTheHeatLayerSayWhyAndTheSessionStays) {
 }
 
 const CopyFailureCase kCopyFailures[] = {
-    {"segv", LAB_FAULT_SEGV, "the plug-in crashed in DLL_Update at frame 100 (segmentation fault"},
-    {"loop", LAB_FAULT_LOOP, "DLL_Update at frame 100 did not return within 0.5 s"},
+    {"segv", LAB_FAULT_SEGV, "the plug-in crashed in DLL_Update at frame 101 (segmentation fault"},
+    {"loop", LAB_FAULT_LOOP, "DLL_Update at frame 101 did not return within 0.5 s"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, LabCopyFailureTest, ::testing::ValuesIn(kCopyFailures),

@@ -134,6 +134,48 @@ TEST_F(LabControllerTest, JumpsStayWithinTheRecording) {
     EXPECT_TRUE(lab_->time.paused);
 }
 
+// Back-steps pressed faster than the host answers are queued, none lost,
+// and each shows what differs from the frame it left.
+TEST_F(LabControllerTest, FastBackStepsAreAllTakenAndMarkWhatTheFrameLeftHeld) {
+    Open(InstallBuild("slow"));
+    PlayLive(120);
+    lab_->options.waitMs = 0;  // as the window: calls return while the host works
+    for (int press = 0; press < 20; ++press) ASSERT_TRUE(StepBackLab(lab_));
+    for (int poll = 0; poll < 2000 && LabBusy(lab_); ++poll) PollLab(lab_, 5);
+    ASSERT_FALSE(LabBusy(lab_));
+    EXPECT_EQ(LabFrame(lab_), 100);
+    lab_->options.waitMs = -1;
+    // One step back: the drifting boss's x differs from the frame left.
+    ASSERT_TRUE(StepBackLab(lab_));
+    EXPECT_EQ(LabFrame(lab_), 99);
+    EXPECT_NE(ChangedBossFields(&lab_->previous, SimulationBoss(LabSimulation(lab_))) & kFieldX, 0u)
+        << "stepping back keeps the inspector's yellow";
+    // A far jump has nothing to compare with.
+    ASSERT_TRUE(SeekLab(lab_, 10));
+    EXPECT_EQ(ChangedBossFields(&lab_->previous, SimulationBoss(LabSimulation(lab_))), 0u);
+}
+
+// A click on a shot drawn in the frame selects it in the inspector; a
+// click on nothing clears the selection.
+TEST_F(LabControllerTest, AShotIsPickedWhereItIsDrawn) {
+    Open(VELDRAKE_SAMPLE_BOSS);
+    PlayLive(200);
+    const Boss* boss = SimulationBoss(LabSimulation(lab_));
+    int picked = -1;
+    for (int i = 0; i < boss->shotCount && picked < 0; ++i) {
+        if (boss->shots[i].active != 0 && boss->shots[i].y > kPlayfieldTop) picked = i;
+    }
+    ASSERT_GE(picked, 0) << "a shot in play to click";
+    const Shot& shot = boss->shots[picked];
+    ASSERT_TRUE(PickLabShot(lab_, (shot.x + shot.width / 2) / 1000, (shot.y + shot.height / 2) / 1000));
+    EXPECT_EQ(lab_->selectedSide, 1);
+    const Shot& selected = boss->shots[lab_->selectedShot];
+    EXPECT_TRUE(selected.x <= shot.x + shot.width / 2 && shot.x + shot.width / 2 < selected.x + selected.width)
+        << "a shot lying under the click (the top one where they overlap)";
+    EXPECT_FALSE(PickLabShot(lab_, 2, 2)) << "the frame's corner holds no shot";
+    EXPECT_EQ(lab_->selectedShot, -1);
+}
+
 // ---- hot reload --------------------------------------------------------------
 
 TEST_F(LabControllerTest, ReloadOfARebuiltBossKeepsTheFrameAndShowsTheNewBehaviour) {
@@ -191,23 +233,63 @@ TEST_F(LabControllerTest, ABrokenBuildLeavesTheRunningBossInPlaceAndSaysWhy) {
     EXPECT_TRUE(lab_->notice.text.empty());
 }
 
+// A reload keeps the graphs: the re-run's frames fill the built-in ones,
+// and the watched values' graph is replayed at once for the new build.
+TEST_F(LabControllerTest, TheGraphsSurviveAReload) {
+    const std::string boss = InstallFile(LAB_TRIAL_PLAIN, "TrialBoss.so");
+    Open(boss);
+    std::string error;
+    ASSERT_TRUE(WatchLabExpression(lab_, "boss.frame", &error)) << error;
+    SetLabWatchGraphed(&lab_->bossWatch, 0, true);
+    PlayLive(700);
+    ASSERT_FALSE(LabWatchSeriesIncomplete(lab_->bossWatch, 700));
+    // The same file, touched: a reload like any other.
+    ASSERT_TRUE(ReloadLab(lab_)) << lab_->notice.text;
+    EXPECT_EQ(LabFrame(lab_), 700);
+    float scratch[kGraphFrames];
+    EXPECT_EQ(lab_->graphs[kGraphBossShots].count, kGraphFrames);
+    EXPECT_GT(SummariseGraph(&lab_->graphs[kGraphBossShots], scratch).max, 0.0f)
+        << "the boss's shots in play over the last frames, from the re-run";
+    EXPECT_FALSE(LabWatchSeriesIncomplete(lab_->bossWatch, 700)) << "replayed for the new build at once";
+    EXPECT_EQ(lab_->bossWatch.entries[0].series[650], 650.0f);
+}
+
+// A rebuilt boss that fails while the session is re-run on it: the new build
+// stands at its last good frame, and says so.
+TEST_F(LabControllerTest, ABuildThatFailsInItsReRunStandsAtItsLastGoodFrame) {
+    const std::string boss = InstallFile(LAB_FAULT_NONE, "FaultyBoss.so");
+    Open(boss);
+    PlayLive(150);
+    InstallFile(LAB_FAULT_SEGV, "FaultyBoss.so");
+    ReloadLab(lab_);
+    EXPECT_EQ(LabFailure(lab_).frame, 101);
+    EXPECT_EQ(LabFrame(lab_), 100) << "the new build's last good frame, not the old build's 150";
+    EXPECT_NE(lab_->notice.text.find("the new build failed re-running the session: the plug-in crashed"),
+              std::string::npos)
+        << lab_->notice.text;
+    EXPECT_EQ(SimulationBoss(LabSimulation(lab_))->param, 100);
+    // Past it the moves say why they stop.
+    EXPECT_FALSE(SeekLab(lab_, 150));
+    EXPECT_NE(lab_->notice.text.find("this build fails at frame 101"), std::string::npos) << lab_->notice.text;
+}
+
 // ---- a plug-in that fails ---------------------------------------------------
 
 struct WindowFailureCase {
     const char* name;
     const char* plugin;
-    int frame;         // the frame it fails at
+    int frame;         // the last good frame: it fails making the next
     const char* line;  // what the report says
 };
 
 void PrintTo(const WindowFailureCase& c, std::ostream* out) { *out << c.name; }
 
 const WindowFailureCase kWindowFailures[] = {
-    {"segv", LAB_FAULT_SEGV, 100, "the plug-in crashed in DLL_Update at frame 100 (segmentation fault"},
-    {"abort", LAB_FAULT_ABORT, 100, "the plug-in crashed in DLL_Update at frame 100 (aborted"},
-    {"exit", LAB_FAULT_EXIT, 99, "the plug-in called exit(3) in DLL_Update at frame 99"},
+    {"segv", LAB_FAULT_SEGV, 100, "the plug-in crashed in DLL_Update at frame 101 (segmentation fault"},
+    {"abort", LAB_FAULT_ABORT, 100, "the plug-in crashed in DLL_Update at frame 101 (aborted"},
+    {"exit", LAB_FAULT_EXIT, 99, "the plug-in called exit(3) in DLL_Update at frame 100 (the last good frame is 99)"},
     {"throw", LAB_FAULT_THROW, 100, "uncaught exception std::runtime_error: the boss gave up"},
-    {"loop", LAB_FAULT_LOOP, 100, "DLL_Update at frame 100 did not return within 0.5 s"},
+    {"loop", LAB_FAULT_LOOP, 100, "DLL_Update at frame 101 did not return within 0.5 s"},
 };
 
 class LabFailureTest : public LabControllerTest, public ::testing::WithParamInterface<WindowFailureCase> {};
@@ -222,7 +304,7 @@ TEST_P(LabFailureTest, TheLabStaysAtTheLastGoodFrameAndLosesNothing) {
     PlayLive(c.frame + 1);
     EXPECT_NE(LabFailure(lab_).kind, HostFailureKind::kNone);
     EXPECT_NE(LabFailure(lab_).line.find(c.line), std::string::npos) << LabFailure(lab_).line;
-    EXPECT_EQ(LabCrashFrame(lab_), c.frame);
+    EXPECT_EQ(LabCrashFrame(lab_), c.frame + 1) << "the timeline marks the frame that failed";
     EXPECT_EQ(LabFrame(lab_), c.frame) << "the last good frame stays on screen";
     EXPECT_TRUE(lab_->time.paused);
     EXPECT_TRUE(lab_->notice.error);
@@ -260,7 +342,7 @@ TEST_F(LabControllerTest, AFixedBuildAfterACrashResumesAtTheFrameBeforeIt) {
     const std::string boss = InstallFile(LAB_FAULT_SEGV, "FaultyBoss.so");
     Open(boss);
     PlayLive(101);
-    ASSERT_EQ(LabCrashFrame(lab_), 100);
+    ASSERT_EQ(LabCrashFrame(lab_), 101);
     // Going back does not forget where it failed.
     ASSERT_TRUE(SeekLab(lab_, 30));
 
@@ -283,7 +365,7 @@ TEST_F(LabControllerTest, ABrokenBuildAfterACrashSaysSoAndKeepsTheCrashsReport) 
     const std::string boss = InstallFile(LAB_FAULT_SEGV, "FaultyBoss.so");
     Open(boss);
     PlayLive(101);
-    ASSERT_EQ(LabCrashFrame(lab_), 100);
+    ASSERT_EQ(LabCrashFrame(lab_), 101);
     const std::string crash = LabFailure(lab_).line;
 
     InstallFile(fs::path(kBuilds) / "broken" / "DriftBoss.so", "FaultyBoss.so");
@@ -293,7 +375,7 @@ TEST_F(LabControllerTest, ABrokenBuildAfterACrashSaysSoAndKeepsTheCrashsReport) 
         << lab_->notice.text;
     EXPECT_NE(lab_->notice.text.find("DLL_UpdateShot"), std::string::npos) << lab_->notice.text;
     EXPECT_EQ(LabFailure(lab_).line, crash);
-    EXPECT_EQ(LabCrashFrame(lab_), 100);
+    EXPECT_EQ(LabCrashFrame(lab_), 101);
     EXPECT_EQ(LabFrame(lab_), 100);
 }
 

@@ -13,6 +13,7 @@
 #include "lab/debug/debug_info.h"
 #include "lab/session/host_session.h"
 #include "lab/workbench/lab_controller.h"
+#include "sim/hits.h"
 #include "tests/lab/workbench/lab_controller_fixture.h"
 
 namespace {
@@ -92,6 +93,50 @@ TEST_F(LabControllerTest, AGraphedValueIsFilledOverTheWholeSessionByReplaying) {
     for (int frame = 1; frame <= 40; ++frame) EXPECT_EQ(timer.series[static_cast<std::size_t>(frame)], 100 - frame);
 }
 
+// A boss of the template's shape: its state behind the Boss*, watched as
+// `boss`. A watch added while paused reads at once; when the plug-in fails,
+// the values it left are read from its host before it is ended, beside
+// those of the last good frame on screen.
+TEST_F(LabControllerTest, TheWatchReadsTheTemplatesStateWhenAddedAndAsItFails) {
+    Open(InstallFile(LAB_TRIAL_CRASH, "TrialBoss.so"));
+    PlayLive(20);
+    std::string error;
+    ASSERT_TRUE(WatchLabExpression(lab_, "boss.frame", &error)) << error;
+    EXPECT_EQ(Entry(lab_, "boss.frame")->value.text, "20") << "paused, read the moment it was added";
+    ASSERT_TRUE(WatchLabExpression(lab_, "((TrialState*)boss)->phaseStart[1]", &error)) << error;
+    ASSERT_TRUE(SeekLab(lab_, 0));
+    EXPECT_EQ(Entry(lab_, "boss.frame")->value.text, "0");
+
+    // Frame 600 faults: played to it at x4, a pass runs into it.
+    std::vector<std::uint8_t> input(600, 0x10);
+    SetHostSessionInput(lab_->session, input);
+    SetSpeed(&lab_->time, 5);
+    SetPaused(&lab_->time, false);
+    for (int pass = 0; pass < 400 && LabFailure(lab_).kind == HostFailureKind::kNone; ++pass) RunLabPass(lab_, 0);
+    ASSERT_EQ(LabFailure(lab_).frame, 600) << LabFailure(lab_).line;
+    EXPECT_EQ(LabFrame(lab_), 599) << "the last good frame on screen";
+    const LabWatch& watch = lab_->bossWatch;
+    EXPECT_TRUE(watch.valuesValid);
+    EXPECT_EQ(Entry(lab_, "boss.frame")->value.text, "599");
+    ASSERT_TRUE(watch.hasFailureValues);
+    EXPECT_EQ(watch.failureFrame, 600);
+    EXPECT_EQ(Entry(lab_, "boss.frame")->failed.text, "600") << "the plug-in counted the frame it failed in";
+    EXPECT_EQ(Entry(lab_, "((TrialState*)boss)->phaseStart[1]")->failed.text, "150");
+
+    // Moves past the failure go no further than the last good frame, and say why.
+    EXPECT_FALSE(SeekLab(lab_, 600));
+    EXPECT_EQ(LabFrame(lab_), 599);
+    EXPECT_NE(lab_->notice.text.find("not to frame 600: this build fails at frame 600 (segmentation fault at 0x0); this is frame 599"), std::string::npos)
+        << lab_->notice.text;
+    ASSERT_TRUE(SeekLab(lab_, 500));
+    EXPECT_TRUE(JumpLab(lab_, 200));
+    EXPECT_EQ(LabFrame(lab_), 599);
+    EXPECT_NE(lab_->notice.text.find("going to frame 599, the last good one"), std::string::npos) << lab_->notice.text;
+    // The failure values belong to the failure: a restart forgets them.
+    ASSERT_TRUE(RestartLab(lab_));
+    EXPECT_FALSE(lab_->bossWatch.hasFailureValues);
+}
+
 // ---- stops -------------------------------------------------------------------
 
 struct StopCase {
@@ -131,7 +176,16 @@ const StopCase kStops[] = {
      [](const FrameStats&, int frame) { return frame == 61; }},
     {"value_changes", LAB_WATCH_BOSS, [] { return Condition("phase changes"); },
      [](const FrameStats&, int frame) { return frame % 4 == 0; }},
+    // A comparison stops where it becomes true, once; "while true" on every
+    // frame it holds.
     {"comparison", LAB_WATCH_BOSS, [] { return Condition("quorvane::g_state.timer <= 70"); },
+     [](const FrameStats&, int frame) { return 100 - frame <= 70 && !(100 - (frame - 1) <= 70); }},
+    {"comparison_while_true", LAB_WATCH_BOSS,
+     [] {
+         LabStop stop = Condition("quorvane::g_state.timer <= 70");
+         stop.whileTrue = true;
+         return stop;
+     },
      [](const FrameStats&, int frame) { return 100 - frame <= 70; }},
 };
 
@@ -213,6 +267,62 @@ TEST_P(LabStopTest, FindPreviousLandsOnTheLastMeetingBeforeTheFrameOnScreen) {
     const int last = meetings.empty() ? -1 : meetings.back();
     ASSERT_TRUE(FindPreviousLabStop(lab_) || last < 0) << lab_->notice.text;
     EXPECT_EQ(LabFrame(lab_), last < 0 ? 300 : last);
+}
+
+// The stops are kept with the watch list, and found again on the next
+// open; the marks a stop left belong to their session.
+TEST_F(LabControllerTest, StopsAreKeptWithTheWatchListAndTheirMarksWithTheirSession) {
+    const std::string boss = InstallFile(LAB_TRIAL_PLAIN, "TrialBoss.so");
+    Open(boss);
+    lab_->stops.stops.push_back(Condition("boss->phase > 1"));
+    lab_->stops.stops.push_back(Condition("boss.frame >= 1234567"));
+    lab_->stops.stops.back().whileTrue = true;
+    lab_->stops.stops.back().enabled = false;
+    lab_->stops.stops.push_back(Kind(LabStopKind::kFrame, 77));
+    lab_->stops.stops.push_back(Kind(LabStopKind::kPlayerHit));
+    CompileLabStops(&lab_->stops, lab_->bossWatch.info);
+    KeepLabStops(lab_);
+    std::vector<std::string> before;
+    for (const LabStop& stop : lab_->stops.stops) before.push_back(DescribeLabStop(stop));
+
+    SetPaused(&lab_->time, false);
+    for (int pass = 0; pass < 100 && !lab_->time.paused; ++pass) RunLabPass(lab_, 0);
+    EXPECT_EQ(LabFrame(lab_), 77);
+    EXPECT_EQ(lab_->stops.marks, std::vector<int>{77});
+    ASSERT_TRUE(RestartLab(lab_));
+    EXPECT_TRUE(lab_->stops.marks.empty()) << "marks of the session restarted go with it";
+    EXPECT_EQ(lab_->stops.stops.size(), 4u) << "the stops stay";
+
+    std::string autosaved;
+    std::string error;
+    lab_->unsaved = false;
+    ASSERT_TRUE(CloseLab(lab_, &autosaved, &error)) << error;
+    Open(boss);
+    std::vector<std::string> after;
+    for (const LabStop& stop : lab_->stops.stops) after.push_back(DescribeLabStop(stop));
+    EXPECT_EQ(after, before);
+    ASSERT_EQ(lab_->stops.stops.size(), 4u);
+    EXPECT_TRUE(lab_->stops.stops[0].compiled) << lab_->stops.stops[0].error;
+    EXPECT_FALSE(lab_->stops.stops[1].enabled);
+    EXPECT_TRUE(lab_->stops.stops[1].whileTrue);
+    EXPECT_EQ(before[1], "boss.frame >= 1234567, every frame while true");
+}
+
+// A stop on a hit names the shot that hit and selects it.
+TEST_F(LabControllerTest, AHitStopNamesTheShot) {
+    Open(VELDRAKE_SAMPLE_BOSS);
+    lab_->stops.stops.push_back(Kind(LabStopKind::kPlayerHit));
+    SetPaused(&lab_->time, false);
+    SetSpeed(&lab_->time, 5);
+    for (int pass = 0; pass < 2000 && !lab_->time.paused; ++pass) RunLabPass(lab_, 0);
+    ASSERT_TRUE(lab_->time.paused);
+    const std::string prefix = "stopped at frame " + std::to_string(LabFrame(lab_)) + ": boss shot";
+    EXPECT_EQ(lab_->notice.text.rfind(prefix, 0), 0u) << lab_->notice.text;
+    ASSERT_EQ(lab_->selectedSide, 1);
+    const Simulation* simulation = LabSimulation(lab_);
+    const Shot& shot = SimulationBoss(simulation)->shots[lab_->selectedShot];
+    EXPECT_NE(IsHit(&shot, SimulationPlayer(simulation)), 0) << "the shot selected is one that hits";
+    EXPECT_NE(lab_->notice.text.find(std::to_string(lab_->selectedShot)), std::string::npos) << lab_->notice.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, LabStopTest, ::testing::ValuesIn(kStops),

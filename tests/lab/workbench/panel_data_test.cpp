@@ -1,13 +1,23 @@
 // The data behind the panels: graph rings and their figures, the timeline's
-// jumps and hit marks, the clip's range and file name, the rebuild detector that
-// decides when to reload, and the inspector's change marks and shot filter.
+// jumps, hit marks and zoom, the clip's range and file name, the rebuild
+// detector that decides when to reload, the inspector's change marks and
+// shot filter, the frame's place in the window, what the window keeps
+// between runs and the Files tab's list.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "lab/workbench/frame_placement.h"
+#include "lab/workbench/lab_files.h"
+#include "lab/workbench/window_settings.h"
 #include "lab/workbench/clip_range.h"
 #include "lab/workbench/graph_series.h"
 #include "lab/workbench/previous_records.h"
@@ -285,6 +295,144 @@ TEST(PreviousRecordsTest, ShotListFiltersThoseInPlayAndSurvivesANullArray) {
     EXPECT_EQ(out[0], 1);
     EXPECT_EQ(out[1], 4);
     EXPECT_EQ(ListShots(nullptr, 5, false, out), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the timeline's zoom ---------------------------------------------------
+
+TEST(TimelineViewTest, ZoomsAboutTheFramePointedAtAndFollowsTheFight) {
+    TimelineView view;
+    EXPECT_EQ(TimelineShown(view, 212400).first, 0);
+    EXPECT_EQ(TimelineShown(view, 212400).last, 212400) << "not zoomed: the whole session";
+    // In by four about frame 100000: it stays under the pointer.
+    const TimelineSpan whole = TimelineShown(view, 212400);
+    const float before = TimelineX(whole, 100000, 0, 1000);
+    ZoomTimeline(&view, 100000, 0.25f, 212400);
+    const TimelineSpan in = TimelineShown(view, 212400);
+    EXPECT_EQ(in.last - in.first, 53100);
+    EXPECT_NEAR(TimelineX(in, 100000, 0, 1000), before, 1.0f);
+    EXPECT_EQ(TimelineFrameAt(in, before, 0, 1000), 100000);
+    // Never fewer than the least, never outside the session.
+    for (int i = 0; i < 20; ++i) ZoomTimeline(&view, 212000, 0.1f, 212400);
+    const TimelineSpan least = TimelineShown(view, 212400);
+    EXPECT_EQ(least.last - least.first, kTimelineLeastFrames);
+    EXPECT_LE(least.last, 212400);
+    // The fight playing past the stretch shown moves it along.
+    FollowTimeline(&view, 150000, 212400);
+    const TimelineSpan followed = TimelineShown(view, 212400);
+    EXPECT_TRUE(followed.first <= 150000 && 150000 <= followed.last);
+    EXPECT_EQ(followed.last - followed.first, kTimelineLeastFrames);
+    // Out past the whole: the zoom is gone.
+    ZoomTimeline(&view, 150000, 1e6f, 212400);
+    EXPECT_EQ(view.last, -1);
+    // A session shorter than the least is shown whole.
+    TimelineView shortOne;
+    ZoomTimeline(&shortOne, 10, 0.1f, 40);
+    EXPECT_EQ(TimelineShown(shortOne, 40).last, 40);
+}
+
+// ---- the frame in the window -----------------------------------------------
+
+TEST(FramePlacementTest, WholeStepsByDefaultFillWhenAsked) {
+    struct Case {
+        int width, height;
+        bool fit;
+        float scale;
+        int left, top;
+    };
+    const Case cases[] = {
+        {640, 480, false, 1.0f, 0, 0},
+        {1200, 810, false, 1.0f, 280, 165},    // the trial's 1580 by 960 window: whole steps leave margins
+        {1200, 810, true, 1.6875f, 60, 0},     // fit fills its height
+        {1280, 960, false, 2.0f, 0, 0},
+        {500, 300, false, 1.0f, 0, 0},         // too small: held at the corner
+    };
+    for (const Case& c : cases) {
+        const FramePlacement p = PlaceFrame(0, 0, c.width, c.height, c.fit);
+        EXPECT_FLOAT_EQ(p.scale, c.scale) << c.width << "x" << c.height;
+        EXPECT_EQ(p.left, c.left) << c.width << "x" << c.height;
+        EXPECT_EQ(p.top, c.top) << c.width << "x" << c.height;
+    }
+    // A window point back to the frame pixel under it, the frame's edges
+    // included and nothing beyond.
+    const FramePlacement fitted = PlaceFrame(0, 0, 1200, 810, true);
+    int x = -1;
+    int y = -1;
+    ASSERT_TRUE(FramePixelAt(fitted, FrameWindowX(fitted, 321) + 1, FrameWindowY(fitted, 123) + 1, &x, &y));
+    EXPECT_EQ(x, 321);
+    EXPECT_EQ(y, 123);
+    EXPECT_TRUE(FramePixelAt(fitted, FrameWindowX(fitted, 639), FrameWindowY(fitted, 479), &x, &y));
+    EXPECT_FALSE(FramePixelAt(fitted, fitted.left - 1, fitted.top, &x, &y));
+    EXPECT_FALSE(FramePixelAt(fitted, FrameWindowX(fitted, 640), fitted.top, &x, &y));
+}
+
+// ---- what the window keeps ---------------------------------------------------
+
+TEST(WindowSettingsTest, KeptAndReadBackAndLenientWithWhatIsAmiss) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("window_settings_" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    const std::string path = (folder / "veldrake-lab" / "window.json").string();
+    WindowSettings settings;
+    settings.panelWidth = 512;
+    settings.fitFrame = true;
+    for (int i = 0; i < 12; ++i) NoteRecentFile(&settings, (folder / ("r" + std::to_string(i) + ".vrec")).string());
+    NoteRecentFile(&settings, (folder / "r3.vrec").string());
+    ASSERT_EQ(settings.recent.size(), kRecentFilesKept);
+    EXPECT_EQ(settings.recent[0], (folder / "r3.vrec").string()) << "a file noted again comes first, once";
+    std::string error;
+    ASSERT_TRUE(WriteWindowSettings(path, settings, &error)) << error;
+    const WindowSettings back = ReadWindowSettings(path);
+    EXPECT_EQ(back.panelWidth, 512);
+    EXPECT_TRUE(back.fitFrame);
+    EXPECT_EQ(back.recent, settings.recent);
+
+    // What is amiss takes its default; the rest is kept.
+    const std::pair<const char*, int> amiss[] = {
+        {R"({"panel_width": 12, "fit_frame": "yes"})", kDefaultSidePanelWidth},
+        {R"({"panel_width": 450.5})", kDefaultSidePanelWidth},
+        {R"([1, 2])", kDefaultSidePanelWidth},
+        {"not json at all", kDefaultSidePanelWidth},
+        {R"({"panel_width": 333, "recent": [1, "a.vrec"]})", 333},
+    };
+    for (const auto& [text, width] : amiss) {
+        { std::ofstream(path) << text; }
+        const WindowSettings read = ReadWindowSettings(path);
+        EXPECT_EQ(read.panelWidth, width) << text;
+        EXPECT_FALSE(read.fitFrame) << text;
+    }
+    EXPECT_EQ(ReadWindowSettings(path).recent, std::vector<std::string>{"a.vrec"});
+    EXPECT_EQ(ReadWindowSettings((folder / "none.json").string()).panelWidth, kDefaultSidePanelWidth);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(LabFilesTest, ListsRecentRecordingsAndAutosavesEachOnce) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("lab_files_" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "elsewhere");
+    const std::string boss = (folder / "libBoss.so").string();
+    for (const char* name : {"libBoss.so", "b.vrec", "a.vrec", "notes.txt", "libBoss.autosave-20260101-000000-10f.vrec",
+                             "libBoss.autosave-20260102-000000-20f.vrec", "libOther.autosave-20260103-000000-5f.vrec"}) {
+        std::ofstream(folder / name) << "x";
+    }
+    std::ofstream(folder / "elsewhere" / "kept.vrec") << "x";
+    const std::vector<std::string> recent = {(folder / "elsewhere" / "kept.vrec").string(), (folder / "b.vrec").string(),
+                                             (folder / "gone.vrec").string()};
+    std::vector<std::pair<LabFileKind, std::string>> listed;
+    for (const LabFileEntry& entry : ListLabFiles(boss, recent)) listed.emplace_back(entry.kind, entry.name);
+    const std::vector<std::pair<LabFileKind, std::string>> expected = {
+        {LabFileKind::kRecent, "kept.vrec"},
+        {LabFileKind::kRecent, "b.vrec"},
+        {LabFileKind::kRecording, "a.vrec"},
+        {LabFileKind::kRecording, "libOther.autosave-20260103-000000-5f.vrec"},
+        {LabFileKind::kAutosave, "libBoss.autosave-20260102-000000-20f.vrec"},
+        {LabFileKind::kAutosave, "libBoss.autosave-20260101-000000-10f.vrec"},
+    };
+    EXPECT_EQ(listed, expected);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
